@@ -1,0 +1,24 @@
+# tarvel_folder_library(<name> [EXCLUDE <relative path>...] LIBS <libs...>)
+# One static library of every source below the current folder, less the
+# files and sub-folders named under EXCLUDE (they build targets of their own).
+function(tarvel_folder_library name)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE;LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    foreach(entry IN LISTS ARG_EXCLUDE)
+        list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${entry}(/|$)")
+    endforeach()
+    if(NOT sources)
+        # a folder without sources yet still gives a library others can link
+        set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    tarvel_precompiled_headers(${name})
+endfunction()
+
+# Every target shares one set of precompiled Qt headers.
+function(tarvel_precompiled_headers target)
+    target_precompile_headers(${target} REUSE_FROM tarvel_pch)
+endfunction()
