@@ -1,0 +1,485 @@
+#include "platform/core/sysutils.h"
+
+#include "platform/core/exceptions.h"
+
+#include <cmath>
+
+namespace {
+
+const QDate dateBase(1899, 12, 30);
+constexpr qint64 msecsPerDay = 24LL * 60 * 60 * 1000;
+
+// Turns a Qt date or time pattern into the class library's pattern language.
+QString patternFromQt(const QString &qt, QChar &separator, bool isDate)
+{
+    QString result;
+    for (int i = 0; i < qt.size(); ++i) {
+        const QChar c = qt.at(i);
+        if (c == QLatin1Char('\'')) {
+            const int end = qt.indexOf(QLatin1Char('\''), i + 1);
+            i = end < 0 ? qt.size() : end;
+            continue;
+        }
+        if (c == QLatin1Char('M'))
+            result += QLatin1Char('m');
+        else if (isDate && (c == QLatin1Char('d') || c == QLatin1Char('y')))
+            result += c;
+        else if (!isDate && c == QLatin1Char('m'))
+            result += QLatin1Char('n');
+        else if (!isDate && (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('s')))
+            result += c.toLower();
+        else if (!isDate && (c == QLatin1Char('a') || c == QLatin1Char('A') || c == QLatin1Char('p') || c == QLatin1Char('P')))
+            result += QStringLiteral("ampm");
+        else if (c.isLetter())
+            continue;
+        else if (c == QLatin1Char(' ') || separator.isNull() || c == separator) {
+            if (c != QLatin1Char(' ') && separator.isNull())
+                separator = c;
+            result += c == separator ? (isDate ? QLatin1Char('/') : QLatin1Char(':')) : c;
+        } else
+            result += c;
+    }
+    return result.trimmed();
+}
+
+int runLength(const QString &format, int i)
+{
+    const QChar c = format.at(i).toLower();
+    int n = 1;
+    while (i + n < format.size() && format.at(i + n).toLower() == c)
+        ++n;
+    return n;
+}
+
+bool hasAmPm(const QString &format)
+{
+    const QString lower = format.toLower();
+    return lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"))
+        || lower.contains(QLatin1String("ampm"));
+}
+
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// A cursor over a text being scanned for a date or a time.
+class Scanner
+{
+public:
+    explicit Scanner(const QString &text) : m_text(text) {}
+
+    void skipBlanks()
+    {
+        while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(' '))
+            ++m_pos;
+    }
+    bool number(int &value, int &length)
+    {
+        skipBlanks();
+        const int start = m_pos;
+        qint64 n = 0;
+        while (m_pos < m_text.size() && m_text.at(m_pos).isDigit() && m_pos - start < 9)
+            n = n * 10 + m_text.at(m_pos++).digitValue();
+        length = m_pos - start;
+        value = int(n);
+        return length > 0;
+    }
+    bool character(QChar c)
+    {
+        skipBlanks();
+        if (m_pos < m_text.size() && m_text.at(m_pos) == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool word(const QString &w)
+    {
+        skipBlanks();
+        if (!w.isEmpty() && m_text.mid(m_pos, w.size()).compare(w, Qt::CaseInsensitive) == 0) {
+            m_pos += w.size();
+            return true;
+        }
+        return false;
+    }
+    bool atEnd()
+    {
+        skipBlanks();
+        return m_pos >= m_text.size();
+    }
+
+private:
+    const QString &m_text;
+    int m_pos = 0;
+};
+
+enum class DateOrder { DMY, MDY, YMD };
+
+DateOrder dateOrder(const QString &format)
+{
+    for (const QChar c : format) {
+        switch (c.toLower().toLatin1()) {
+        case 'd': return DateOrder::DMY;
+        case 'm': return DateOrder::MDY;
+        case 'y': return DateOrder::YMD;
+        default: break;
+        }
+    }
+    return DateOrder::MDY;
+}
+
+bool scanDate(Scanner &s, QDate &date, const TFormatSettings &settings)
+{
+    int n1, n2, n3 = 0, l1, l2, l3 = 0;
+    if (!s.number(n1, l1) || !s.character(settings.DateSeparator) || !s.number(n2, l2))
+        return false;
+    const bool hasThird = s.character(settings.DateSeparator);
+    if (hasThird && !s.number(n3, l3))
+        return false;
+    const DateOrder order = dateOrder(settings.ShortDateFormat);
+    int year, month, day, yearLength;
+    if (!hasThird) {
+        year = QDate::currentDate().year();
+        yearLength = 4;
+        if (order == DateOrder::DMY) {
+            day = n1;
+            month = n2;
+        } else {
+            month = n1;
+            day = n2;
+        }
+    } else if (order == DateOrder::DMY) {
+        day = n1; month = n2; year = n3; yearLength = l3;
+    } else if (order == DateOrder::MDY) {
+        month = n1; day = n2; year = n3; yearLength = l3;
+    } else {
+        year = n1; yearLength = l1; month = n2; day = n3;
+    }
+    if (year <= 99 && yearLength <= 2) {
+        const int window = settings.TwoDigitYearCenturyWindow;
+        const int pivot = QDate::currentDate().year() - window;
+        year += pivot / 100 * 100;
+        if (window > 0 && year < pivot)
+            year += 100;
+    }
+    date = QDate(year, month, day);
+    return date.isValid() && year >= 1;
+}
+
+bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
+{
+    auto amPm = [&]() {
+        if (s.word(settings.TimeAMString) || s.word(QStringLiteral("AM")))
+            return 0;
+        if (s.word(settings.TimePMString) || s.word(QStringLiteral("PM")))
+            return 12;
+        return -1;
+    };
+    int baseHour = amPm();
+    int hour, minute = 0, second = 0, msec = 0, length;
+    if (!s.number(hour, length))
+        return false;
+    if (s.character(settings.TimeSeparator)) {
+        if (!s.number(minute, length))
+            return false;
+        if (s.character(settings.TimeSeparator)) {
+            if (!s.number(second, length))
+                return false;
+            if (s.character(settings.DecimalSeparator) && !s.number(msec, length))
+                return false;
+        }
+    }
+    if (baseHour < 0)
+        baseHour = amPm();
+    if (baseHour >= 0) {
+        if (hour == 0 || hour > 12)
+            return false;
+        hour = hour % 12 + baseHour;
+    }
+    time = QTime(hour, minute, second, msec);
+    return time.isValid();
+}
+
+[[noreturn]] void convertError(const QString &text, const char *what)
+{
+    throw EConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+} // namespace
+
+TFormatSettings TFormatSettings::fromLocale(const QLocale &locale)
+{
+    TFormatSettings s;
+    if (locale.language() == QLocale::C)
+        return s;
+    s.DecimalSeparator = locale.decimalPoint().at(0);
+    s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
+    QChar dateSeparator, timeSeparator;
+    const QString shortDate = patternFromQt(locale.dateFormat(QLocale::ShortFormat), dateSeparator, true);
+    const QString shortTime = patternFromQt(locale.timeFormat(QLocale::ShortFormat), timeSeparator, false);
+    const QString longTime = patternFromQt(locale.timeFormat(QLocale::LongFormat), timeSeparator, false);
+    if (!shortDate.contains(QLatin1String("mmm")) && !dateSeparator.isNull()) {
+        s.ShortDateFormat = shortDate;
+        s.LongDateFormat = shortDate;
+        s.DateSeparator = dateSeparator;
+    }
+    if (!timeSeparator.isNull()) {
+        s.TimeSeparator = timeSeparator;
+        s.ShortTimeFormat = shortTime;
+        s.LongTimeFormat = longTime.isEmpty() ? shortTime : longTime;
+    }
+    s.TimeAMString = locale.amText();
+    s.TimePMString = locale.pmText();
+    return s;
+}
+
+TFormatSettings &FormatSettings()
+{
+    static TFormatSettings settings = TFormatSettings::fromLocale(QLocale::system());
+    return settings;
+}
+
+double DateTimeToDouble(const QDateTime &value)
+{
+    const qint64 days = dateBase.daysTo(value.date());
+    const double fraction = double(value.time().msecsSinceStartOfDay()) / msecsPerDay;
+    // before the base the fraction counts away from zero, as the class library does
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime DoubleToDateTime(double value)
+{
+    const double days = std::trunc(value);
+    const qint64 msecs = qRound64(std::fabs(value - days) * msecsPerDay);
+    QDateTime result(dateBase.addDays(qint64(days)), QTime(0, 0));
+    return result.addMSecs(msecs);
+}
+
+QDateTime ZeroDateTime()
+{
+    return QDateTime(dateBase, QTime(0, 0));
+}
+
+QString FormatDateTime(const QString &format, const QDateTime &value, const TFormatSettings &settings)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    const bool twelveHours = hasAmPm(format);
+    const QLocale english = QLocale::c();
+    QString out;
+    bool lastWasHour = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        const QChar lower = c.toLower();
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int end = format.indexOf(c, i + 1);
+            out += format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1);
+            i = end < 0 ? format.size() : end + 1;
+            continue;
+        }
+        const QString rest = format.mid(i).toLower();
+        if (rest.startsWith(QLatin1String("am/pm")) || rest.startsWith(QLatin1String("ampm"))
+            || rest.startsWith(QLatin1String("a/p"))) {
+            const bool pm = time.hour() >= 12;
+            if (rest.startsWith(QLatin1String("ampm"))) {
+                out += pm ? settings.TimePMString : settings.TimeAMString;
+                i += 4;
+            } else {
+                // "am/pm" and "a/p" keep the case the format writes them in
+                const int length = rest.startsWith(QLatin1String("a/p")) ? 3 : 5;
+                const QString written = format.mid(i, length);
+                out += written.section(QLatin1Char('/'), pm ? 1 : 0, pm ? 1 : 0);
+                i += length;
+            }
+            continue;
+        }
+        const int n = runLength(format, i);
+        bool isHour = false;
+        switch (lower.toLatin1()) {
+        case 'c':
+            out += FormatDateTime(settings.ShortDateFormat, value, settings);
+            if (time.msecsSinceStartOfDay() != 0)
+                out += QLatin1Char(' ') + FormatDateTime(settings.LongTimeFormat, value, settings);
+            i += 1;
+            break;
+        case 'd':
+            if (n <= 2)
+                out += n == 1 ? QString::number(date.day()) : twoDigits(date.day());
+            else if (n <= 4)
+                out += english.dayName(date.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            else
+                out += FormatDateTime(n == 5 ? settings.ShortDateFormat : settings.LongDateFormat, value, settings);
+            i += qMin(n, 6);
+            break;
+        case 'm':
+            if (lastWasHour && n <= 2)
+                out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            else if (n <= 2)
+                out += n == 1 ? QString::number(date.month()) : twoDigits(date.month());
+            else
+                out += english.monthName(date.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+            i += qMin(n, 4);
+            break;
+        case 'y':
+            out += n <= 2 ? twoDigits(date.year() % 100) : QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+            i += n;
+            break;
+        case 'h': {
+            int hour = time.hour();
+            if (twelveHours) {
+                hour %= 12;
+                if (hour == 0)
+                    hour = 12;
+            }
+            out += n == 1 ? QString::number(hour) : twoDigits(hour);
+            i += qMin(n, 2);
+            isHour = true;
+            break;
+        }
+        case 'n':
+            out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            i += qMin(n, 2);
+            break;
+        case 's':
+            out += n == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            i += qMin(n, 2);
+            break;
+        case 'z':
+            out += n < 3 ? QString::number(time.msec()) : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+            i += qMin(n, 3);
+            break;
+        case 't':
+            out += FormatDateTime(n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, value, settings);
+            i += qMin(n, 2);
+            break;
+        case '/':
+            out += settings.DateSeparator;
+            i += 1;
+            continue;
+        case ':':
+            out += settings.TimeSeparator;
+            i += 1;
+            continue;
+        default:
+            out += c;
+            i += 1;
+            // a blank or separator between "h" and "m" keeps "m" a minute
+            continue;
+        }
+        lastWasHour = isHour;
+    }
+    return out;
+}
+
+QString DateToStr(const QDate &value, const TFormatSettings &settings)
+{
+    return FormatDateTime(settings.ShortDateFormat, QDateTime(value, QTime(0, 0)), settings);
+}
+
+QString TimeToStr(const QTime &value, const TFormatSettings &settings)
+{
+    return FormatDateTime(settings.LongTimeFormat, QDateTime(dateBase, value), settings);
+}
+
+QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings)
+{
+    return FormatDateTime(QStringLiteral("c"), value, settings);
+}
+
+bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &settings)
+{
+    Scanner s(text);
+    QDate date;
+    if (!scanDate(s, date, settings) || !s.atEnd())
+        return false;
+    value = date;
+    return true;
+}
+
+bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings)
+{
+    Scanner s(text);
+    QTime time;
+    if (!scanTime(s, time, settings) || !s.atEnd())
+        return false;
+    value = time;
+    return true;
+}
+
+bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings)
+{
+    Scanner dateScanner(text);
+    QDate date;
+    QTime time(0, 0);
+    if (scanDate(dateScanner, date, settings)) {
+        if (!dateScanner.atEnd() && !scanTime(dateScanner, time, settings))
+            return false;
+        if (!dateScanner.atEnd())
+            return false;
+        value = QDateTime(date, time);
+        return true;
+    }
+    Scanner timeScanner(text);
+    if (!scanTime(timeScanner, time, settings) || !timeScanner.atEnd())
+        return false;
+    value = QDateTime(dateBase, time);
+    return true;
+}
+
+QDate StrToDate(const QString &text, const TFormatSettings &settings)
+{
+    QDate value;
+    if (!TryStrToDate(text, value, settings))
+        convertError(text, "date");
+    return value;
+}
+
+QTime StrToTime(const QString &text, const TFormatSettings &settings)
+{
+    QTime value;
+    if (!TryStrToTime(text, value, settings))
+        convertError(text, "time");
+    return value;
+}
+
+QDateTime StrToDateTime(const QString &text, const TFormatSettings &settings)
+{
+    QDateTime value;
+    if (!TryStrToDateTime(text, value, settings))
+        convertError(text, "date and time");
+    return value;
+}
+
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings)
+{
+    QString normal = text.trimmed();
+    if (normal.isEmpty() || (normal.contains(QLatin1Char('.')) && settings.DecimalSeparator != QLatin1Char('.')))
+        return false;
+    normal.replace(settings.DecimalSeparator, QLatin1Char('.'));
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double result = c.toDouble(normal, &ok);
+    if (ok && std::isfinite(result))
+        value = result;
+    return ok && std::isfinite(result);
+}
+
+double StrToFloat(const QString &text, const TFormatSettings &settings)
+{
+    double value = 0;
+    if (!TryStrToFloat(text, value, settings))
+        convertError(text, "floating point value");
+    return value;
+}
+
+QString FloatToStr(double value, const TFormatSettings &settings)
+{
+    QString text = QString::number(value, 'g', 15);
+    if (text.contains(QLatin1Char('e'))) {
+        // the class library writes exponents as E+NN / E-NN
+        const int e = text.indexOf(QLatin1Char('e'));
+        const int exponent = text.mid(e + 1).toInt();
+        text = text.left(e) + QStringLiteral("E%1%2").arg(exponent < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                   .arg(qAbs(exponent), 2, 10, QLatin1Char('0'));
+    }
+    return text.replace(QLatin1Char('.'), settings.DecimalSeparator);
+}

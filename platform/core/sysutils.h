@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+// Number and date formats of the user's locale, in the class library's
+// pattern language ("dd.mm.yyyy", "hh:nn:ss"; "/" and ":" stand for the
+// separators). The program holds one such object, FormatSettings(); filters,
+// expressions, parameter texts and text files read it, and tests pin it.
+struct TFormatSettings
+{
+    QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
+    QChar DateSeparator = QLatin1Char('-');
+    QChar TimeSeparator = QLatin1Char(':');
+    QString ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    QString LongDateFormat = QStringLiteral("yyyy/mm/dd");
+    QString ShortTimeFormat = QStringLiteral("hh:nn");
+    QString LongTimeFormat = QStringLiteral("hh:nn:ss");
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    int TwoDigitYearCenturyWindow = 50;
+
+    // The settings of a Qt locale; the C locale gives the defaults above.
+    static TFormatSettings fromLocale(const QLocale &locale);
+};
+
+// The program's format settings: the system locale's until someone assigns them.
+TFormatSettings &FormatSettings();
+
+// Date-time values as the class library counts them: days since 1899-12-30,
+// the fraction of a day as the time. Zero is "no date" for many fields.
+double DateTimeToDouble(const QDateTime &value);
+QDateTime DoubleToDateTime(double value);
+QDateTime ZeroDateTime();
+
+QString FormatDateTime(const QString &format, const QDateTime &value,
+                       const TFormatSettings &settings = FormatSettings());
+QString DateToStr(const QDate &value, const TFormatSettings &settings = FormatSettings());
+QString TimeToStr(const QTime &value, const TFormatSettings &settings = FormatSettings());
+// The date, followed by the time unless it is midnight.
+QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings = FormatSettings());
+
+// Reading dates and times in the settings' order and separators; the
+// Str... forms raise EConvertError ("'x' is not a valid date" and so on).
+bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings = FormatSettings());
+QDate StrToDate(const QString &text, const TFormatSettings &settings = FormatSettings());
+QTime StrToTime(const QString &text, const TFormatSettings &settings = FormatSettings());
+QDateTime StrToDateTime(const QString &text, const TFormatSettings &settings = FormatSettings());
+
+// Numbers with the settings' decimal separator (no thousands separators).
+bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings = FormatSettings());
+double StrToFloat(const QString &text, const TFormatSettings &settings = FormatSettings());
+// Up to 15 significant digits, no exponent for ordinary magnitudes.
+QString FloatToStr(double value, const TFormatSettings &settings = FormatSettings());

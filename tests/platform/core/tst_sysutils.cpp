@@ -1,0 +1,158 @@
+#include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
+
+#include <QtTest>
+
+namespace {
+
+TFormatSettings german()
+{
+    TFormatSettings s;
+    s.DecimalSeparator = QLatin1Char(',');
+    s.ThousandSeparator = QLatin1Char('.');
+    s.DateSeparator = QLatin1Char('.');
+    s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    return s;
+}
+
+TFormatSettings american()
+{
+    TFormatSettings s;
+    s.DateSeparator = QLatin1Char('/');
+    s.ShortDateFormat = QStringLiteral("m/d/yyyy");
+    s.LongTimeFormat = QStringLiteral("h:nn:ss AMPM");
+    return s;
+}
+
+} // namespace
+
+class TestSysUtils : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formatDateTime_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("expected");
+        const QDateTime t(QDate(2006, 3, 5), QTime(14, 7, 9, 45));
+        QTest::newRow("date") << "dd/mm/yyyy" << t << "05.03.2006";
+        QTest::newRow("short parts") << "d/m/yy" << t << "5.3.06";
+        QTest::newRow("minutes after hours") << "hh:mm" << t << "14:07";
+        QTest::newRow("month names") << "ddd d mmm mmmm" << t << "Sun 5 Mar March";
+        QTest::newRow("quoted literal") << "'m' mm \"d\"" << t << "m 03 d";
+        QTest::newRow("12 hours") << "h:nn am/pm" << t << "2:07 pm";
+        QTest::newRow("milliseconds") << "ss.zzz" << t << "09.045";
+        QTest::newRow("c at midnight") << "c" << QDateTime(QDate(2006, 3, 5), QTime(0, 0)) << "05.03.2006";
+        QTest::newRow("c with time") << "c" << t << "05.03.2006 14:07:09";
+    }
+    void formatDateTime()
+    {
+        QFETCH(QString, format);
+        QFETCH(QDateTime, value);
+        QFETCH(QString, expected);
+        QCOMPARE(FormatDateTime(format, value, german()), expected);
+    }
+
+    void strToDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("us");
+        QTest::addColumn<QDate>("expected");
+        const int year = QDate::currentDate().year();
+        QTest::newRow("day first") << "5.3.2006" << false << QDate(2006, 3, 5);
+        QTest::newRow("month first") << "3/5/2006" << true << QDate(2006, 3, 5);
+        QTest::newRow("two-digit year") << "5.3.06" << false << QDate(2006, 3, 5);
+        QTest::newRow("no year") << "5.3" << false << QDate(year, 3, 5);
+        QTest::newRow("not a day") << "31.2.2006" << false << QDate();
+        QTest::newRow("wrong separator") << "5/3/2006" << false << QDate();
+        QTest::newRow("trailing text") << "5.3.2006x" << false << QDate();
+    }
+    void strToDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, us);
+        QFETCH(QDate, expected);
+        QDate value;
+        QCOMPARE(TryStrToDate(text, value, us ? american() : german()), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(value, expected);
+    }
+
+    void twoDigitYearWindow()
+    {
+        TFormatSettings s = german();
+        const int year = QDate::currentDate().year();
+        const int past = (year - 51) % 100;
+        QDate value;
+        QVERIFY(TryStrToDate(QStringLiteral("1.1.%1").arg(past, 2, 10, QLatin1Char('0')), value, s));
+        QCOMPARE(value.year(), year - 51 + 100);
+    }
+
+    void strToTimeAndDateTime()
+    {
+        QCOMPARE(StrToTime(QStringLiteral("2:07 PM"), american()), QTime(14, 7));
+        QCOMPARE(StrToTime(QStringLiteral("12:00 AM"), american()), QTime(0, 0));
+        QCOMPARE(StrToDateTime(QStringLiteral("5.3.2006 14:07:09"), german()),
+                 QDateTime(QDate(2006, 3, 5), QTime(14, 7, 9)));
+        QCOMPARE(StrToDateTime(QStringLiteral("14:07"), german()), QDateTime(QDate(1899, 12, 30), QTime(14, 7)));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, StrToTime(QStringLiteral("13:00 PM"), american()));
+        try {
+            StrToDate(QStringLiteral("x"), german());
+            QFAIL("no error");
+        } catch (const EConvertError &e) {
+            QCOMPARE(e.message(), QStringLiteral("'x' is not a valid date"));
+        }
+    }
+
+    void floats_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << "1,5" << true << 1.5;
+        QTest::newRow("point rejected") << "1.5" << false << 0.0;
+        QTest::newRow("exponent") << "-2,5E3" << true << -2500.0;
+        QTest::newRow("blanks") << " 3 " << true << 3.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+    }
+    void floats()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        double result = 0;
+        QCOMPARE(TryStrToFloat(text, result, german()), ok);
+        if (ok)
+            QCOMPARE(result, value);
+    }
+
+    void floatToStr()
+    {
+        QCOMPARE(FloatToStr(12.5, german()), QStringLiteral("12,5"));
+        QCOMPARE(FloatToStr(0.1 + 0.2), QStringLiteral("0.3"));
+        QCOMPARE(FloatToStr(1e20), QStringLiteral("1E+20"));
+        QCOMPARE(FloatToStr(-3), QStringLiteral("-3"));
+    }
+
+    void dateTimeAsDays_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<double>("days");
+        QTest::newRow("zero") << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << 0.0;
+        QTest::newRow("noon") << QDateTime(QDate(1899, 12, 31), QTime(12, 0)) << 1.5;
+        QTest::newRow("before the base") << QDateTime(QDate(1899, 12, 29), QTime(6, 0)) << -1.25;
+        QTest::newRow("modern") << QDateTime(QDate(2000, 1, 1), QTime(0, 0)) << 36526.0;
+    }
+    void dateTimeAsDays()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(double, days);
+        QCOMPARE(DateTimeToDouble(value), days);
+        QCOMPARE(DoubleToDateTime(days), value);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSysUtils)
+#include "tst_sysutils.moc"
