@@ -162,7 +162,6 @@ void TCipher::SetStateFlag(int index, bool value)
 
 qsizetype TCipher::StartKeySetup(qsizetype size)
 {
-    SetStateFlag(sfInitialized, false);
     Wipe();
     return std::clamp<qsizetype>(size, 0, KeySize());
 }

@@ -61,7 +61,7 @@ public:
     THash &Hash();
 
     // The key is the digest of the phrase. An empty Vector: the cipher makes
-    // its own initial vector by encrypting a block of 0xFF bytes.
+    // its own initial vector by coding a block of 0xFF bytes.
     void SetPhrase(const QByteArray &phrase, const QByteArray &vector = {});
     // A key longer than KeySize is cut to it.
     virtual void SetKey(const QByteArray &key, const QByteArray &vector = {}) = 0;
