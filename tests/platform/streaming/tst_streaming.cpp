@@ -1,0 +1,386 @@
+#include "platform/core/exceptions.h"
+#include "platform/streaming/filer.h"
+
+#include <QtTest>
+
+// A small family of persistent classes covering every kind of property.
+
+class TSampleItem : public TCollectionItem
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    using TCollectionItem::TCollectionItem;
+    QString FieldName;
+    int Width = 0;
+};
+
+const PropertyList &TSampleItem::properties()
+{
+    static const PropertyList list = Published<TSampleItem>(TCollectionItem::properties())
+        .string("FieldName", &TSampleItem::FieldName, &TSampleItem::FieldName)
+        .integer("Width", &TSampleItem::Width, &TSampleItem::Width);
+    return list;
+}
+
+class TSampleInner : public TPersistent
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    using TPersistent::TPersistent;
+    QString Host;
+    int Port = 3306;
+};
+
+const PropertyList &TSampleInner::properties()
+{
+    static const PropertyList list = Published<TSampleInner>(TPersistent::properties())
+        .string("Host", &TSampleInner::Host, &TSampleInner::Host)
+        .integer("Port", &TSampleInner::Port, &TSampleInner::Port, 3306);
+    return list;
+}
+
+enum TSampleKind { skOne, skTwo, skThree };
+
+class TSample : public TComponent
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    using TComponent::TComponent;
+
+    int Count = 0;
+    qint64 Big = 0;
+    bool Enabled = true;
+    QString Caption;
+    TSampleKind Kind = skOne;
+    uint Options = 0;
+    QStringList Lines;
+    bool SaveItems = true;
+    TCollectionOf<TSampleItem> *Items = new TCollectionOf<TSampleItem>(this);
+    TSampleInner *Inner = new TSampleInner(this);
+    QList<TComponent *> Children;
+
+    TSampleKind kind() const { return Kind; }
+    void setKind(TSampleKind k) { Kind = k; }
+    void setCaption(const QString &c)
+    {
+        if (c == QLatin1String("refused"))
+            throw Exception(QStringLiteral("Caption refused"));
+        Caption = c;
+    }
+    QList<TComponent *> GetChildren() const override { return Children; }
+};
+
+const PropertyList &TSample::properties()
+{
+    using T = TSample;
+    static const PropertyList list = Published<T>(TComponent::properties())
+        .integer("Count", &T::Count, &T::Count, 0)
+        .int64("Big", &T::Big, &T::Big, 0)
+        .boolean("Enabled", &T::Enabled, &T::Enabled, true)
+        .string("Caption", &T::Caption, &T::setCaption)
+        .enumeration("Kind", &T::kind, &T::setKind, {"skOne", "skTwo", "skThree"}, skOne)
+        .set("Options", &T::Options, &T::Options, {"soFirst", "soSecond", "soThird"})
+        .strings("Lines", &T::Lines, &T::Lines)
+        .collection("Items", &T::Items).storedWhen(&T::SaveItems)
+        .object("Inner", &T::Inner);
+    return list;
+}
+
+class TSampleChild : public TComponent
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    using TComponent::TComponent;
+    QString Title;
+    bool Locked = false;
+};
+
+const PropertyList &TSampleChild::properties()
+{
+    static const PropertyList list = Published<TSampleChild>(TComponent::properties())
+        .string("Title", &TSampleChild::Title, &TSampleChild::Title)
+        .boolean("Locked", &TSampleChild::Locked, &TSampleChild::Locked, false);
+    return list;
+}
+
+// A reader that keeps every error it is handed and skips the offender.
+class CollectingReader : public TReader
+{
+public:
+    QStringList errors;
+
+protected:
+    bool Error(const QString &message) override
+    {
+        errors << message;
+        return true;
+    }
+};
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    QFile file(QStringLiteral(TARVEL_FIXTURES "/streaming/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString toText(const TComponent &c)
+{
+    return WriteObjectText(TWriter::WriteComponent(c));
+}
+
+void fillSample(TSample &s)
+{
+    s.Count = -5;
+    s.Big = 5000000000LL;
+    s.Enabled = false;
+    s.Caption = QStringLiteral("O'Brien\r\nsecond line");
+    s.Kind = skThree;
+    s.Options = 0b101;
+    s.Lines = QStringList{QStringLiteral("select *"), QStringLiteral("from t"), QString()};
+    auto *a = s.Items->Add();
+    a->FieldName = QStringLiteral("ID");
+    a->Width = 64;
+    s.Items->Add()->FieldName = QStringLiteral("Name");
+    s.Inner->Host = QStringLiteral("127.0.0.1");
+    s.Inner->Port = 3307;
+}
+
+} // namespace
+
+class TestStreaming : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisteredClasses().Register<TSampleChild>();
+    }
+
+    void writesGoldenTexts_data()
+    {
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("defaults left out") << "defaults.txt";
+        QTest::newRow("every kind") << "every-kind.txt";
+        QTest::newRow("long strings") << "long-strings.txt";
+        QTest::newRow("children") << "children.txt";
+    }
+    void writesGoldenTexts()
+    {
+        QFETCH(QString, golden);
+        TSample sample;
+        if (golden == QLatin1String("every-kind.txt"))
+            fillSample(sample);
+        if (golden == QLatin1String("long-strings.txt")) {
+            sample.Caption = QString(70, QLatin1Char('a')) + QStringLiteral("'") + QString(130, QLatin1Char('b'));
+            sample.Lines << QString(64, QLatin1Char('x')) << QString(65, QLatin1Char('y'))
+                         << QString(63, QLatin1Char('z')) + QStringLiteral("\t\t");
+            sample.SaveItems = false;
+        }
+        if (golden == QLatin1String("children.txt")) {
+            auto *first = new TSampleChild(&sample);
+            first->Title = QStringLiteral("Orders");
+            auto *second = new TSampleChild(&sample);
+            second->Locked = true;
+            sample.Children = {second, first};
+        }
+        QCOMPARE(toText(sample), fixture(golden));
+
+        // read back into a fresh object: the same text again
+        TSample copy;
+        CollectingReader reader;
+        reader.ReadRootComponent(copy, ParseObjectText(fixture(golden)));
+        QCOMPARE(reader.errors, QStringList());
+        if (golden == QLatin1String("children.txt")) {
+            const QList<TSampleChild *> read = copy.findChildren<TSampleChild *>(Qt::FindDirectChildrenOnly);
+            QCOMPARE(read.size(), 2);
+            copy.Children = {read.at(0), read.at(1)};
+        }
+        copy.SaveItems = sample.SaveItems;
+        QCOMPARE(toText(copy), fixture(golden));
+    }
+
+    void binaryFormMatchesFreePascal_data()
+    {
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("defaults") << "defaults.txt";
+        QTest::newRow("every kind") << "every-kind.txt";
+        QTest::newRow("long strings") << "long-strings.txt";
+        QTest::newRow("children") << "children.txt";
+        QTest::newRow("values") << "values.txt";
+    }
+    void binaryFormMatchesFreePascal()
+    {
+#ifndef TARVEL_FPC_ORACLE
+        QSKIP("Free Pascal (fp-compiler) is not installed; scripts/test installs it");
+#else
+        QFETCH(QString, golden);
+        const QString text = fixture(golden);
+        const QByteArray ours = WriteObjectBinary(ParseObjectText(text));
+
+        QTemporaryDir dir;
+        QProcess oracle;
+        oracle.start(QStringLiteral(TARVEL_FPC_ORACLE),
+                     {QStringLiteral(TARVEL_FIXTURES "/streaming/") + golden, dir.filePath(QStringLiteral("out.bin"))});
+        QVERIFY(oracle.waitForFinished());
+        QCOMPARE(oracle.exitCode(), 0);
+        QFile out(dir.filePath(QStringLiteral("out.bin")));
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        const QByteArray theirs = out.readAll();
+        QCOMPARE(ours.toHex(' '), theirs.toHex(' '));
+
+        // and the binary converts back to the same text
+        if (golden != QLatin1String("values.txt"))
+            QCOMPARE(WriteObjectText(ReadObjectBinary(theirs)), text);
+#endif
+    }
+
+    void binaryRoundTripKeepsValueTypes()
+    {
+        const QString text = fixture(QStringLiteral("values.txt"));
+        const StreamObject parsed = ParseObjectText(text);
+        const QByteArray binary = WriteObjectBinary(parsed);
+        QCOMPARE(WriteObjectBinary(ReadObjectBinary(binary)), binary);
+        const QByteArray resource = ResourceHeader(QString(), binary.size()) + binary;
+        QCOMPARE(ReadObjectBinary(resource, ResourceHeaderSize(resource)).properties.size(), parsed.properties.size());
+    }
+
+    void damagedBinaryIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("binary");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = WriteObjectBinary(ParseObjectText(fixture(QStringLiteral("every-kind.txt"))));
+        QTest::newRow("no signature") << QByteArray("TPX0") + good.mid(4) << "Invalid stream format";
+        QTest::newRow("truncated") << good.left(good.size() / 2) << "Stream read error";
+        QTest::newRow("bad value type") << QByteArray("TPF0\x01T\x00\x01X\x7f", 10) << "Invalid stream format";
+        QTest::newRow("huge length") << QByteArray("TPF0\x01T\x00\x01X\x0c\xff\xff\xff\x7f", 14) << "Stream read error";
+    }
+    void damagedBinaryIsRefused()
+    {
+        QFETCH(QByteArray, binary);
+        QFETCH(QString, message);
+        try {
+            ReadObjectBinary(binary);
+            QFAIL("no error");
+        } catch (const EReadError &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void readerSkipsWhatItCannotRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("errors");
+        const QString head = QStringLiteral("object TSample\r\n  Count = 1\r\n");
+        const QString tail = QStringLiteral("  Caption = 'after'\r\nend\r\n");
+        QTest::newRow("unknown property with a collection")
+            << head + "  Columns = <\r\n    item\r\n      Width = 3\r\n    end>\r\n" + tail
+            << QStringList{"Property Columns does not exist"};
+        QTest::newRow("unknown nested property")
+            << head + "  Inner.Socket = 'x'\r\n" + tail << QStringList{"Property Socket does not exist"};
+        QTest::newRow("wrong type") << head + "  Enabled = 'yes'\r\n" + tail
+                                    << QStringList{"Invalid property value"};
+        QTest::newRow("unknown identifier") << head + "  Kind = skFour\r\n" + tail
+                                            << QStringList{"Invalid property value"};
+        QTest::newRow("integer out of range") << head + "  Count = 5000000000\r\n" + tail
+                                              << QStringList{"Invalid property value"};
+        QTest::newRow("setter refuses") << head + "  Caption = 'refused'\r\n" + tail
+                                        << QStringList{"Caption refused"};
+        QTest::newRow("unknown child class")
+            << head + tail.left(tail.size() - 5) + "  object TNoSuchTab\r\n    Title = 'x'\r\n  end\r\n"
+                   "  object TSampleChild\r\n    Title = 'kept'\r\n  end\r\nend\r\n"
+            << QStringList{"Class TNoSuchTab not found"};
+        QTest::newRow("bad property inside an item")
+            << head + "  Items = <\r\n    item\r\n      Width = 'x'\r\n      FieldName = 'F'\r\n    end>\r\n" + tail
+            << QStringList{"Invalid property value"};
+    }
+    void readerSkipsWhatItCannotRead()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, errors);
+        TSample sample;
+        CollectingReader reader;
+        reader.ReadRootComponent(sample, ParseObjectText(text));
+        QCOMPARE(reader.errors, errors);
+        QCOMPARE(sample.Count, 1);
+        QCOMPARE(sample.Caption, QStringLiteral("after"));
+        if (QByteArray(QTest::currentDataTag()) == "unknown child class") {
+            const auto children = sample.findChildren<TSampleChild *>();
+            QCOMPARE(children.size(), 1);
+            QCOMPARE(children.first()->Title, QStringLiteral("kept"));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "bad property inside an item") {
+            QCOMPARE(sample.Items->Count(), 1);
+            QCOMPARE(sample.Items->Items(0)->FieldName, QStringLiteral("F"));
+        }
+    }
+
+    void unhandledErrorStopsReading()
+    {
+        TSample sample;
+        TReader strict;
+        QVERIFY_THROWS_EXCEPTION(EReadError, strict.ReadRootComponent(
+            sample, ParseObjectText(QStringLiteral("object TSample\r\n  Nope = 1\r\nend\r\n"))));
+    }
+
+    void syntaxErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not object text") << "hello world" << "object expected on line 1";
+        QTest::newRow("missing equals") << "object T\r\n  A 1\r\nend" << "'=' expected on line 2";
+        QTest::newRow("unterminated string") << "object T\r\n  A = 'abc\r\nend" << "Unterminated string on line 2";
+        QTest::newRow("missing end") << "object T\r\n  A = 1\r\n" << "Identifier expected on line 3";
+        QTest::newRow("dangling plus") << "object T\r\n  A = 'a' +\r\n  B = 1\r\nend" << "String expected on line 3";
+        QTest::newRow("bad binary") << "object T\r\n  A = {0G}\r\nend" << "Invalid binary value on line 2";
+        QTest::newRow("text after the end") << "object T\r\nend\r\nobject U\r\nend" << "End of text expected on line 3";
+    }
+    void syntaxErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        try {
+            ParseObjectText(text);
+            QFAIL("no error");
+        } catch (const EParserError &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void assignCopiesPublishedProperties()
+    {
+        TSample source;
+        fillSample(source);
+        TSampleItem copy;
+        copy.Assign(*source.Items->Items(0));
+        QCOMPARE(copy.FieldName, QStringLiteral("ID"));
+        QCOMPARE(copy.Width, 64);
+        TCollectionOf<TSampleItem> items;
+        items.Assign(*source.Items);
+        QCOMPARE(items.Count(), 2);
+        QCOMPARE(items.Items(1)->FieldName, QStringLiteral("Name"));
+        try {
+            copy.Assign(*source.Inner);
+            QFAIL("no error");
+        } catch (const EConvertError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot assign a TSampleInner to a TSampleItem"));
+        }
+        QVERIFY_THROWS_EXCEPTION(EListError, items.Item(2));
+    }
+
+    void decodesCp1252WhereNotUtf8()
+    {
+        QCOMPARE(DecodeObjectText(QByteArray("'caf\xc3\xa9'")), QStringLiteral("'caf\u00e9'"));
+        QCOMPARE(DecodeObjectText(QByteArray("'caf\xe9 \x80'")), QStringLiteral("'caf\u00e9 \u20ac'"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreaming)
+#include "tst_streaming.moc"
