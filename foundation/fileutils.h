@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Adds the files of folder that match the wildcard mask (case-sensitive,
+// hidden files included, in directory order), with their folder when
+// fullPaths is set; with recurse, the same for every sub-folder. Returns how
+// many were added; a missing folder adds nothing.
+int FindFiles(const QString &mask, const QString &folder, bool recurse, bool fullPaths, QStringList &list);
+
+// The program's folder, ending with "/".
+QString GetExeFolder();
+
+// The user's data folder followed by subFolder, ending with "/"; nothing is created.
+QString GetAppDataFolder(const QString &subFolder);
+
+// Special folders by their Windows numbers: 0 desktop, 5 documents,
+// 26 and 28 application data, 35 shared application data; empty for others.
+QString GetSpecialFolderPath(int folder);
+
+// The file name without its folder, cut before its last ".".
+QString ExtractFileNameNoExt(const QString &path);
+
+// Deletes the file: 0 on success, otherwise the system's error number.
+int DeleteFileGetError(const QString &fileName);
+
+// Lets the user pick a folder; true and folder set when one was chosen.
+bool SelectDirectory(const QString &caption, const QString &root, QString &folder, bool statusText = false);
+
+// Centres a window on its screen without resizing or activating it.
+void CenterWindow(QWidget *window);

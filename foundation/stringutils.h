@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// 1-based position of the last occurrence of sub that starts before start
+// (anywhere when start is 0), searching backwards; 0 when there is none.
+int RPos(const QString &sub, const QString &text, int start = 0);
+
+// Number of separator-delimited tokens: 0 for an empty text; a separator in
+// the last position does not open a token.
+int TokenCount(const QString &text, QChar separator);
+
+// The 0-based index-th token; empty when there are fewer tokens.
+QString GetToken(const QString &text, QChar separator, int index);
+
+// The character at a 1-based index; the character 0 past the end.
+QChar CharAt(const QString &text, int index);
+
+// Reads one field of a delimited line from the 1-based position, which moves
+// past the field and its separator. With quoting, a field that starts with a
+// double quote runs to its closing quote (separators inside it included) and
+// loses its quotes, a doubled quote standing for one.
+void ReadField(const QString &line, QChar separator, int &position, QString &field, bool quoted);
