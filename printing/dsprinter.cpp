@@ -367,8 +367,11 @@ int TdsPrinter::AddPage()
     QPainter &painter = canvas->Painter();
     canvas->ApplyFont(m_font, m_fontEscapement, m_fontWidth);
     painter.setPen(m_pen);
-    painter.setBrush(m_brush);
+    // The page's frame and paper; a page with a background picture gets
+    // no paper over it, or the picture would never show.
+    painter.setBrush(m_background.isEmpty() ? m_brush : QBrush());
     painter.drawRect(QRect(QPoint(), size - QSize(1, 1)));
+    painter.setBrush(m_brush);
     m_canvases.push_back(std::move(canvas));
     return m_pages.Add(std::move(page));
 }
