@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/keycodec.h"
+#include "platform/recordmanager/statement.h"
+
+#include <chrono>
+#include <map>
+#include <memory>
+
+namespace RecordManager {
+
+struct Record
+{
+    uint32_t position = 0;
+    QByteArray data;
+    QByteArray sequences; // per duplicate-allowing key: when its value was set
+};
+
+// One step of a scan: the index entry (for physical order the position as
+// four big-endian bytes) and its record.
+struct Row
+{
+    QByteArray entry;
+    Record record;
+};
+
+enum class Seek { Greater, GreaterOrEqual, Less, LessOrEqual };
+
+// One data file: an SQLite database holding the records and one ordered
+// index per key over the keys' byte-ordered encoding. Changes are grouped
+// into bundles (one SQLite transaction each) that are committed after a
+// short time, on close and when the process ends, so a crash leaves the file
+// as it was after some whole number of operations.
+class DataFile
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int32_t ApplicationId = 0x5456524D;
+    static constexpr int FormatVersion = 1;
+    static constexpr std::chrono::milliseconds BundleTime{200};
+
+    // Writes a new, empty data file (whole or not at all).
+    static int16_t create(const QByteArray &path, const FileSpec &spec, bool overwrite);
+    // Whether the bytes at the start of a file mark it as one of ours.
+    static bool isOurs(int fd);
+    // Opens the data file behind the path; fd stays the caller's.
+    static int16_t open(const QByteArray &path, bool writable, std::unique_ptr<DataFile> &file);
+    ~DataFile();
+
+    const FileSpec &spec() const { return m_spec; }
+    const KeyCodec &codec() const { return m_codec; }
+    bool isWritable() const { return m_writable; }
+
+    bool hasOwner();
+    int ownerMode();
+    bool ownerMatches(const QByteArray &name);
+    void setOwner(const QByteArray &name, int mode);
+    void clearOwner();
+
+    bool record(uint32_t position, Record &out);
+    // The index entry of a record for a key, whether or not the key's null
+    // flags leave the record out of the index.
+    QByteArray entry(int keyIndex, const Record &record) const;
+    // The entry bound that a search for a key value starts from.
+    QByteArray bound(int keyIndex, const char *keyValue, Seek seek) const;
+    // The next row of the cursor's scan of a key (-1: physical order) after
+    // (before, at) the anchor; continues a running scan where it can.
+    bool scan(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &anchor, Row &row);
+    uint32_t count(int keyIndex);
+    uint32_t rank(int keyIndex, const QByteArray &entry);
+    bool nth(int keyIndex, uint32_t n, Row &row);
+    QByteArray statistics();
+
+    int16_t insert(QByteArray &data, Record &out);
+    int16_t update(const Record &old, const QByteArray &data, Record &out);
+    void remove(const Record &old);
+
+    void commit();
+    // Undoes the open bundle after a storage error.
+    void rollback();
+    // Called now and then: commits a bundle that is old enough and ends
+    // idle scans, so that other processes are not held up.
+    void tick(Clock::time_point now);
+    void releaseCursor(uint32_t cursor);
+
+    static QByteArray positionEntry(uint32_t position);
+    static uint32_t entryPosition(const QByteArray &entry);
+
+private:
+    struct KeyStatements;
+    struct Scan;
+    using ScanId = std::tuple<uint32_t, int, Seek>;
+
+    DataFile(sqlite3 *db, bool writable);
+    void load();
+    void prepare();
+    void beginWrite();
+    void loadCounters();
+    void saveCounters();
+    void endScans();
+    QByteArray meta(const char *name);
+    void setMeta(const char *name, const QByteArray &value);
+    void setMeta(const char *name, qint64 value);
+    QByteArray encoded(int keyIndex, const QByteArray &data) const;
+    bool excluded(int keyIndex, const QByteArray &data) const;
+    QByteArray withSequence(int keyIndex, const QByteArray &encoded, const Record &record) const;
+    bool entryExists(int keyIndex, const QByteArray &entry);
+    bool valueExists(int keyIndex, const QByteArray &encoded);
+    void addEntry(int keyIndex, const QByteArray &encoded, const Record &record);
+    void removeEntry(int keyIndex, const QByteArray &encoded, const Record &record);
+    void assignAutoIncrement(int keyIndex, QByteArray &data);
+    Scan &scanFor(uint32_t cursor, int keyIndex, Seek seek);
+    void readRow(const Scan &scan, int keyIndex, Row &row) const;
+
+    sqlite3 *m_db;
+    bool m_writable;
+    FileSpec m_spec;
+    KeyCodec m_codec{m_spec};
+    QList<int> m_sequenceSlot; // per key: its slot in Record::sequences, -1 for unique keys
+    std::vector<KeyStatements> m_keyStatements;
+    Statement m_selectRecord, m_insertRecord, m_updateRecord, m_deleteRecord;
+    Statement m_selectMeta, m_upsertMeta, m_deleteMeta, m_countRecords, m_rankRecords,
+        m_nthRecord;
+    std::map<ScanId, Scan> m_scans;
+
+    bool m_inWrite = false;
+    Clock::time_point m_bundleStart, m_lastUse;
+    uint64_t m_generation = 0;
+    uint64_t m_nextPosition = 1, m_nextSequence = 1;
+    uint32_t m_records = 0;
+    QList<uint32_t> m_entries, m_uniques;
+};
+
+} // namespace RecordManager
