@@ -456,6 +456,7 @@ private slots:
         QVERIFY(!swapping.Pages().Items(0).InMemory());
 
         swapping.BeginDoc();
+        QVERIFY(!QFileInfo::exists(swapFile));
         TextOut(swapping.Canvas(), 5, 5, QStringLiteral("left"));
         swapping.AddCanvas();
         swapping.AddCanvas();
