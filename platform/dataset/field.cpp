@@ -1,0 +1,361 @@
+#include "platform/dataset/field.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <utility>
+
+TField::TField(TFieldType dataType)
+    : m_dataType(dataType)
+{
+}
+
+TField::~TField()
+{
+    if (m_dataSet)
+        m_dataSet->RemoveField(this);
+}
+
+void TField::SetDataSet(TDataSet *dataSet)
+{
+    if (dataSet == m_dataSet)
+        return;
+    if (m_dataSet)
+        m_dataSet->RemoveField(this);
+    m_dataSet = nullptr;
+    if (dataSet) {
+        dataSet->AddField(this);
+        m_dataSet = dataSet;
+    }
+}
+
+void TField::SetFieldName(const QString &name)
+{
+    m_fieldName = name;
+}
+
+QString TField::DisplayLabel() const
+{
+    return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel;
+}
+
+void TField::SetFieldKind(TFieldKind kind)
+{
+    m_fieldKind = kind;
+}
+
+int TField::Index() const
+{
+    return m_dataSet ? m_dataSet->Fields().IndexOf(this) : -1;
+}
+
+void TField::SetSize(int size)
+{
+    m_size = qMax(0, size);
+}
+
+int TField::DataSize() const
+{
+    return 0;
+}
+
+int TField::DisplayWidth() const
+{
+    return m_displayWidth > 0 ? m_displayWidth : DefaultDisplayWidth();
+}
+
+Qt::Alignment TField::Alignment() const
+{
+    return m_alignment ? m_alignment : DefaultAlignment();
+}
+
+bool TField::CanModify() const
+{
+    if (m_readOnly)
+        return false;
+    return Calculated() || (m_dataSet && m_dataSet->CanModify());
+}
+
+bool TField::GetData(QVariant &native) const
+{
+    if (m_validating) {
+        native = *m_validating;
+        return !VarIsNullOrEmpty(native);
+    }
+    if (!m_dataSet)
+        DatabaseError(DbMessages::FieldNoDataSet.arg(DisplayName()));
+    return m_dataSet->GetFieldValue(this, native);
+}
+
+void TField::SetData(const QVariant &native)
+{
+    if (!m_dataSet)
+        DatabaseError(DbMessages::FieldNoDataSet.arg(DisplayName()));
+    m_dataSet->SetFieldValue(this, native);
+}
+
+bool TField::IsNull() const
+{
+    QVariant value;
+    return !GetData(value);
+}
+
+QVariant TField::AsVariant() const
+{
+    QVariant value;
+    return GetData(value) ? value : Null();
+}
+
+void TField::SetAsVariant(const QVariant &value)
+{
+    SetData(ToNative(value));
+}
+
+QVariant TField::ToNative(const QVariant &value) const
+{
+    if (VarIsNullOrEmpty(value))
+        return Null();
+    if (value.typeId() == QMetaType::QString)
+        return NativeFromString(value.toString());
+    return ConvertToNative(value);
+}
+
+QString TField::AsString() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToString(value) : QString();
+}
+
+void TField::SetAsString(const QString &value)
+{
+    SetData(NativeFromString(value));
+}
+
+int TField::AsInteger() const
+{
+    const qint64 value = AsLargeInt();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        RangeError(double(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    return int(value);
+}
+
+void TField::SetAsInteger(int value)
+{
+    SetData(ConvertToNative(value));
+}
+
+qint64 TField::AsLargeInt() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToLargeInt(value) : 0;
+}
+
+void TField::SetAsLargeInt(qint64 value)
+{
+    SetData(ConvertToNative(value));
+}
+
+double TField::AsFloat() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToFloat(value) : 0.0;
+}
+
+void TField::SetAsFloat(double value)
+{
+    SetData(ConvertToNative(value));
+}
+
+bool TField::AsBoolean() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToBoolean(value) : false;
+}
+
+void TField::SetAsBoolean(bool value)
+{
+    SetData(ConvertToNative(value));
+}
+
+QDateTime TField::AsDateTime() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToDateTime(value) : QDateTime();
+}
+
+void TField::SetAsDateTime(const QDateTime &value)
+{
+    SetData(value.isValid() ? ConvertToNative(value) : Null());
+}
+
+QByteArray TField::AsBytes() const
+{
+    QVariant value;
+    return GetData(value) ? NativeToBytes(value) : QByteArray();
+}
+
+void TField::SetAsBytes(const QByteArray &value)
+{
+    SetData(ConvertToNative(value));
+}
+
+QString TField::ValueText(const QVariant &native, bool displayText) const
+{
+    return VarIsNullOrEmpty(native) ? QString() : NativeToText(native, displayText);
+}
+
+QString TField::GetText(bool displayText) const
+{
+    QString text;
+    if (OnGetText)
+        OnGetText(const_cast<TField *>(this), text, displayText);
+    else
+        text = ValueText(AsVariant(), displayText);
+    return text;
+}
+
+void TField::SetText(const QString &text)
+{
+    if (OnSetText)
+        OnSetText(this, text);
+    else
+        SetAsString(text);
+}
+
+QVariant TField::OldValue() const
+{
+    if (!m_dataSet)
+        DatabaseError(DbMessages::FieldNoDataSet.arg(DisplayName()));
+    return m_dataSet->GetOldValue(this);
+}
+
+void TField::FocusControl()
+{
+    if (m_dataSet)
+        m_dataSet->DataEvent(deFocusControl, this);
+}
+
+void TField::Change()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TField::Validate(const QVariant &value)
+{
+    if (!OnValidate)
+        return;
+    m_validating = &value;
+    try {
+        OnValidate(this);
+    } catch (...) {
+        m_validating = nullptr;
+        throw;
+    }
+    m_validating = nullptr;
+}
+
+QVariant TField::NativeFromString(const QString &text) const
+{
+    return text.isEmpty() ? Null() : ConvertToNative(text);
+}
+
+QString TField::NativeToString(const QVariant &native) const
+{
+    return VarToStr(native);
+}
+
+QString TField::NativeToText(const QVariant &native, bool) const
+{
+    return NativeToString(native);
+}
+
+qint64 TField::NativeToLargeInt(const QVariant &) const
+{
+    AccessError(QStringLiteral("Integer"));
+}
+
+double TField::NativeToFloat(const QVariant &) const
+{
+    AccessError(QStringLiteral("Float"));
+}
+
+bool TField::NativeToBoolean(const QVariant &) const
+{
+    AccessError(QStringLiteral("Boolean"));
+}
+
+QDateTime TField::NativeToDateTime(const QVariant &) const
+{
+    AccessError(QStringLiteral("DateTime"));
+}
+
+QByteArray TField::NativeToBytes(const QVariant &native) const
+{
+    return NativeToString(native).toUtf8();
+}
+
+void TField::AccessError(const QString &typeName) const
+{
+    DatabaseError(DbMessages::FieldAccessError.arg(DisplayName(), typeName));
+}
+
+void TField::RangeError(double value, double min, double max) const
+{
+    DatabaseError(DbMessages::FieldRangeError.arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
+}
+
+// --- TFields ---
+
+TFields::~TFields()
+{
+    Clear();
+}
+
+TField *TFields::Fields(int index) const
+{
+    if (index < 0 || index >= m_fields.size())
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_fields.at(index);
+}
+
+TField *TFields::FindField(const QString &fieldName) const
+{
+    for (TField *field : m_fields) {
+        if (field->FieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return nullptr;
+}
+
+TField *TFields::FieldByNumber(int fieldNo) const
+{
+    for (TField *field : m_fields) {
+        if (field->FieldNo() == fieldNo)
+            return field;
+    }
+    return nullptr;
+}
+
+void TFields::Add(TField *field)
+{
+    m_fields.append(field);
+}
+
+void TFields::Insert(int index, TField *field)
+{
+    m_fields.insert(qBound(0, index, int(m_fields.size())), field);
+}
+
+void TFields::Remove(TField *field)
+{
+    m_fields.removeOne(field);
+}
+
+void TFields::Clear()
+{
+    const QList<TField *> fields = std::exchange(m_fields, {});
+    for (TField *field : fields) {
+        field->m_dataSet = nullptr;
+        delete field;
+    }
+}

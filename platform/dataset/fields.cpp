@@ -1,0 +1,567 @@
+#include "platform/dataset/fields.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/dataset/dataset.h"
+#include "platform/core/sysutils.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace {
+
+[[noreturn]] void ConversionError(const QVariant &value, const QString &target)
+{
+    throw EConvertError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                            .arg(QString::fromLatin1(value.typeName()), target));
+}
+
+bool IsIntegerType(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatType(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+qint64 ParseInteger(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+// Any integer-like value, or a float rounded; a text is parsed.
+qint64 ToInt64(const QVariant &value, double min, double max, const std::function<void(double)> &rangeError)
+{
+    if (IsIntegerType(value)) {
+        if (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(max))
+            rangeError(double(value.toULongLong()));
+        return value.toLongLong();
+    }
+    if (IsFloatType(value)) {
+        const double d = std::round(value.toDouble());
+        if (!std::isfinite(d) || d < min || d > max)
+            rangeError(value.toDouble());
+        return qint64(d);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        return ParseInteger(value.toString());
+    case QMetaType::QByteArray:
+        return ParseInteger(QString::fromLatin1(value.toByteArray()));
+    default:
+        ConversionError(value, QStringLiteral("Integer"));
+    }
+}
+
+QString GroupThousands(const QString &digits, QChar separator)
+{
+    if (separator.isNull())
+        return digits;
+    QString result;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            result += separator;
+        result += digits.at(i);
+    }
+    return result;
+}
+
+const QDate &DateBase()
+{
+    static const QDate base(1899, 12, 30);
+    return base;
+}
+
+QDateTime IsoDateTime(const QString &text)
+{
+    QDateTime value = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!value.isValid())
+        value = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+    return value;
+}
+
+} // namespace
+
+// --- strings ---
+
+QVariant TStringField::ConvertToNative(const QVariant &value) const
+{
+    return VarToStr(value);
+}
+
+QVariant TStringField::NativeFromString(const QString &text) const
+{
+    return text;
+}
+
+qint64 TStringField::NativeToLargeInt(const QVariant &native) const
+{
+    return ParseInteger(native.toString());
+}
+
+double TStringField::NativeToFloat(const QVariant &native) const
+{
+    return StrToFloat(native.toString().trimmed());
+}
+
+bool TStringField::NativeToBoolean(const QVariant &native) const
+{
+    const QString text = native.toString();
+    return !text.isEmpty() && QStringLiteral("YyTt1").contains(text.at(0));
+}
+
+QDateTime TStringField::NativeToDateTime(const QVariant &native) const
+{
+    const QString text = native.toString();
+    QDateTime value;
+    if (TryStrToDateTime(text, value))
+        return value;
+    value = IsoDateTime(text);
+    return value.isValid() ? value : StrToDateTime(text);
+}
+
+QByteArray TStringField::NativeToBytes(const QVariant &native) const
+{
+    return native.toString().toUtf8();
+}
+
+// --- integers ---
+
+QVariant TIntegerField::ConvertToNative(const QVariant &value) const
+{
+    const qint64 n = ToInt64(value, double(m_min), double(m_max), [this](double v) { RangeError(v, double(m_min), double(m_max)); });
+    if (n < m_min || n > m_max)
+        RangeError(double(n), double(m_min), double(m_max));
+    return int(n);
+}
+
+QVariant TIntegerField::NativeFromString(const QString &text) const
+{
+    return text.trimmed().isEmpty() ? Null() : ConvertToNative(ParseInteger(text));
+}
+
+qint64 TIntegerField::NativeToLargeInt(const QVariant &native) const
+{
+    return native.toLongLong();
+}
+
+double TIntegerField::NativeToFloat(const QVariant &native) const
+{
+    return native.toDouble();
+}
+
+bool TIntegerField::NativeToBoolean(const QVariant &native) const
+{
+    return native.toLongLong() != 0;
+}
+
+QVariant TLargeintField::ConvertToNative(const QVariant &value) const
+{
+    constexpr double min = double(std::numeric_limits<qint64>::min());
+    constexpr double max = double(std::numeric_limits<qint64>::max());
+    return ToInt64(value, min, max, [this](double v) { RangeError(v, min, max); });
+}
+
+QVariant TLargeintField::NativeFromString(const QString &text) const
+{
+    return text.trimmed().isEmpty() ? Null() : QVariant(ParseInteger(text));
+}
+
+qint64 TLargeintField::NativeToLargeInt(const QVariant &native) const
+{
+    return native.toLongLong();
+}
+
+double TLargeintField::NativeToFloat(const QVariant &native) const
+{
+    return native.toDouble();
+}
+
+bool TLargeintField::NativeToBoolean(const QVariant &native) const
+{
+    return native.toLongLong() != 0;
+}
+
+// --- floats ---
+
+QVariant TFloatField::ConvertToNative(const QVariant &value) const
+{
+    if (IsIntegerType(value) || IsFloatType(value))
+        return value.toDouble();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1.0 : 0.0;
+    case QMetaType::QString:
+        return StrToFloat(value.toString().trimmed());
+    case QMetaType::QByteArray:
+        return StrToFloat(QString::fromLatin1(value.toByteArray()).trimmed());
+    case QMetaType::QDate:
+        return DateTimeToDouble(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::QDateTime:
+        return DateTimeToDouble(value.toDateTime());
+    default:
+        ConversionError(value, QStringLiteral("Double"));
+    }
+}
+
+QVariant TFloatField::NativeFromString(const QString &text) const
+{
+    return text.trimmed().isEmpty() ? Null() : QVariant(StrToFloat(text.trimmed()));
+}
+
+QString TFloatField::NativeToString(const QVariant &native) const
+{
+    return FloatToStr(native.toDouble());
+}
+
+qint64 TFloatField::NativeToLargeInt(const QVariant &native) const
+{
+    constexpr double min = double(std::numeric_limits<qint64>::min());
+    constexpr double max = double(std::numeric_limits<qint64>::max());
+    return ToInt64(native, min, max, [this](double v) { RangeError(v, min, max); });
+}
+
+double TFloatField::NativeToFloat(const QVariant &native) const
+{
+    return native.toDouble();
+}
+
+QString TCurrencyField::NativeToText(const QVariant &native, bool displayText) const
+{
+    if (!displayText)
+        return NativeToString(native);
+    const TFormatSettings &settings = FormatSettings();
+    const double value = native.toDouble();
+    const QString fixed = QString::number(std::fabs(value), 'f', 2);
+    const qsizetype point = fixed.indexOf(QLatin1Char('.'));
+    QString text = GroupThousands(fixed.left(point), settings.ThousandSeparator)
+        + settings.DecimalSeparator + fixed.mid(point + 1);
+    return value < 0 && fixed != QLatin1String("0.00") ? QLatin1Char('-') + text : text;
+}
+
+// --- BCD ---
+
+QVariant TBCDField::ConvertToNative(const QVariant &value) const
+{
+    if (IsIntegerType(value))
+        return QString::number(value.toLongLong());
+    if (IsFloatType(value)) {
+        const double d = value.toDouble();
+        if (!std::isfinite(d))
+            ConversionError(value, QStringLiteral("BCD"));
+        return QString::number(d, 'f', QLocale::FloatingPointShortest);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return QString::number(value.toBool() ? 1 : 0);
+    case QMetaType::QString:
+        return NativeFromString(value.toString());
+    case QMetaType::QByteArray:
+        return NativeFromString(QString::fromLatin1(value.toByteArray()));
+    default:
+        ConversionError(value, QStringLiteral("BCD"));
+    }
+}
+
+QVariant TBCDField::NativeFromString(const QString &text) const
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return Null();
+    t.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = decimal.match(t);
+    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
+        double d = 0;
+        if (!TryStrToFloat(text.trimmed(), d))
+            throw EConvertError(QStringLiteral("'%1' is not a valid BCD value").arg(text));
+        return ConvertToNative(d);
+    }
+    QString integerPart = m.captured(2);
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    QString result = integerPart;
+    if (!m.captured(3).isEmpty())
+        result += QLatin1Char('.') + m.captured(3);
+    if (m.captured(1) == QLatin1String("-") && result.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        result.prepend(QLatin1Char('-'));
+    return result;
+}
+
+QString TBCDField::NativeToString(const QVariant &native) const
+{
+    QString text = native.toString();
+    return text.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+}
+
+qint64 TBCDField::NativeToLargeInt(const QVariant &native) const
+{
+    const QString text = native.toString();
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString integerPart = point < 0 ? text : text.left(point);
+    qint64 value = ParseInteger(integerPart.isEmpty() || integerPart == QLatin1String("-") ? QStringLiteral("0") : integerPart);
+    if (point >= 0 && point + 1 < text.size() && text.at(point + 1) >= QLatin1Char('5'))
+        value += negative ? -1 : 1;
+    return value;
+}
+
+double TBCDField::NativeToFloat(const QVariant &native) const
+{
+    return native.toString().toDouble();
+}
+
+// --- Boolean ---
+
+QString TBooleanField::DisplayValues() const
+{
+    return m_true + QLatin1Char(';') + m_false;
+}
+
+void TBooleanField::SetDisplayValues(const QString &values)
+{
+    const qsizetype separator = values.indexOf(QLatin1Char(';'));
+    m_true = separator < 0 ? values : values.left(separator);
+    m_false = separator < 0 ? QString() : values.mid(separator + 1);
+}
+
+QVariant TBooleanField::ConvertToNative(const QVariant &value) const
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    if (IsIntegerType(value) || IsFloatType(value))
+        return value.toDouble() != 0;
+    if (value.typeId() == QMetaType::QString)
+        return NativeFromString(value.toString());
+    ConversionError(value, QStringLiteral("Boolean"));
+}
+
+QVariant TBooleanField::NativeFromString(const QString &text) const
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return Null();
+    if (m_false.startsWith(t, Qt::CaseInsensitive) || t == QLatin1String("0"))
+        return false;
+    if (m_true.startsWith(t, Qt::CaseInsensitive) || t == QLatin1String("1"))
+        return true;
+    DatabaseError(DbMessages::InvalidBoolValue.arg(text, DisplayName()));
+}
+
+QString TBooleanField::NativeToString(const QVariant &native) const
+{
+    return native.toBool() ? m_true : m_false;
+}
+
+qint64 TBooleanField::NativeToLargeInt(const QVariant &native) const
+{
+    return native.toBool() ? 1 : 0;
+}
+
+bool TBooleanField::NativeToBoolean(const QVariant &native) const
+{
+    return native.toBool();
+}
+
+// --- dates and times ---
+
+QVariant TDateTimeField::ConvertToNative(const QVariant &value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? value : Null();
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : Null();
+    case QMetaType::QTime:
+        return value.toTime().isValid() ? QVariant(QDateTime(DateBase(), value.toTime())) : Null();
+    case QMetaType::QString:
+        return NativeFromString(value.toString());
+    default:
+        if (IsIntegerType(value) || IsFloatType(value))
+            return DoubleToDateTime(value.toDouble());
+        ConversionError(value, QStringLiteral("Date"));
+    }
+}
+
+QVariant TDateTimeField::NativeFromString(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return Null();
+    QDateTime value;
+    if (TryStrToDateTime(text, value))
+        return value;
+    value = IsoDateTime(text);
+    return value.isValid() ? value : StrToDateTime(text);
+}
+
+QString TDateTimeField::NativeToString(const QVariant &native) const
+{
+    return DateTimeToStr(native.toDateTime());
+}
+
+double TDateTimeField::NativeToFloat(const QVariant &native) const
+{
+    return DateTimeToDouble(NativeToDateTime(native));
+}
+
+QDateTime TDateTimeField::NativeToDateTime(const QVariant &native) const
+{
+    return native.toDateTime();
+}
+
+QVariant TDateField::ConvertToNative(const QVariant &value) const
+{
+    const QVariant dateTime = TDateTimeField::ConvertToNative(value);
+    return VarIsNull(dateTime) ? dateTime : QVariant(dateTime.toDateTime().date());
+}
+
+QVariant TDateField::NativeFromString(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return Null();
+    QDate value;
+    if (TryStrToDate(text, value))
+        return value;
+    value = QDate::fromString(text.trimmed(), Qt::ISODate);
+    if (value.isValid())
+        return value;
+    const QDateTime dateTime = IsoDateTime(text);
+    return dateTime.isValid() ? dateTime.date() : StrToDate(text);
+}
+
+QString TDateField::NativeToString(const QVariant &native) const
+{
+    return DateToStr(native.toDate());
+}
+
+QDateTime TDateField::NativeToDateTime(const QVariant &native) const
+{
+    return QDateTime(native.toDate(), QTime(0, 0));
+}
+
+QVariant TTimeField::ConvertToNative(const QVariant &value) const
+{
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime().isValid() ? value : Null();
+    const QVariant dateTime = TDateTimeField::ConvertToNative(value);
+    return VarIsNull(dateTime) ? dateTime : QVariant(dateTime.toDateTime().time());
+}
+
+QVariant TTimeField::NativeFromString(const QString &text) const
+{
+    if (text.trimmed().isEmpty())
+        return Null();
+    QTime value;
+    if (TryStrToTime(text, value))
+        return value;
+    value = QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    if (!value.isValid())
+        value = QTime::fromString(text.trimmed(), Qt::ISODate);
+    return value.isValid() ? value : StrToTime(text);
+}
+
+QString TTimeField::NativeToString(const QVariant &native) const
+{
+    return TimeToStr(native.toTime());
+}
+
+QDateTime TTimeField::NativeToDateTime(const QVariant &native) const
+{
+    return QDateTime(DateBase(), native.toTime());
+}
+
+// --- bytes and blobs ---
+
+QVariant TBinaryField::ConvertToNative(const QVariant &value) const
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value;
+    if (value.typeId() == QMetaType::QString)
+        return NativeFromString(value.toString());
+    ConversionError(value, QStringLiteral("Bytes"));
+}
+
+QVariant TBinaryField::NativeFromString(const QString &text) const
+{
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return text.toUtf8();
+    }
+    return text.toLatin1();
+}
+
+QString TBinaryField::NativeToString(const QVariant &native) const
+{
+    return QString::fromLatin1(native.toByteArray());
+}
+
+QString TBinaryField::NativeToText(const QVariant &native, bool displayText) const
+{
+    if (!displayText)
+        return NativeToString(native);
+    return QLatin1Char('(') + FieldTypeName(DataType()).mid(2).toUpper() + QLatin1Char(')');
+}
+
+QByteArray TBinaryField::NativeToBytes(const QVariant &native) const
+{
+    return native.toByteArray();
+}
+
+QVariant TMemoField::ConvertToNative(const QVariant &value) const
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return VarToStr(value);
+}
+
+QByteArray TMemoField::NativeToBytes(const QVariant &native) const
+{
+    return native.toString().toUtf8();
+}
+
+TField *CreateFieldOfType(TFieldType type)
+{
+    switch (type) {
+    case ftString: return new TStringField;
+    case ftFixedChar: case ftFixedWideChar: case ftGuid: return new TFixedCharField(type);
+    case ftWideString: return new TWideStringField;
+    case ftSmallint: return new TSmallintField;
+    case ftInteger: return new TIntegerField;
+    case ftWord: return new TWordField;
+    case ftAutoInc: return new TAutoIncField;
+    case ftLargeint: return new TLargeintField;
+    case ftFloat: return new TFloatField;
+    case ftCurrency: return new TCurrencyField;
+    case ftBCD: return new TBCDField;
+    case ftFMTBcd: return new TFMTBCDField;
+    case ftBoolean: return new TBooleanField;
+    case ftDate: return new TDateField;
+    case ftTime: return new TTimeField;
+    case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: return new TDateTimeField(type);
+    case ftBytes: return new TBytesField;
+    case ftVarBytes: return new TVarBytesField;
+    case ftBlob: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob:
+        return new TBlobField(type);
+    case ftGraphic: return new TGraphicField;
+    case ftMemo: case ftFmtMemo: case ftOraClob: return new TMemoField(type);
+    case ftWideMemo: return new TWideMemoField;
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "platform/dataset/field.h"
+
+#include <limits>
+
+// The typed fields. Each holds its values in one native QVariant type:
+//   strings, memos        QString
+//   integers              int (qint64 for TLargeintField)
+//   float, currency       double
+//   BCD                   QString, the exact decimal text with a '.' point
+//   Boolean               bool
+//   date, time, date-time QDate, QTime, QDateTime
+//   bytes, blobs          QByteArray
+
+class TStringField : public TField
+{
+public:
+    TStringField() : TField(ftString) {}
+    int DataSize() const override { return Size() + 1; }
+
+protected:
+    explicit TStringField(TFieldType type) : TField(type) {}
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+    bool NativeToBoolean(const QVariant &native) const override;
+    QDateTime NativeToDateTime(const QVariant &native) const override;
+    QByteArray NativeToBytes(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return Size() > 0 ? Size() : 20; }
+};
+
+class TWideStringField : public TStringField
+{
+public:
+    TWideStringField() : TStringField(ftWideString) {}
+    int DataSize() const override { return (Size() + 1) * 2; }
+};
+
+// Fixed-length strings and GUIDs are kept as string fields of their own type.
+class TFixedCharField : public TStringField
+{
+public:
+    explicit TFixedCharField(TFieldType type = ftFixedChar) : TStringField(type) {}
+};
+
+class TNumericField : public TField
+{
+protected:
+    explicit TNumericField(TFieldType type) : TField(type) {}
+    Qt::Alignment DefaultAlignment() const override { return Qt::AlignRight; }
+};
+
+// 32-bit integers; TSmallintField, TWordField and TAutoIncField narrow the range.
+class TIntegerField : public TNumericField
+{
+public:
+    TIntegerField() : TNumericField(ftInteger) {}
+    int DataSize() const override { return 4; }
+    qint64 MinValue() const { return m_min; }
+    qint64 MaxValue() const { return m_max; }
+
+protected:
+    TIntegerField(TFieldType type, qint64 min, qint64 max) : TNumericField(type), m_min(min), m_max(max) {}
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+    bool NativeToBoolean(const QVariant &native) const override;
+
+private:
+    qint64 m_min = std::numeric_limits<qint32>::min();
+    qint64 m_max = std::numeric_limits<qint32>::max();
+};
+
+class TSmallintField : public TIntegerField
+{
+public:
+    TSmallintField() : TIntegerField(ftSmallint, -32768, 32767) {}
+    int DataSize() const override { return 2; }
+};
+
+class TWordField : public TIntegerField
+{
+public:
+    TWordField() : TIntegerField(ftWord, 0, 65535) {}
+    int DataSize() const override { return 2; }
+};
+
+class TAutoIncField : public TIntegerField
+{
+public:
+    TAutoIncField() : TIntegerField(ftAutoInc, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()) {}
+};
+
+class TLargeintField : public TNumericField
+{
+public:
+    TLargeintField() : TNumericField(ftLargeint) {}
+    int DataSize() const override { return 8; }
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+    bool NativeToBoolean(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return 15; }
+};
+
+class TFloatField : public TNumericField
+{
+public:
+    TFloatField() : TNumericField(ftFloat) {}
+    int DataSize() const override { return 8; }
+    // Significant digits shown (15 by default).
+    int Precision() const { return m_precision; }
+    void SetPrecision(int precision) { m_precision = precision; }
+
+protected:
+    explicit TFloatField(TFieldType type) : TNumericField(type) {}
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+
+private:
+    int m_precision = 15;
+};
+
+// Money: a float field that shows two decimals.
+class TCurrencyField : public TFloatField
+{
+public:
+    TCurrencyField() : TFloatField(ftCurrency) {}
+
+protected:
+    QString NativeToText(const QVariant &native, bool displayText) const override;
+};
+
+// Exact decimals of Precision digits, Size of them after the point.
+class TBCDField : public TNumericField
+{
+public:
+    TBCDField() : TNumericField(ftBCD) {}
+    int DataSize() const override { return 34; }
+    int Precision() const { return m_precision; }
+    void SetPrecision(int precision) { m_precision = precision; }
+
+protected:
+    explicit TBCDField(TFieldType type) : TNumericField(type) {}
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return m_precision > 0 ? m_precision + 2 : 20; }
+
+private:
+    int m_precision = 0;
+};
+
+class TFMTBCDField : public TBCDField
+{
+public:
+    TFMTBCDField() : TBCDField(ftFMTBcd) {}
+};
+
+class TBooleanField : public TField
+{
+public:
+    TBooleanField() : TField(ftBoolean) {}
+    int DataSize() const override { return 2; }
+    // The texts of True and False, "True;False" by default.
+    QString DisplayValues() const;
+    void SetDisplayValues(const QString &values);
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    qint64 NativeToLargeInt(const QVariant &native) const override;
+    bool NativeToBoolean(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return 5; }
+
+private:
+    QString m_true = QStringLiteral("True");
+    QString m_false = QStringLiteral("False");
+};
+
+// Date-times; also time stamps (ftTimeStamp).
+class TDateTimeField : public TField
+{
+public:
+    explicit TDateTimeField(TFieldType type = ftDateTime) : TField(type) {}
+    int DataSize() const override { return 8; }
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    double NativeToFloat(const QVariant &native) const override;
+    QDateTime NativeToDateTime(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return 18; }
+};
+
+class TDateField : public TDateTimeField
+{
+public:
+    TDateField() : TDateTimeField(ftDate) {}
+    int DataSize() const override { return 4; }
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    QDateTime NativeToDateTime(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return 10; }
+};
+
+class TTimeField : public TDateTimeField
+{
+public:
+    TTimeField() : TDateTimeField(ftTime) {}
+    int DataSize() const override { return 4; }
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    QDateTime NativeToDateTime(const QVariant &native) const override;
+};
+
+// Bytes: fixed (TBytesField) or variable (TVarBytesField) length. A grid
+// shows the type's name in capitals, "(BYTES)".
+class TBinaryField : public TField
+{
+protected:
+    explicit TBinaryField(TFieldType type) : TField(type) {}
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QVariant NativeFromString(const QString &text) const override;
+    QString NativeToString(const QVariant &native) const override;
+    QString NativeToText(const QVariant &native, bool displayText) const override;
+    QByteArray NativeToBytes(const QVariant &native) const override;
+};
+
+class TBytesField : public TBinaryField
+{
+public:
+    TBytesField() : TBinaryField(ftBytes) {}
+    int DataSize() const override { return Size(); }
+};
+
+class TVarBytesField : public TBinaryField
+{
+public:
+    TVarBytesField() : TBinaryField(ftVarBytes) {}
+    int DataSize() const override { return Size() + 2; }
+};
+
+// Binary large objects; also the OLE and typed-binary types. Their text is
+// the bytes as Latin-1 (one character per byte, so a text round trip keeps
+// every byte); a grid shows "(BLOB)".
+class TBlobField : public TBinaryField
+{
+public:
+    explicit TBlobField(TFieldType type = ftBlob) : TBinaryField(type) {}
+    int DataSize() const override { return 0; }
+};
+
+class TGraphicField : public TBlobField
+{
+public:
+    TGraphicField() : TBlobField(ftGraphic) {}
+};
+
+// Long texts (also formatted memos and character large objects): a grid
+// shows the text itself.
+class TMemoField : public TField
+{
+public:
+    explicit TMemoField(TFieldType type = ftMemo) : TField(type) {}
+    int DataSize() const override { return 0; }
+
+protected:
+    QVariant ConvertToNative(const QVariant &value) const override;
+    QByteArray NativeToBytes(const QVariant &native) const override;
+    int DefaultDisplayWidth() const override { return 30; }
+};
+
+class TWideMemoField : public TMemoField
+{
+public:
+    TWideMemoField() : TMemoField(ftWideMemo) {}
+};
+
+// A new field of the class that holds values of that type (ftFmtMemo a memo,
+// ftTimeStamp a date-time, ftGuid a fixed string and so on); nullptr for the
+// types no field class holds (ADT, array, reference, dataset, cursor, interface).
+TField *CreateFieldOfType(TFieldType type);

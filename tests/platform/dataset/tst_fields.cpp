@@ -1,0 +1,208 @@
+#include "platform/core/exceptions.h"
+#include "platform/dataset/fields.h"
+#include "platform/dataset/memorydataset.h"
+
+#include <QtTest>
+
+namespace {
+
+// A one-field dataset in insert mode, so the field can be written and read.
+struct OneField
+{
+    explicit OneField(TFieldType type, int size = 0)
+    {
+        dataSet.FieldDefs().Add(QStringLiteral("F"), type, size);
+        dataSet.Open();
+        dataSet.Append();
+        field = dataSet.FieldByName(QStringLiteral("F"));
+    }
+    TMemoryDataSet dataSet;
+    TField *field = nullptr;
+};
+
+TFormatSettings CommaSettings()
+{
+    TFormatSettings s;
+    s.DecimalSeparator = QLatin1Char(',');
+    s.ThousandSeparator = QLatin1Char('.');
+    s.DateSeparator = QLatin1Char('.');
+    s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    return s;
+}
+
+} // namespace
+
+class TestFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { FormatSettings() = TFormatSettings(); }
+
+    // A value written through SetAsVariant (a text goes through the
+    // field's text conversion) and read back as text, as the native
+    // value, or the class of the error it raises.
+    void conversions_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("input");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("native");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("integer from text") << int(ftInteger) << QVariant("42") << "42" << QVariant(42) << "";
+        QTest::newRow("integer from float rounds") << int(ftInteger) << QVariant(2.5) << "3" << QVariant(3) << "";
+        QTest::newRow("integer from decimal text") << int(ftInteger) << QVariant("4.5") << "" << QVariant() << "EConvertError";
+        QTest::newRow("integer beyond 32 bits") << int(ftInteger) << QVariant(qint64(1) << 33) << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("smallint range") << int(ftSmallint) << QVariant(40000) << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("word refuses negatives") << int(ftWord) << QVariant(-1) << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("largeint keeps 64 bits") << int(ftLargeint) << QVariant("9007199254740993") << "9007199254740993" << QVariant(qint64(9007199254740993LL)) << "";
+        QTest::newRow("empty text is null") << int(ftInteger) << QVariant("") << "" << QVariant() << "";
+        QTest::newRow("float from text") << int(ftFloat) << QVariant("12.5") << "12.5" << QVariant(12.5) << "";
+        QTest::newRow("float from bad text") << int(ftFloat) << QVariant("12x") << "" << QVariant() << "EConvertError";
+        QTest::newRow("bcd keeps every digit") << int(ftBCD) << QVariant("-0012345678901234567.890") << "-12345678901234567.890" << QVariant("-12345678901234567.890") << "";
+        QTest::newRow("bcd from float") << int(ftBCD) << QVariant(0.1) << "0.1" << QVariant("0.1") << "";
+        QTest::newRow("boolean from prefix") << int(ftBoolean) << QVariant("f") << "False" << QVariant(false) << "";
+        QTest::newRow("boolean from number") << int(ftBoolean) << QVariant(7) << "True" << QVariant(true) << "";
+        QTest::newRow("boolean from other text") << int(ftBoolean) << QVariant("maybe") << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("date from settings text") << int(ftDate) << QVariant("2024-03-05") << "2024-03-05" << QVariant(QDate(2024, 3, 5)) << "";
+        QTest::newRow("date from date-time") << int(ftDate) << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 0))) << "2024-03-05" << QVariant(QDate(2024, 3, 5)) << "";
+        QTest::newRow("date from bad text") << int(ftDate) << QVariant("31.31.2024") << "" << QVariant() << "EConvertError";
+        QTest::newRow("time from ISO text") << int(ftTime) << QVariant("13:45:30") << "13:45:30" << QVariant(QTime(13, 45, 30)) << "";
+        QTest::newRow("date-time from ISO text") << int(ftDateTime) << QVariant("2024-03-05T13:45:30") << "2024-03-05 13:45:30" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30))) << "";
+        QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << QVariant(QDateTime(QDate(1900, 1, 1), QTime(12, 0))) << "";
+        QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
+        QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
+        QTest::newRow("blob keeps every byte") << int(ftBlob) << QVariant(QByteArray("\xff\x00\x01", 3)) << QString::fromLatin1("\xff\x00\x01", 3) << QVariant(QByteArray("\xff\x00\x01", 3)) << "";
+        QTest::newRow("memo from bytes is UTF-8") << int(ftMemo) << QVariant(QByteArray("\xc3\xa9t\xc3\xa9")) << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9")) << "";
+    }
+    void conversions()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, input);
+        QFETCH(QString, text);
+        QFETCH(QVariant, native);
+        QFETCH(QString, error);
+        OneField f{TFieldType(type), 20};
+        try {
+            f.field->SetAsVariant(input);
+            QVERIFY2(error.isEmpty(), "no error was raised");
+        } catch (const EConvertError &) {
+            QCOMPARE(QStringLiteral("EConvertError"), error);
+            QVERIFY(f.field->IsNull());
+            return;
+        } catch (const EDatabaseError &) {
+            QCOMPARE(QStringLiteral("EDatabaseError"), error);
+            QVERIFY(f.field->IsNull());
+            return;
+        }
+        QCOMPARE(f.field->AsString(), text);
+        if (native.isValid())
+            QCOMPARE(f.field->AsVariant(), native);
+        else
+            QVERIFY(f.field->IsNull());
+    }
+
+    void nullIsToldFromEmpty()
+    {
+        OneField f{ftString, 10};
+        QVERIFY(f.field->IsNull());
+        QVERIFY(VarIsNull(f.field->AsVariant()));
+        f.field->SetAsString(QString());
+        QVERIFY(!f.field->IsNull());
+        f.field->SetAsVariant(Unassigned());
+        QVERIFY(f.field->IsNull());
+
+        OneField n{ftInteger};
+        QCOMPARE(n.field->AsInteger(), 0);
+        QCOMPARE(n.field->AsString(), QString());
+        QVERIFY(!n.field->AsDateTime().isValid());
+        QCOMPARE(n.field->DisplayText(), QString());
+    }
+
+    void accessorsOfOtherTypes()
+    {
+        OneField b{ftBoolean};
+        b.field->SetAsBoolean(true);
+        try {
+            b.field->AsDateTime();
+            QFAIL("no error was raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Cannot access field 'F' as type DateTime"));
+        }
+        OneField d{ftDate};
+        d.field->SetAsDateTime(QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+        QCOMPARE(d.field->AsFloat(), 2.0);   // the time is not part of a date
+        OneField s{ftString, 10};
+        s.field->SetAsString(QStringLiteral(" 12 "));
+        QCOMPARE(s.field->AsInteger(), 12);
+        s.field->SetAsString(QStringLiteral("yes"));
+        QVERIFY(s.field->AsBoolean());
+    }
+
+    // Display and edit texts follow the format settings of the moment.
+    void textsFollowTheFormatSettings()
+    {
+        FormatSettings() = CommaSettings();
+        OneField f{ftFloat};
+        f.field->SetAsString(QStringLiteral("1234,5"));
+        QCOMPARE(f.field->AsFloat(), 1234.5);
+        QCOMPARE(f.field->DisplayText(), QStringLiteral("1234,5"));
+        OneField c{ftCurrency};
+        c.field->SetAsFloat(-1234567.891);
+        QCOMPARE(c.field->DisplayText(), QStringLiteral("-1.234.567,89"));
+        QCOMPARE(c.field->Text(), QStringLiteral("-1234567,891"));
+        OneField d{ftDate};
+        d.field->SetAsString(QStringLiteral("05.03.2024"));
+        QCOMPARE(d.field->AsVariant(), QVariant(QDate(2024, 3, 5)));
+        OneField m{ftBCD};
+        m.field->SetAsString(QStringLiteral("12,50"));
+        QCOMPARE(m.field->AsVariant(), QVariant(QStringLiteral("12.50")));
+        QCOMPARE(m.field->AsString(), QStringLiteral("12,50"));
+    }
+
+    void displayTexts()
+    {
+        OneField blob{ftBlob};
+        blob.field->SetAsBytes("abc");
+        QCOMPARE(blob.field->DisplayText(), QStringLiteral("(BLOB)"));
+        QCOMPARE(blob.field->Text(), QStringLiteral("abc"));
+        OneField memo{ftMemo};
+        memo.field->SetAsString(QStringLiteral("<?xml version=\"1.0\"?>"));
+        QCOMPARE(memo.field->DisplayText(), QStringLiteral("<?xml version=\"1.0\"?>"));
+        OneField flag{ftBoolean};
+        static_cast<TBooleanField *>(flag.field)->SetDisplayValues(QStringLiteral("Yes;No"));
+        flag.field->SetAsString(QStringLiteral("n"));
+        QCOMPARE(flag.field->DisplayText(), QStringLiteral("No"));
+        flag.field->OnGetText = [](TField *sender, QString &text, bool display) {
+            text = display ? QStringLiteral("[") + sender->AsString() + QStringLiteral("]") : sender->AsString();
+        };
+        QCOMPARE(flag.field->DisplayText(), QStringLiteral("[No]"));
+        QCOMPARE(flag.field->Text(), QStringLiteral("No"));
+    }
+
+    void validationSeesTheNewValue()
+    {
+        OneField f{ftInteger};
+        QVariant seen;
+        f.field->OnValidate = [&seen](TField *sender) {
+            seen = sender->AsVariant();
+            if (sender->AsInteger() < 0)
+                throw EDatabaseError(QStringLiteral("negative"));
+        };
+        f.field->SetAsInteger(5);
+        QCOMPARE(seen, QVariant(5));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, f.field->SetAsInteger(-1));
+        QCOMPARE(f.field->AsInteger(), 5);
+    }
+
+    void fieldTypeNames()
+    {
+        QCOMPARE(FieldTypeName(ftFixedWideChar), QStringLiteral("ftFixedWideChar"));
+        QCOMPARE(FieldTypeFromName(QStringLiteral("ftLargeint")), ftLargeint);
+        QCOMPARE(FieldTypeFromName(QStringLiteral("ftNothing")), ftUnknown);
+    }
+};
+
+QTEST_MAIN(TestFields)
+#include "tst_fields.moc"

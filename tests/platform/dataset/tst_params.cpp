@@ -1,0 +1,65 @@
+#include "platform/core/exceptions.h"
+#include "platform/dataset/params.h"
+
+#include <QtTest>
+
+class TestParams : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("positional");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("two names") << "SELECT * FROM T WHERE A = :A AND B > :b_2"
+                                   << "SELECT * FROM T WHERE A = ? AND B > ?" << QStringList{"A", "b_2"};
+        QTest::newRow("a name twice") << "UPDATE T SET A = :X WHERE B = :X" << "UPDATE T SET A = ? WHERE B = ?" << QStringList{"X", "X"};
+        QTest::newRow("in quotes") << "SELECT ':a', \":b\", `:c`, [:d] FROM T WHERE E = :e"
+                                   << "SELECT ':a', \":b\", `:c`, [:d] FROM T WHERE E = ?" << QStringList{"e"};
+        QTest::newRow("doubled quote inside") << "SELECT 'it''s :a' || :b" << "SELECT 'it''s :a' || ?" << QStringList{"b"};
+        QTest::newRow("comments") << "SELECT 1 -- :a\n/* :b */ + :c" << "SELECT 1 -- :a\n/* :b */ + ?" << QStringList{"c"};
+        QTest::newRow("cast and time") << "SELECT x::int, 12:30 FROM T" << "SELECT x::int, 12:30 FROM T" << QStringList{};
+        QTest::newRow("quoted name") << "SELECT :\"my value\"" << "SELECT ?" << QStringList{"my value"};
+        QTest::newRow("lone colon") << "SELECT a : b" << "SELECT a : b" << QStringList{};
+        QTest::newRow("unterminated quote") << "SELECT ':a" << "SELECT ':a" << QStringList{};
+    }
+    void parse()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, positional);
+        QFETCH(QStringList, names);
+        const TParsedSQL parsed = ParseSQLParams(sql);
+        QCOMPARE(parsed.SQL, positional);
+        QCOMPARE(parsed.Names, names);
+    }
+
+    void paramsByName()
+    {
+        TParams params;
+        QCOMPARE(params.ParseSQL(QStringLiteral("SELECT :A, :b, :a"), true), QStringLiteral("SELECT ?, ?, ?"));
+        QCOMPARE(params.Count(), 2);
+        QVERIFY(!params.ParamByName(QStringLiteral("a"))->Bound());
+        params.ParamByName(QStringLiteral("B"))->SetValue(QDate(2024, 1, 2));
+        QCOMPARE(params[1]->DataType, ftDate);
+        params[0]->Clear();
+        QVERIFY(params[0]->Bound() && params[0]->IsNull());
+        try {
+            params.ParamByName(QStringLiteral("C"));
+            QFAIL("no error was raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Parameter 'C' not found"));
+        }
+        TParams other;
+        other.CreateParam(ftInteger, QStringLiteral("b"))->SetAsInteger(7);
+        other.CreateParam(ftInteger, QStringLiteral("z"))->SetAsInteger(8);
+        params.AssignValues(other);
+        QCOMPARE(params.ParamByName(QStringLiteral("B"))->AsInteger(), 7);
+        QCOMPARE(params.ParamByName(QStringLiteral("B"))->DataType, ftInteger);
+        QVERIFY(!params.FindParam(QStringLiteral("z")));
+    }
+};
+
+QTEST_MAIN(TestParams)
+#include "tst_params.moc"
