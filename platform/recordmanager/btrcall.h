@@ -70,9 +70,10 @@ enum Operation : uint16_t {
 // Added to a read operation: the key only, no record.
 constexpr uint16_t GetKeyBias = 50;
 // Added to a read operation: lock the record read.
-enum LockBias : uint16_t {
-    SingleWaitLock = 100, SingleNoWaitLock = 200, MultipleWaitLock = 300, MultipleNoWaitLock = 400,
-};
+constexpr uint16_t SingleWaitLock = 100;
+constexpr uint16_t SingleNoWaitLock = 200;
+constexpr uint16_t MultipleWaitLock = 300;
+constexpr uint16_t MultipleNoWaitLock = 400;
 
 // Open modes, passed as the key number of Open.
 enum OpenMode : int8_t { OpenNormal = 0, OpenAccelerated = -1, OpenReadOnly = -2, OpenVerify = -3,

@@ -695,15 +695,20 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
         return StatusDataBufferTooShort;
     DataFile &file = *cursor.file->data;
     int keyIndex = -1;
+    if (call.keyNumber != NoCurrencyChange) {
+        if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
+            return status;
+    }
+    const uint64_t count = file.count(keyIndex);
+    if (count == 0)
+        return StatusEndOfFile;
     QByteArray entry;
-    if (call.keyNumber == NoCurrencyChange) {
+    if (keyIndex < 0) {
         Record record;
         if (!file.record(readU32(call.data), record))
             return StatusInvalidRecordAddress;
         entry = DataFile::positionEntry(record.position);
     } else {
-        if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
-            return status;
         const QByteArray value = file.codec().encode(file.spec().keys()[keyIndex], call.key);
         if (cursor.logicalKey == keyIndex && cursor.logicalEntry.startsWith(value)) {
             entry = cursor.logicalEntry; // this cursor's record among duplicates
@@ -716,9 +721,6 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
             entry = row.entry;
         }
     }
-    const uint64_t count = file.count(keyIndex);
-    if (count == 0)
-        return StatusEndOfFile;
     const uint64_t rank = uint64_t(file.rank(keyIndex, entry)) + 1;
     writeU32(call.data, uint32_t(qMin<uint64_t>(MaxPercentage,
                                                 (rank * MaxPercentage + count / 2) / count)));
