@@ -1,0 +1,227 @@
+#include "support/btrievefile.h"
+#include "support/btrievefixture.h"
+
+#include "platform/recordmanager/btrcall.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <dlfcn.h>
+#include <iostream>
+
+using namespace Btrieve;
+using namespace BtrieveFixture;
+using namespace RecordManager;
+
+namespace {
+
+Table counters()
+{
+    return Table(QStringLiteral("counters"))
+        .field("Id", Integer, 4)
+        .field("Count", Integer, 4)
+        .field("Text", String, 40)
+        .key({"Id"})
+        .key({"Count", "Id"}, KeyModifiable | KeyDuplicates)
+        .row({1, 0, "first"});
+}
+
+qint32 le32(const QByteArray &bytes, int offset = 0)
+{
+    qint32 value = 0;
+    memcpy(&value, bytes.constData() + offset, 4);
+    return value;
+}
+
+// ---- what the child processes do ---------------------------------------------
+
+// Inserts records 2, 3, ... for ever, each time also changing the one before.
+int insertForEver(const QString &path)
+{
+    const Table table = counters();
+    BtrieveFile file;
+    if (file.open(path) != 0)
+        return 1;
+    for (int id = 2;; ++id) {
+        if (file.insert(table.record({id, id, QStringLiteral("record %1").arg(id)})) != 0)
+            return 2;
+        if (file.get(OpGetEqual, 0, table.keyValue(0, {id - 1})) != 0
+            || file.update(table.record({id - 1, id, "changed"})) != 0)
+            return 3;
+        if (id == 2)
+            std::cout << "ready" << std::endl;
+    }
+}
+
+// Opens the file (and locks record 1 when asked), says so, and waits for a line.
+int holdOpen(const QString &path, int mode, bool lock)
+{
+    BtrieveFile file;
+    const qint16 status = file.open(path, mode);
+    if (status == 0 && lock)
+        std::cout << "locked " << file.get(OpGetFirst + SingleNoWaitLock, 0) << std::endl;
+    else
+        std::cout << "open " << status << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+uint16_t releaseChild(uint16_t, void *child)
+{
+    auto *process = static_cast<QProcess *>(child);
+    process->write("done\n");
+    process->waitForBytesWritten();
+    return 0;
+}
+
+} // namespace
+
+class TestProcesses : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    int m_files = 0;
+
+    QString build()
+    {
+        const QString folder = m_folder.filePath(QString::number(++m_files));
+        QDir().mkpath(folder);
+        if (counters().build(folder) != 0)
+            return {};
+        return QDir(folder).filePath(counters().fileName());
+    }
+
+    void start(QProcess &child, const QStringList &arguments, const QByteArray &expected)
+    {
+        child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
+        QVERIFY(child.waitForStarted());
+        QVERIFY(child.waitForReadyRead(10000));
+        QCOMPARE(child.readLine().trimmed(), expected);
+    }
+
+private slots:
+    // A process killed while it inserts leaves a file that opens, with each
+    // operation done or not done: the records are 1..n and every key has them all.
+    void killedDuringInserts_data()
+    {
+        QTest::addColumn<int>("milliseconds");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after a while") << 170;
+        QTest::newRow("later") << 650;
+    }
+    void killedDuringInserts()
+    {
+        QFETCH(int, milliseconds);
+        const QString path = build();
+        QProcess child;
+        start(child, {"insert", path}, "ready");
+        QThread::msleep(milliseconds);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished());
+
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        QList<int> byId, byCount, physical;
+        for (qint16 s = file.get(OpGetFirst, 0); s == 0; s = file.get(OpGetNext, 0))
+            byId.append(le32(file.data()));
+        for (qint16 s = file.get(OpGetFirst, 1); s == 0; s = file.get(OpGetNext, 1))
+            byCount.append(le32(file.data()));
+        for (qint16 s = file.get(OpStepFirst, 0); s == 0; s = file.get(OpStepNext, 0))
+            physical.append(le32(file.data()));
+        QVERIFY(!byId.isEmpty());
+        for (int i = 0; i < byId.size(); ++i)
+            QCOMPARE(byId[i], i + 1);
+        std::sort(byCount.begin(), byCount.end());
+        QCOMPARE(byCount, byId);
+        QCOMPARE(physical, byId);
+        QCOMPARE(file.call(OpStat, {}, 0, {}, 1920), 0);
+        QCOMPARE(le32(file.data(), 6), int(byId.size()));
+        // the next change clears what the killed process left beside the file
+        QCOMPARE(file.insert(counters().record({int(byId.size()) + 1})), 0);
+        QCOMPARE(file.close(), 0);
+
+        // SQLite itself finds the file sound
+        QProcess check;
+        check.start("sqlite3", {path, "PRAGMA integrity_check"});
+        QVERIFY(check.waitForFinished());
+        QCOMPARE(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
+        // and nothing is left beside it
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+                 QStringList{QFileInfo(path).fileName()});
+    }
+
+    void exclusiveOpens_data()
+    {
+        QTest::addColumn<int>("childMode");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("open elsewhere, exclusive here") << int(OpenNormal) << int(OpenExclusive)
+                                                        << int(StatusIncompatibleMode);
+        QTest::newRow("exclusive elsewhere, open here") << int(OpenExclusive) << int(OpenNormal)
+                                                        << int(StatusFileLocked);
+        QTest::newRow("read-only elsewhere, open here") << int(OpenReadOnly) << int(OpenNormal)
+                                                        << 0;
+    }
+    void exclusiveOpens()
+    {
+        QFETCH(int, childMode);
+        QFETCH(int, mode);
+        QFETCH(int, status);
+        const QString path = build();
+        QProcess child;
+        start(child, {"hold", path, QString::number(childMode)}, "open 0");
+        BtrieveFile file;
+        QCOMPARE(file.open(path, mode), status);
+        child.write("done\n");
+        QVERIFY(child.waitForFinished());
+        if (status != 0)
+            QCOMPARE(file.open(path, mode), 0);
+    }
+
+    void recordLockedElsewhere()
+    {
+        const QString path = build();
+        QProcess child;
+        start(child, {"lock", path, "0"}, "locked 0");
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        QCOMPARE(file.get(OpGetFirst + SingleNoWaitLock, 0), int(StatusRecordLocked));
+        QCOMPARE(file.get(OpGetFirst, 0), 0);
+        QCOMPARE(file.update(counters().record({1, 5, "mine"})), int(StatusRecordLocked));
+
+        // a waiting read waits until the other process lets go; the wait
+        // callback is how this one tells it to
+        void *library = dlopen(TARVEL_BINARY_DIR "/lib/libWBTRV32.so", RTLD_NOW);
+        QVERIFY(library);
+        auto registerCallback = reinterpret_cast<BTRCALLBACKREGFUNC>(
+            dlsym(library, "BTRCALLBACK"));
+        QCOMPARE(registerCallback(1, 0, releaseChild, nullptr, &child, nullptr, file.clientId()),
+                 0);
+        QCOMPARE(file.get(OpGetFirst + SingleWaitLock, 0), 0);
+        QCOMPARE(registerCallback(2, 0, nullptr, nullptr, nullptr, nullptr, file.clientId()), 0);
+        dlclose(library);
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(file.update(counters().record({1, 5, "mine"})), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc >= 4 && QByteArray(argv[1]) == "--child") {
+        const QString role = QString::fromLocal8Bit(argv[2]);
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        if (role == "insert")
+            return insertForEver(path);
+        return holdOpen(path, argc > 4 ? atoi(argv[4]) : 0, role == "lock");
+    }
+    TestProcesses test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_processes.moc"
