@@ -509,7 +509,7 @@ int TDataSet::RecordCount()
     return GetRecordCount();
 }
 
-void TDataSet::Resync()
+void TDataSet::Resync(TDataEvent event)
 {
     TRecordBuffer &buffer = Spare();
     if (GetRecord(buffer, gmCurrent, false) == grOK || GetRecord(buffer, gmNext, false) == grOK
@@ -521,7 +521,7 @@ void TDataSet::Resync()
         m_cursorOnActive = false;
         m_bof = m_eof = true;
     }
-    DataEvent(deDataSetChange);
+    DataEvent(event);
 }
 
 void TDataSet::Refresh()
@@ -899,7 +899,7 @@ void TDataSet::SetFilterText(const QString &text)
         CheckBrowseMode();
     m_filterText = text;
     if (Active() && m_filtered)
-        MoveToEnd(true, deDataSetChange);
+        FilterChanged();
 }
 
 void TDataSet::SetFiltered(bool filtered)
@@ -910,7 +910,7 @@ void TDataSet::SetFiltered(bool filtered)
         return;
     m_filtered = filtered;
     if (Active())
-        MoveToEnd(true, deDataSetChange);
+        FilterChanged();
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options)
@@ -921,7 +921,12 @@ void TDataSet::SetFilterOptions(TFilterOptions options)
         CheckBrowseMode();
     m_filterOptions = options;
     if (Active() && m_filtered)
-        MoveToEnd(true, deDataSetChange);
+        FilterChanged();
+}
+
+void TDataSet::FilterChanged()
+{
+    MoveToEnd(true, deDataSetChange);
 }
 
 // --- views ---

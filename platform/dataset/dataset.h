@@ -297,6 +297,8 @@ protected:
     // Whether the record being filtered passes Filter's text (the default
     // accepts every record).
     virtual bool AcceptRecord() { return true; }
+    // The filter of an open dataset changed; the default goes to the first record.
+    virtual void FilterChanged();
     virtual void ClearCalcFields(TRecordBuffer &buffer);
 
     // --- Helpers for subclasses ---
@@ -319,8 +321,9 @@ protected:
     // States entered for a moment (filter, calculated fields) without notices.
     TDataSetState SetTempState(TDataSetState state);
     void RestoreState(TDataSetState state) { m_state = state; }
-    // The current record read again; when it is gone, the next or else the prior one.
-    void Resync();
+    // The current record read again; when it is gone, the next or else the
+    // prior one. Then event (a scroll when only the position changed).
+    void Resync(TDataEvent event = deDataSetChange);
     // The cursor put back on the current record when something else moved it.
     void UpdateCursorPos();
     void CursorPosChanged() { m_cursorOnActive = false; }

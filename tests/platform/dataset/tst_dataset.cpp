@@ -1,3 +1,4 @@
+#include "support/errormessage.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fields.h"
@@ -64,16 +65,6 @@ protected:
     void EditingChanged() override { Heard << (Editing() ? QStringLiteral("editing") : QStringLiteral("browsing")); }
     void RecordChanged(TField *field) override { Heard << QStringLiteral("record:") + (field ? field->FieldName() : QString()); }
 };
-
-QString ErrorOf(const std::function<void()> &operation)
-{
-    try {
-        operation();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 } // namespace
 

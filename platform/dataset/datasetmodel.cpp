@@ -1,0 +1,448 @@
+#include "platform/dataset/datasetmodel.h"
+
+#include "platform/dataset/datasource.h"
+
+class TDataSetModel::Link : public TDataLink
+{
+public:
+    explicit Link(TDataSetModel &model) : m_model(model) {}
+
+protected:
+    void ActiveChanged() override { m_model.Reset(); }
+    void DataSetChanged() override
+    {
+        if (!m_model.m_selfChange)
+            m_model.Reset();
+    }
+    void LayoutChanged() override { m_model.Reset(); }
+    void DataSetScrolled(int) override { m_model.CurrentMoved(); }
+    void EditingChanged() override { m_model.CurrentMoved(); }
+    void RecordChanged(TField *) override { m_model.RecordChanged(); }
+
+private:
+    TDataSetModel &m_model;
+};
+
+namespace {
+
+// Sets a flag for the length of a block.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag), m_previous(flag) { flag = true; }
+    ~FlagScope() { m_flag = m_previous; }
+
+private:
+    bool &m_flag;
+    bool m_previous;
+};
+
+bool Editing(const TDataSet *dataSet)
+{
+    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+} // namespace
+
+TDataSetModel::TDataSetModel(TDataSource *source, QObject *parent)
+    : QAbstractTableModel(parent), m_source(source), m_link(std::make_unique<Link>(*this))
+{
+    m_link->SetDataSource(source);
+    Reset();
+}
+
+TDataSetModel::~TDataSetModel()
+{
+    m_link->SetDataSource(nullptr);
+}
+
+TDataSet *TDataSetModel::DataSet() const
+{
+    return m_link->Active() ? m_link->DataSet() : nullptr;
+}
+
+TField *TDataSetModel::FieldOfColumn(int column) const
+{
+    return m_columns.value(column);
+}
+
+int TDataSetModel::ColumnOfField(const TField *field) const
+{
+    return int(m_columns.indexOf(field));
+}
+
+void TDataSetModel::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+}
+
+void TDataSetModel::Reset()
+{
+    beginResetModel();
+    m_cache.clear();
+    m_columns.clear();
+    m_bookmarks.clear();
+    m_walkDone = false;
+    m_sequencedRows = 0;
+    m_insertRow = -1;
+    m_currentRow = -1;
+    if (TDataSet *dataSet = DataSet()) {
+        for (TField *field : dataSet->Fields()) {
+            if (field->Visible())
+                m_columns << field;
+        }
+        m_sequenced = dataSet->IsSequenced();
+        try {
+            Expose(m_fetchStep);
+        } catch (const Exception &e) {
+            ReportError(e);
+        }
+    }
+    endResetModel();
+    m_currentRow = RowOfCurrentRecord();
+}
+
+int TDataSetModel::FetchedRows() const
+{
+    return m_sequenced ? m_sequencedRows : int(m_bookmarks.size());
+}
+
+// Makes up to count more rows known: from what a sequenced dataset holds
+// (fetching more when it has no more at hand), or by walking on.
+void TDataSetModel::Expose(int count)
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet)
+        return;
+    if (m_sequenced) {
+        if (dataSet->FetchedRecordCount() - m_sequencedRows < count && dataSet->CanFetchMore())
+            dataSet->FetchMore(count - (dataSet->FetchedRecordCount() - m_sequencedRows));
+        m_sequencedRows = qMin(dataSet->FetchedRecordCount(), m_sequencedRows + count);
+        return;
+    }
+    auto buffer = dataSet->NewRecordBuffer();
+    for (int i = 0; i < count && !m_walkDone; ++i) {
+        if (!dataSet->ReadNextRecord(m_bookmarks.isEmpty() ? TBookmark() : m_bookmarks.last(), *buffer)) {
+            m_walkDone = true;
+            break;
+        }
+        m_bookmarks << buffer->Bookmark;
+    }
+}
+
+bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    TDataSet *dataSet = DataSet();
+    if (parent.isValid() || !dataSet)
+        return false;
+    if (m_sequenced)
+        return m_sequencedRows < dataSet->FetchedRecordCount() || dataSet->CanFetchMore();
+    return !m_walkDone;
+}
+
+void TDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (parent.isValid() || !DataSet())
+        return;
+    const int before = FetchedRows();
+    try {
+        // Expose first, then announce: the rows exist once the view hears of them.
+        Expose(m_fetchStep);
+    } catch (const Exception &e) {
+        ReportError(e);
+    }
+    const int after = FetchedRows();
+    if (after <= before)
+        return;
+    const int shift = m_insertRow >= 0 ? 1 : 0;
+    if (shift)
+        m_insertRow = after;
+    beginInsertRows(QModelIndex(), before, after - 1);
+    endInsertRows();
+    if (shift)
+        m_currentRow = m_insertRow;
+}
+
+int TDataSetModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FetchedRows() + (m_insertRow >= 0 ? 1 : 0);
+}
+
+int TDataSetModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+bool TDataSetModel::IsActiveRow(int row) const
+{
+    return Editing(DataSet()) && row == m_currentRow;
+}
+
+const TRecordBuffer *TDataSetModel::Record(int row) const
+{
+    if (const TRecordBuffer *cached = m_cache.object(row))
+        return cached;
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || row < 0 || row >= FetchedRows())
+        return nullptr;
+    auto buffer = dataSet->NewRecordBuffer();
+    const bool read = m_sequenced ? dataSet->GetRecordAt(row, *buffer) : dataSet->ReadRecord(m_bookmarks.at(row), *buffer);
+    if (!read)
+        return nullptr;
+    TRecordBuffer *kept = buffer.release();
+    m_cache.insert(row, kept);
+    return m_cache.object(row);
+}
+
+QVariant TDataSetModel::data(const QModelIndex &index, int role) const
+{
+    TDataSet *dataSet = DataSet();
+    TField *field = index.isValid() ? FieldOfColumn(index.column()) : nullptr;
+    if (!dataSet || !field)
+        return QVariant();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant(field->Alignment() | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole)
+        return QVariant();
+    try {
+        const auto value = [&]() -> QVariant {
+            switch (role) {
+            case Qt::DisplayRole: return field->DisplayText();
+            case Qt::EditRole: return field->Text();
+            default: return field->AsVariant();
+            }
+        };
+        if (IsActiveRow(index.row()))
+            return value();
+        const TRecordBuffer *record = Record(index.row());
+        if (!record)
+            return QVariant();
+        TDataSet::TReadScope scope(*dataSet, *record);
+        return value();
+    } catch (const Exception &) {
+        return QVariant();   // a record that cannot be read shows empty; the view must go on
+    }
+}
+
+QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        const TField *field = FieldOfColumn(section);
+        return field ? QVariant(field->DisplayLabel()) : QVariant();
+    }
+    return section == m_insertRow ? QVariant(QStringLiteral("*")) : QVariant(section + 1);
+}
+
+Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
+{
+    const TField *field = index.isValid() ? FieldOfColumn(index.column()) : nullptr;
+    if (!field)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (!m_readOnly && field->FieldKind() == fkData && field->CanModify())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TDataSetModel::MoveTo(int row)
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || row < 0 || row >= rowCount())
+        return false;
+    if (row == m_insertRow || (row == m_currentRow && !dataSet->IsEmpty()))
+        return true;
+    if (Editing(dataSet) && !submit())
+        return false;
+    if (m_insertRow >= 0)
+        return false;
+    try {
+        if (m_sequenced)
+            dataSet->SetRecNo(row + 1);
+        else
+            dataSet->GotoBookmark(m_bookmarks.at(row));
+    } catch (const Exception &e) {
+        ReportError(e);
+        return false;
+    }
+    m_currentRow = RowOfCurrentRecord();
+    return m_currentRow == row;
+}
+
+bool TDataSetModel::SetCurrentRow(int row)
+{
+    return MoveTo(row);
+}
+
+bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    TDataSet *dataSet = DataSet();
+    TField *field = FieldOfColumn(index.column());
+    if (!MoveTo(index.row()))
+        return false;
+    try {
+        if (dataSet->State() == dsBrowse)
+            dataSet->Edit();
+        if (value.typeId() == QMetaType::QString)
+            field->SetText(value.toString());
+        else
+            field->SetAsVariant(value);
+    } catch (const Exception &e) {
+        ReportError(e);
+        return false;
+    }
+    RowChanged(index.row());
+    return true;
+}
+
+bool TDataSetModel::submit()
+{
+    TDataSet *dataSet = DataSet();
+    if (!Editing(dataSet))
+        return true;
+    const bool inserting = dataSet->State() == dsInsert;
+    const int row = m_currentRow;
+    try {
+        FlagScope self(m_selfChange);
+        dataSet->Post();
+    } catch (const Exception &e) {
+        ReportError(e);
+        RowChanged(row);
+        return false;
+    }
+    const int current = inserting && m_sequenced ? dataSet->RecNo() - 1 : RowOfCurrentRecord();
+    if (inserting && m_sequenced && current == m_insertRow) {
+        // the new record became the row shown for it
+        m_insertRow = -1;
+        ++m_sequencedRows;
+        m_currentRow = current;
+        RowChanged(current);
+        emit headerDataChanged(Qt::Vertical, current, current);
+    } else if (!inserting && current == row) {
+        RowChanged(row);
+    } else {
+        Reset();
+    }
+    return true;
+}
+
+void TDataSetModel::revert()
+{
+    TDataSet *dataSet = DataSet();
+    if (!Editing(dataSet))
+        return;
+    const bool inserting = dataSet->State() == dsInsert;
+    {
+        FlagScope self(m_selfChange);
+        dataSet->Cancel();
+    }
+    if (inserting && m_insertRow >= 0) {
+        beginRemoveRows(QModelIndex(), m_insertRow, m_insertRow);
+        m_insertRow = -1;
+        endRemoveRows();
+        CurrentMoved();
+    } else {
+        RowChanged(m_currentRow);
+    }
+}
+
+bool TDataSetModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    TDataSet *dataSet = DataSet();
+    if (parent.isValid() || !dataSet || m_readOnly || count != 1 || row != rowCount() || m_insertRow >= 0)
+        return false;
+    if (Editing(dataSet) && !submit())
+        return false;
+    try {
+        FlagScope self(m_selfChange);
+        dataSet->Append();
+    } catch (const Exception &e) {
+        ReportError(e);
+        return false;
+    }
+    beginInsertRows(QModelIndex(), row, row);
+    m_insertRow = row;
+    endInsertRows();
+    m_currentRow = row;
+    emit CurrentRowChanged(row);
+    return true;
+}
+
+bool TDataSetModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    TDataSet *dataSet = DataSet();
+    if (parent.isValid() || !dataSet || m_readOnly || count < 1 || row < 0 || row + count > rowCount())
+        return false;
+    for (int r = row + count - 1; r >= row; --r) {
+        if (r == m_insertRow) {
+            revert();
+            continue;
+        }
+        if (!MoveTo(r))
+            return false;
+        try {
+            FlagScope self(m_selfChange);
+            dataSet->Delete();
+        } catch (const Exception &e) {
+            ReportError(e);
+            return false;
+        }
+        beginRemoveRows(QModelIndex(), r, r);
+        if (m_sequenced)
+            --m_sequencedRows;
+        else
+            m_bookmarks.removeAt(r);
+        m_cache.clear();
+        endRemoveRows();
+    }
+    CurrentMoved();
+    return true;
+}
+
+int TDataSetModel::RowOfCurrentRecord() const
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || dataSet->IsEmpty())
+        return -1;
+    if (dataSet->State() == dsInsert)
+        return m_insertRow;
+    if (m_sequenced) {
+        const int row = dataSet->RecNo() - 1;
+        return row < FetchedRows() ? row : -1;
+    }
+    return int(m_bookmarks.indexOf(dataSet->GetBookmark()));
+}
+
+void TDataSetModel::CurrentMoved()
+{
+    const int row = RowOfCurrentRecord();
+    if (row == m_currentRow)
+        return;
+    const int previous = m_currentRow;
+    m_currentRow = row;
+    RowChanged(previous);
+    RowChanged(row);
+    if (!m_selfChange)
+        emit CurrentRowChanged(row);
+}
+
+void TDataSetModel::RecordChanged()
+{
+    RowChanged(m_currentRow);
+}
+
+void TDataSetModel::RowChanged(int row)
+{
+    if (row < 0 || row >= rowCount() || m_columns.isEmpty())
+        return;
+    m_cache.remove(row);
+    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+}
+
+void TDataSetModel::ReportError(const Exception &e)
+{
+    emit DataError(e.message());
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/dataset/dataset.h"
+
+#include <QAbstractTableModel>
+#include <QCache>
+
+#include <memory>
+
+class TDataSource;
+
+// A table model over the dataset of a data source, for a grid: one column
+// per visible field, one row per record. Rows are fetched as the view asks
+// for them (canFetchMore/fetchMore) and only a window of recently shown
+// records is kept, so a large result costs what the dataset itself costs.
+//
+// Records are read without moving the dataset's current record. Edits go
+// through the dataset: setData puts the record into edit mode and sets the
+// field; submit() posts and revert() cancels. A post that fails leaves the
+// record in edit mode with what the user typed, reports the error through
+// DataError and returns false. insertRows appends a new record (shown as the
+// last row until it is posted); removeRows deletes records.
+class TDataSetModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit TDataSetModel(TDataSource *source, QObject *parent = nullptr);
+    ~TDataSetModel() override;
+
+    TDataSource *DataSource() const { return m_source; }
+    TDataSet *DataSet() const;
+    // The field a column shows; nullptr outside the columns.
+    TField *FieldOfColumn(int column) const;
+    int ColumnOfField(const TField *field) const;
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    // Records fetched by one fetchMore (256 by default).
+    int FetchStep() const { return m_fetchStep; }
+    void SetFetchStep(int rows) { m_fetchStep = qMax(1, rows); }
+
+    // The row of the dataset's current record (-1 when it has none or it is
+    // not fetched yet), and making a row the current record.
+    int CurrentRow() const { return m_currentRow; }
+    bool SetCurrentRow(int row);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+
+public slots:
+    bool submit() override;
+    void revert() override;
+
+signals:
+    // An edit, post or delete failed; message is the dataset's error.
+    void DataError(const QString &message);
+    void CurrentRowChanged(int row);
+
+private:
+    class Link;
+    friend class Link;
+
+    void Reset();
+    void CurrentMoved();
+    void RecordChanged();
+    const TRecordBuffer *Record(int row) const;
+    bool IsActiveRow(int row) const;
+    int RowOfCurrentRecord() const;
+    int FetchedRows() const;
+    void Expose(int count);
+    bool MoveTo(int row);
+    void RowChanged(int row);
+    void ReportError(const Exception &e);
+
+    TDataSource *m_source;
+    std::unique_ptr<Link> m_link;
+    QList<TField *> m_columns;
+    bool m_sequenced = false;
+    QList<TBookmark> m_bookmarks;          // rows walked so far, for datasets that are not sequenced
+    bool m_walkDone = false;
+    int m_sequencedRows = 0;               // rows shown of a sequenced dataset
+    int m_insertRow = -1;                  // the row of a record being inserted
+    int m_currentRow = -1;
+    bool m_readOnly = false;
+    bool m_selfChange = false;
+    int m_fetchStep = 256;
+    mutable QCache<int, TRecordBuffer> m_cache{512};
+};

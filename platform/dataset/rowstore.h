@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QVariant>
+
+// Rows of values kept compactly: each row is encoded into large shared
+// chunks (integers as variable-length numbers, texts as UTF-8), so a million
+// rows cost about what their data costs, not a QVariant per cell. Rows are
+// read back by position. Every row has an id that stays with it; ids of
+// appended rows grow, so they are found by binary search while rows are
+// only appended and removed.
+class TRowStore
+{
+public:
+    explicit TRowStore(int columns);
+
+    int Count() const { return int(m_rows.size()); }
+    int Columns() const { return m_columns; }
+    qint64 ByteSize() const;
+
+    // Appends a row value by value; EndRow gives its id.
+    void BeginRow();
+    void AddValue(const QVariant &value);
+    qint64 EndRow();
+    qint64 Append(const QVariantList &values);
+    // Inserts a row before index (index Count() appends); returns its id.
+    qint64 Insert(int index, const QVariantList &values);
+    void Replace(int index, const QVariantList &values);
+    void Remove(int index);
+    void Clear();
+
+    QVariantList Row(int index) const;
+    QVariant Value(int index, int column) const;
+    qint64 RowId(int index) const { return m_rows.at(index).Id; }
+    // The position of the row with that id, -1 when there is none.
+    int IndexOfId(qint64 id) const;
+
+private:
+    struct Location
+    {
+        qint64 Id;
+        quint32 Chunk;
+        quint32 Offset;
+    };
+    QByteArray &Current();
+    Location Encode(const QVariantList &values);
+    qsizetype RowSize(const Location &location) const;
+    void Compact();
+
+    int m_columns;
+    QList<QByteArray> m_chunks;
+    QList<Location> m_rows;
+    qint64 m_nextId = 1;
+    qint64 m_garbage = 0;
+    bool m_ordered = true;      // ids grow with the position
+    qsizetype m_rowStart = -1;  // the row being added value by value
+};

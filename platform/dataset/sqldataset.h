@@ -1,0 +1,158 @@
+#pragma once
+
+#include "platform/dataset/params.h"
+#include "platform/dataset/rowdataset.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <memory>
+
+// An identifier quoted whole the way the connection's driver quotes ("a b",
+// `a b`, [a b]), a closing quote inside it doubled.
+QString QuoteIdentifier(const QSqlDatabase &database, const QString &name,
+                        QSqlDriver::IdentifierType type = QSqlDriver::FieldName);
+
+// A dataset over the result of a statement on a Qt SQL connection. Rows are
+// fetched from the query in steps as they are needed (the first step when
+// the dataset opens, the rest as navigation or a view reaches them) and kept
+// in a compact row store. The query stays open until its last row is read.
+//
+// The dataset keeps the connection's name, not the connection: the object
+// that owns the connection closes its datasets before it closes it.
+class TSqlDataSet : public TRowDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TSqlDataSet(QObject *owner = nullptr);
+    ~TSqlDataSet() override;
+
+    QSqlDatabase Database() const;
+    void SetDatabase(const QSqlDatabase &database);
+    const QString &ConnectionName() const { return m_connectionName; }
+
+protected:
+    // The statement that gives the rows, with "?" for its parameters, and
+    // their values in order.
+    virtual QString SelectStatement() const = 0;
+    virtual QVariantList SelectParameters() const { return {}; }
+    // Columns at the end of the result that are no fields (a row id).
+    virtual int HiddenColumns() const { return 0; }
+    // The field definition of a result column, its type mapped from the driver's.
+    virtual TFieldDef FieldDefFor(const QSqlField &column) const;
+
+    void InternalOpen() override;
+    void InternalClose() override;
+    bool IsCursorOpen() const override { return HasStore(); }
+    void InternalInitFieldDefs() override;
+    void InternalRefresh() override;
+    bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
+    bool FetchRows(int count) override;
+    bool MoreRows() const override { return m_query != nullptr; }
+
+    // Runs the statement again: the rows are fetched anew.
+    void Requery();
+    // The columns of the result, hidden ones included.
+    const QSqlRecord &ResultRecord() const { return m_record; }
+    // A statement of this dataset's connection, prepared, its parameters bound.
+    QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const;
+    // Raises EDatabaseError with the query's error.
+    [[noreturn]] void QueryError(const QSqlQuery &query) const;
+
+private:
+    void ExecuteSelect();
+
+    QString m_connectionName;
+    std::unique_ptr<QSqlQuery> m_query;
+    QSqlRecord m_record;
+};
+
+// The rows of one statement, read-only. SQL's ":name" parameters become
+// Params; values of names that stay in a changed statement are kept.
+class TSqlQueryDataSet : public TSqlDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TSqlQueryDataSet(QObject *owner = nullptr);
+
+    const QString &SQL() const { return m_sql; }
+    void SetSQL(const QString &sql);
+    TParams &Params() { return m_params; }
+    const TParams &Params() const { return m_params; }
+    TParam *ParamByName(const QString &name) const { return m_params.ParamByName(name); }
+    // Runs a statement that returns no rows; returns the rows it affected,
+    // -1 when the driver does not tell.
+    int ExecSQL();
+
+protected:
+    QString SelectStatement() const override { return m_parsed.SQL; }
+    QVariantList SelectParameters() const override;
+    bool GetCanModify() const override { return false; }
+
+private:
+    QString m_sql;
+    TParsedSQL m_parsed;
+    TParams m_params;
+};
+
+// A whole table, editable: inserts, edits and deletes are written with
+// statements keyed by the table's primary key (or, in SQLite, by the row id
+// when the table has none), identifiers quoted the driver's way and values
+// bound as parameters. An edit writes only the columns it changed; the row
+// is then read back, so defaults and conversions of the database show. A
+// table without a key (a view) is read-only.
+//
+// Filter, when Filtered, is an SQL condition on the table's columns: the
+// rows are selected WHERE (Filter). OnFilterRecord still filters on this side.
+//
+// Before its first write the dataset fetches the rest of the rows, so that
+// no statement is still reading the table while it changes.
+class TSqlTableDataSet : public TSqlDataSet
+{
+    Q_OBJECT
+
+public:
+    explicit TSqlTableDataSet(QObject *owner = nullptr);
+
+    const QString &TableName() const { return m_tableName; }
+    void SetTableName(const QString &name);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly);
+    // The columns rows are written by, once open (SQLite's row id by one of
+    // its names); empty when the table cannot be written.
+    const QStringList &KeyFields() const { return m_keyColumns; }
+
+protected:
+    QString SelectStatement() const override;
+    int HiddenColumns() const override { return m_rowIdColumn.isEmpty() ? 0 : 1; }
+    bool ClientFiltered() const override { return bool(OnFilterRecord); }
+    void InternalOpen() override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    bool GetCanModify() const override;
+    void FilterChanged() override;
+
+private:
+    void FindKey();
+    QString Quoted(const QString &identifier) const;
+    int ColumnIndex(const QString &column) const;
+    QString KeyCondition(const QVariantList &row, QVariantList &parameters) const;
+    bool ReadRow(const QVariantList &keyRow, QVariantList &row) const;
+    void PostEdit(TValueRecordBuffer &buffer);
+    void PostInsert(TValueRecordBuffer &buffer);
+    QString QuotedTable() const;
+    // Runs statement on the row with those values (by its key); a row that
+    // is no longer there raises.
+    void ExecKeyed(const QString &statement, const QVariantList &row, QVariantList parameters) const;
+
+    QString m_tableName;
+    bool m_readOnly = false;
+    QStringList m_columns;       // every selected column, the row id last
+    QStringList m_keyColumns;
+    QString m_rowIdColumn;       // SQLite's row id, selected as the hidden last column
+};

@@ -1,0 +1,228 @@
+#include "platform/core/exceptions.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/fields.h"
+#include "platform/dataset/memorydataset.h"
+#include "platform/dataset/sqldataset.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A SQLite table of 1000 numbered rows with a NOT NULL column, shown
+// through a table dataset, a data source and the model.
+class Grid
+{
+public:
+    Grid()
+    {
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("grid"));
+        m_db.setDatabaseName(m_dir.filePath(QStringLiteral("grid.db")));
+        m_db.open();
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, n INTEGER)"));
+        q.exec(QStringLiteral("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+                              "INSERT INTO t SELECT i, 'row ' || i, i * 2 FROM c"));
+        table = new TSqlTableDataSet;
+        table->SetDatabase(m_db);
+        table->SetTableName(QStringLiteral("t"));
+        table->SetPacketRecords(100);
+        table->Open();
+        model = new TDataSetModel(&source);
+        model->SetFetchStep(100);
+        source.SetDataSet(table);
+    }
+    ~Grid()
+    {
+        delete model;
+        delete table;
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("grid"));
+    }
+    QString Stored(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        q.exec(sql);
+        return q.next() ? q.value(0).toString() : q.lastError().text();
+    }
+    QString Cell(int row, int column) { return model->data(model->index(row, column)).toString(); }
+
+    TSqlTableDataSet *table;
+    TDataSource source;
+    TDataSetModel *model;
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+};
+
+} // namespace
+
+class TestDataSetModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { FormatSettings() = TFormatSettings(); }
+
+    void fetchesRowsAsTheViewNeedsThem()
+    {
+        Grid g;
+        QCOMPARE(g.model->columnCount(), 3);
+        QCOMPARE(g.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name"));
+        QCOMPARE(g.model->rowCount(), 100);
+        QCOMPARE(g.table->FetchedRecordCount(), 100);
+        QVERIFY(g.model->canFetchMore(QModelIndex()));
+        g.model->fetchMore(QModelIndex());
+        QCOMPARE(g.model->rowCount(), 200);
+        QCOMPARE(g.Cell(150, 1), QStringLiteral("row 151"));
+        QCOMPARE(g.model->data(g.model->index(150, 2), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        // Reading rows never moves the current record.
+        QCOMPARE(g.table->RecNo(), 1);
+        QCOMPARE(g.model->CurrentRow(), 0);
+        while (g.model->canFetchMore(QModelIndex()))
+            g.model->fetchMore(QModelIndex());
+        QCOMPARE(g.model->rowCount(), 1000);
+        QCOMPARE(g.Cell(999, 2), QStringLiteral("2000"));
+    }
+
+    void followsTheCurrentRecord()
+    {
+        Grid g;
+        QSignalSpy moved(g.model, &TDataSetModel::CurrentRowChanged);
+        g.table->MoveBy(5);
+        QCOMPARE(g.model->CurrentRow(), 5);
+        QCOMPARE(moved.takeLast().at(0).toInt(), 5);
+        QVERIFY(g.model->SetCurrentRow(42));
+        QCOMPARE(g.table->FieldByName(QStringLiteral("id"))->AsInteger(), 43);
+        g.table->Close();
+        QCOMPARE(g.model->rowCount(), 0);
+        QCOMPARE(g.model->columnCount(), 0);
+        g.table->Open();
+        QCOMPARE(g.model->rowCount(), 100);
+    }
+
+    void editsGoThroughTheDataSet()
+    {
+        Grid g;
+        QVERIFY(g.model->flags(g.model->index(3, 1)) & Qt::ItemIsEditable);
+        QVERIFY(g.model->setData(g.model->index(3, 1), QStringLiteral("renamed")));
+        QCOMPARE(g.table->State(), dsEdit);
+        QCOMPARE(g.Cell(3, 1), QStringLiteral("renamed"));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT name FROM t WHERE id = 4")), QStringLiteral("row 4"));
+        QVERIFY(g.model->submit());
+        QCOMPARE(g.table->State(), dsBrowse);
+        QCOMPARE(g.Stored(QStringLiteral("SELECT name FROM t WHERE id = 4")), QStringLiteral("renamed"));
+        QCOMPARE(g.Cell(3, 1), QStringLiteral("renamed"));
+
+        // Moving to another row posts what was typed.
+        QVERIFY(g.model->setData(g.model->index(4, 2), 77));
+        QVERIFY(g.model->SetCurrentRow(0));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT n FROM t WHERE id = 5")), QStringLiteral("77"));
+
+        // A value the field cannot hold is refused at once.
+        QSignalSpy errors(g.model, &TDataSetModel::DataError);
+        QVERIFY(!g.model->setData(g.model->index(0, 2), QStringLiteral("twelve")));
+        QCOMPARE(errors.takeFirst().at(0).toString(), QStringLiteral("'twelve' is not a valid integer value"));
+    }
+
+    void failedPostKeepsWhatWasTyped()
+    {
+        Grid g;
+        QSignalSpy errors(g.model, &TDataSetModel::DataError);
+        QVERIFY(g.model->setData(g.model->index(2, 1), QVariant(QVariant::fromValue(nullptr))));
+        QVERIFY(g.model->setData(g.model->index(2, 2), QStringLiteral("5")));
+        QVERIFY(!g.model->submit());
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(errors.at(0).at(0).toString().contains(QStringLiteral("NOT NULL constraint failed: t.name")));
+        QCOMPARE(g.table->State(), dsEdit);
+        QCOMPARE(g.Cell(2, 2), QStringLiteral("5"));
+        QVERIFY(!g.model->SetCurrentRow(7));   // cannot leave the row while its post fails
+        QCOMPARE(g.Cell(2, 2), QStringLiteral("5"));
+        g.model->revert();
+        QCOMPARE(g.Cell(2, 1), QStringLiteral("row 3"));
+        QCOMPARE(g.Cell(2, 2), QStringLiteral("6"));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT n FROM t WHERE id = 3")), QStringLiteral("6"));
+    }
+
+    void insertsAndDeletes()
+    {
+        Grid g;
+        while (g.model->canFetchMore(QModelIndex()))
+            g.model->fetchMore(QModelIndex());
+        QVERIFY(g.model->insertRows(1000, 1));
+        QCOMPARE(g.model->rowCount(), 1001);
+        QCOMPARE(g.model->headerData(1000, Qt::Vertical).toString(), QStringLiteral("*"));
+        QVERIFY(g.model->setData(g.model->index(1000, 1), QStringLiteral("added")));
+        QVERIFY(g.model->submit());
+        QCOMPARE(g.model->rowCount(), 1001);
+        QCOMPARE(g.Cell(1000, 0), QStringLiteral("1001"));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT name FROM t WHERE id = 1001")), QStringLiteral("added"));
+
+        QVERIFY(g.model->insertRows(1001, 1));
+        g.model->revert();
+        QCOMPARE(g.model->rowCount(), 1001);
+
+        QVERIFY(g.model->removeRows(10, 2));
+        QCOMPARE(g.model->rowCount(), 999);
+        QCOMPARE(g.Cell(10, 1), QStringLiteral("row 13"));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT count(*) FROM t WHERE id IN (11, 12)")), QStringLiteral("0"));
+        QCOMPARE(g.model->CurrentRow(), 10);
+    }
+
+    // A filtered dataset has no positions of its own; the model walks it.
+    void walksDataSetsWithoutPositions()
+    {
+        TMemoryDataSet d;
+        d.FieldDefs().Add(QStringLiteral("N"), ftInteger);
+        d.Open();
+        for (int i = 1; i <= 30; ++i)
+            d.AppendRecord({i});
+        d.OnFilterRecord = [](TDataSet *ds, bool &accept) { accept = ds->FieldByName(QStringLiteral("N"))->AsInteger() % 3 == 0; };
+        d.SetFiltered(true);
+        TDataSource source;
+        source.SetDataSet(&d);
+        TDataSetModel model(&source);
+        model.SetFetchStep(4);
+        model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 10);   // the first step at the reset, and one more
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 10);
+        QCOMPARE(model.data(model.index(6, 0)).toString(), QStringLiteral("21"));
+        QVERIFY(model.SetCurrentRow(6));
+        QCOMPARE(d.FieldByName(QStringLiteral("N"))->AsInteger(), 21);
+        QVERIFY(model.setData(model.index(2, 0), 99));
+        QVERIFY(model.submit());
+        QCOMPARE(model.rowCount(), 10);
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("99"));
+        QVERIFY(model.removeRows(0, 1));
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("6"));
+        QCOMPARE(d.RowCount(), 29);
+    }
+
+    // Shown in a real view, the model fills the screen and no more.
+    void inATableView()
+    {
+        Grid g;
+        QTableView view;
+        view.resize(400, 300);
+        view.setModel(g.model);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(g.model->rowCount(), 100);
+        view.scrollToBottom();
+        QTRY_VERIFY(g.model->rowCount() > 100);
+        QVERIFY(g.model->rowCount() < 1000);
+        QCOMPARE(view.model()->data(view.model()->index(0, 1)).toString(), QStringLiteral("row 1"));
+    }
+};
+
+QTEST_MAIN(TestDataSetModel)
+#include "tst_datasetmodel.moc"

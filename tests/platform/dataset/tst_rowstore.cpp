@@ -1,0 +1,77 @@
+#include "platform/dataset/rowstore.h"
+#include "platform/dataset/variants.h"
+
+#include <QtTest>
+
+#include <limits>
+
+class TestRowStore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Every kind of value comes back as it went in, whatever stands beside it.
+    void valuesRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("null") << Null();
+        QTest::newRow("zero") << QVariant(qint64(0));
+        QTest::newRow("smallest 64-bit") << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("largest 64-bit") << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("negative") << QVariant(qint64(-300));
+        QTest::newRow("float") << QVariant(-1.0e-300);
+        QTest::newRow("empty text") << QVariant(QString(""));
+        QTest::newRow("text") << QVariant(QString::fromUtf8("\xc3\xa6\xc3\xb8\xc3\xa5 \xe2\x82\xac \xf0\x9f\x98\x80"));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\xff\x80", 3));
+        QTest::newRow("true") << QVariant(true);
+        QTest::newRow("false") << QVariant(false);
+        QTest::newRow("date") << QVariant(QDate(1, 1, 1));
+        QTest::newRow("time") << QVariant(QTime(23, 59, 59, 999));
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(1899, 12, 30), QTime(12, 30, 0, 5)));
+        QTest::newRow("other") << QVariant(QPoint(3, 4));
+    }
+    void valuesRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        TRowStore store(3);
+        store.Append({QStringLiteral("before"), value, qint64(7)});
+        QCOMPARE(store.Value(0, 1), value);
+        QCOMPARE(store.Value(0, 2), QVariant(qint64(7)));
+        QCOMPARE(store.Row(0), QVariantList({QStringLiteral("before"), value, qint64(7)}));
+    }
+
+    void rowsKeepTheirIds()
+    {
+        TRowStore store(1);
+        for (int i = 0; i < 5; ++i)
+            store.Append({i});
+        const qint64 third = store.RowId(2);
+        store.Remove(0);
+        QCOMPARE(store.IndexOfId(third), 1);
+        store.Replace(1, {QStringLiteral("replaced")});
+        QCOMPARE(store.RowId(1), third);
+        QCOMPARE(store.Value(1, 0), QVariant(QStringLiteral("replaced")));
+        const qint64 inserted = store.Insert(0, {QStringLiteral("first")});
+        QCOMPARE(store.IndexOfId(inserted), 0);
+        QCOMPARE(store.IndexOfId(third), 2);
+        QCOMPARE(store.IndexOfId(12345), -1);
+        QCOMPARE(store.Count(), 5);
+    }
+
+    // Replaced rows leave garbage behind, which is compacted away in time.
+    void replacingManyTimesStaysBounded()
+    {
+        TRowStore store(1);
+        const QString big(4096, QLatin1Char('x'));
+        store.Append({big});
+        store.Append({1});
+        for (int i = 0; i < 20000; ++i)
+            store.Replace(0, {big + QString::number(i)});
+        QVERIFY(store.ByteSize() < 72 * 1024 * 1024);
+        QCOMPARE(store.Value(0, 0), QVariant(big + QStringLiteral("19999")));
+        QCOMPARE(store.Value(1, 0), QVariant(qint64(1)));
+    }
+};
+
+QTEST_MAIN(TestRowStore)
+#include "tst_rowstore.moc"

@@ -1,0 +1,315 @@
+#include "support/errormessage.h"
+#include "platform/core/exceptions.h"
+#include "platform/dataset/fields.h"
+#include "platform/dataset/sqldataset.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A SQLite file with a few tables, and two connections to it: the one the
+// datasets use and a second one that checks what reached the file.
+class Database
+{
+public:
+    Database()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("test.db"));
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("datasets"));
+        m_db.setDatabaseName(path);
+        m_db.open();
+        m_check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        m_check.setDatabaseName(path);
+        m_check.open();
+        Exec(QStringLiteral("BEGIN"));
+        Exec(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL, city TEXT DEFAULT 'Oslo', "
+                            "salary REAL, photo BLOB)"));
+        Exec(QStringLiteral("CREATE TABLE nokey (a TEXT, b INTEGER)"));
+        Exec(QStringLiteral("CREATE TABLE pair (k1 TEXT, k2 INTEGER, v TEXT, PRIMARY KEY (k1, k2)) WITHOUT ROWID"));
+        Exec(QStringLiteral("CREATE TABLE \"odd \"\"name\"\"\" (\"select\" TEXT, rowid TEXT)"));
+        Exec(QStringLiteral("CREATE VIEW rich AS SELECT name, salary FROM people WHERE salary > 150"));
+        for (int i = 1; i <= 25; ++i)
+            Exec(QStringLiteral("INSERT INTO people (name, city, salary) VALUES ('P%1', '%2', %3)")
+                     .arg(i).arg(i % 2 ? QStringLiteral("Oslo") : QStringLiteral("Bergen")).arg(i * 10));
+        Exec(QStringLiteral("INSERT INTO nokey VALUES ('x', 1), ('x', 1), ('y', 2)"));
+        Exec(QStringLiteral("INSERT INTO pair VALUES ('a', 1, 'one'), ('a', 2, 'two')"));
+        Exec(QStringLiteral("INSERT INTO \"odd \"\"name\"\"\" VALUES ('s', 'r')"));
+        Exec(QStringLiteral("COMMIT"));
+    }
+    ~Database()
+    {
+        m_db.close();
+        m_check.close();
+        m_db = QSqlDatabase();
+        m_check = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("datasets"));
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+    const QSqlDatabase &Db() const { return m_db; }
+    std::unique_ptr<TSqlTableDataSet> OpenTable(const QString &name)
+    {
+        auto table = std::make_unique<TSqlTableDataSet>();
+        table->SetDatabase(m_db);
+        table->SetTableName(name);
+        table->Open();
+        return table;
+    }
+    void Exec(const QString &sql)
+    {
+        QSqlQuery q(m_check);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    // What the file holds, as seen from the second connection: one text per row, values joined by "|".
+    QStringList Rows(const QString &sql)
+    {
+        QStringList rows;
+        QSqlQuery q(m_check);
+        if (!q.exec(sql))
+            return {q.lastError().text()};
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QSqlDatabase m_check;
+};
+
+} // namespace
+
+class TestSqlDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { FormatSettings() = TFormatSettings(); }
+
+    void queryWithParameters()
+    {
+        Database db;
+        TSqlQueryDataSet q;
+        q.SetDatabase(db.Db());
+        q.SetSQL(QStringLiteral("SELECT id, name, salary, photo, name FROM people WHERE city = :city AND salary > :min "
+                                "AND ':not' <> :city ORDER BY id"));
+        QCOMPARE(q.Params().Count(), 2);
+        q.ParamByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("Bergen"));
+        q.ParamByName(QStringLiteral("min"))->SetAsFloat(100);
+        q.Open();
+        QCOMPARE(q.GetFieldNames(), QStringList({"id", "name", "salary", "photo", "name_1"}));
+        QCOMPARE(q.FieldByName(QStringLiteral("id"))->DataType(), ftLargeint);
+        QCOMPARE(q.FieldByName(QStringLiteral("salary"))->DataType(), ftFloat);
+        QCOMPARE(q.FieldByName(QStringLiteral("photo"))->DataType(), ftBlob);
+        QCOMPARE(q.FieldByName(QStringLiteral("name"))->DataType(), ftString);
+        QCOMPARE(q.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("P12"));
+        QCOMPARE(q.RecordCount(), 7);
+        QVERIFY(!q.CanModify());
+        QCOMPARE(ErrorOf([&] { q.Edit(); }), QStringLiteral("Cannot modify a read-only dataset"));
+
+        // A changed statement keeps the values of the names it still has.
+        q.SetSQL(QStringLiteral("SELECT count(*) AS n FROM people WHERE city = :City"));
+        QVERIFY(!q.Active());
+        QCOMPARE(q.ParamByName(QStringLiteral("city"))->AsString(), QStringLiteral("Bergen"));
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("n"))->AsInteger(), 12);
+    }
+
+    void fetchesInSteps()
+    {
+        Database db;
+        TSqlQueryDataSet q;
+        q.SetDatabase(db.Db());
+        q.SetPacketRecords(10);
+        q.SetSQL(QStringLiteral("SELECT id FROM people ORDER BY id"));
+        q.Open();
+        QCOMPARE(q.FetchedRecordCount(), 10);
+        QVERIFY(q.CanFetchMore());
+        q.MoveBy(12);
+        QCOMPARE(q.FetchedRecordCount(), 20);
+        QCOMPARE(q.FieldByName(QStringLiteral("id"))->AsInteger(), 13);
+        q.Last();
+        QCOMPARE(q.FieldByName(QStringLiteral("id"))->AsInteger(), 25);
+        QVERIFY(!q.CanFetchMore());
+        q.SetRecNo(3);
+        QCOMPARE(q.FieldByName(QStringLiteral("id"))->AsInteger(), 3);
+        QCOMPARE(q.RecNo(), 3);
+    }
+
+    void statementErrors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown table") << "SELECT * FROM nowhere" << "no such table: nowhere";
+        QTest::newRow("no rows") << "UPDATE nokey SET b = b" << "The statement returns no rows";
+    }
+    void statementErrors()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, error);
+        Database db;
+        TSqlQueryDataSet q;
+        q.SetDatabase(db.Db());
+        q.SetSQL(sql);
+        QCOMPARE(ErrorOf([&] { q.Open(); }), error);
+        QVERIFY(!q.Active());
+    }
+
+    void execSQL()
+    {
+        Database db;
+        TSqlQueryDataSet q;
+        q.SetDatabase(db.Db());
+        q.SetSQL(QStringLiteral("UPDATE people SET city = :city WHERE salary < :max"));
+        q.ParamByName(QStringLiteral("city"))->SetAsString(QStringLiteral("x'); DROP TABLE people; --"));
+        q.ParamByName(QStringLiteral("max"))->SetAsInteger(35);
+        QCOMPARE(q.ExecSQL(), 3);
+        QCOMPARE(db.Rows(QStringLiteral("SELECT DISTINCT city FROM people WHERE salary < 35")),
+                 QStringList{"x'); DROP TABLE people; --"});
+    }
+
+    // Each table gets its second row edited, its first deleted and a row
+    // appended, which is then edited again through the key it was read back
+    // with; the second connection sees what reached the file.
+    void tableEditing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("key");
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("primary key") << "people" << QStringList{"id"}
+            << "SELECT id, name, city FROM people WHERE id IN (1, 2, 26)" << QStringList{"2|edited|Bergen", "26|new 2|Oslo"};
+        QTest::newRow("row id") << "nokey" << QStringList{"rowid"}
+            << "SELECT a, b FROM nokey ORDER BY rowid" << QStringList{"edited|1", "y|2", "new 2|NULL"};
+        QTest::newRow("composite key without row id") << "pair" << QStringList{"k1", "k2"}
+            << "SELECT k1, k2, v FROM pair ORDER BY k1, k2" << QStringList{"edited|2|two", "new 2|3|NULL"};
+        QTest::newRow("quoted names, a column called rowid") << "odd \"name\"" << QStringList{"_rowid_"}
+            << "SELECT \"select\", rowid FROM \"odd \"\"name\"\"\"" << QStringList{"new 2|NULL"};
+    }
+    void tableEditing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, key);
+        QFETCH(QString, check);
+        QFETCH(QStringList, expected);
+        Database db;
+        TSqlTableDataSet t;
+        t.SetDatabase(db.Db());
+        t.SetTableName(table);
+        t.Open();
+        QCOMPARE(t.KeyFields(), key);
+        QVERIFY(t.CanModify());
+        TField *text = t.Fields()[table == QLatin1String("people") ? 1 : 0];
+        t.Next();
+        t.Edit();
+        text->SetAsString(QStringLiteral("edited"));
+        t.Post();
+        t.First();
+        t.Delete();
+        t.Append();
+        text->SetAsString(QStringLiteral("new"));
+        if (table == QLatin1String("pair"))
+            t.Fields()[1]->SetAsInteger(3);
+        t.Post();
+        QCOMPARE(t.RecNo(), t.RecordCount());
+        t.Edit();
+        text->SetAsString(QStringLiteral("new 2"));
+        t.Post();
+        QCOMPARE(text->AsString(), QStringLiteral("new 2"));
+        QCOMPARE(db.Rows(check), expected);
+        if (table == QLatin1String("people"))
+            QCOMPARE(t.FieldByName(QStringLiteral("city"))->AsString(), QStringLiteral("Oslo"));   // the default, read back
+    }
+
+    void viewIsReadOnly()
+    {
+        Database db;
+        auto table = db.OpenTable(QStringLiteral("rich"));
+        TSqlTableDataSet &t = *table;
+        QVERIFY(t.KeyFields().isEmpty());
+        QCOMPARE(t.RecordCount(), 10);
+        QCOMPARE(ErrorOf([&] { t.Edit(); }), QStringLiteral("Cannot modify a read-only dataset"));
+    }
+
+    void failedPostKeepsTheRecord()
+    {
+        Database db;
+        auto table = db.OpenTable(QStringLiteral("people"));
+        TSqlTableDataSet &t = *table;
+        t.Append();
+        t.FieldByName(QStringLiteral("salary"))->SetAsFloat(12.5);
+        QVERIFY(ErrorOf([&] { t.Post(); }).contains(QStringLiteral("NOT NULL constraint failed: people.name")));
+        QCOMPARE(t.State(), dsInsert);
+        QCOMPARE(t.FieldByName(QStringLiteral("salary"))->AsFloat(), 12.5);
+        t.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("late"));
+        t.Post();
+        QCOMPARE(db.Rows(QStringLiteral("SELECT name, salary FROM people WHERE id = 26")), QStringList{"late|12.5"});
+    }
+
+    void rowGoneElsewhere()
+    {
+        Database db;
+        auto table = db.OpenTable(QStringLiteral("people"));
+        TSqlTableDataSet &t = *table;
+        db.Exec(QStringLiteral("DELETE FROM people WHERE id = 1"));
+        t.Edit();
+        t.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("ghost"));
+        QCOMPARE(ErrorOf([&] { t.Post(); }),
+                 QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."));
+        QCOMPARE(t.State(), dsEdit);
+        t.Cancel();
+        t.Refresh();
+        QCOMPARE(t.FieldByName(QStringLiteral("id"))->AsInteger(), 2);
+        QCOMPARE(t.RecordCount(), 24);
+    }
+
+    void unchangedEditWritesNothing()
+    {
+        Database db;
+        db.Exec(QStringLiteral("CREATE TRIGGER touched AFTER UPDATE ON people BEGIN UPDATE nokey SET b = b + 1; END"));
+        auto table = db.OpenTable(QStringLiteral("people"));
+        TSqlTableDataSet &t = *table;
+        t.Edit();
+        t.Post();
+        QCOMPARE(db.Rows(QStringLiteral("SELECT sum(b) FROM nokey")), QStringList{"4"});
+        t.Edit();
+        t.FieldByName(QStringLiteral("salary"))->SetAsString(QStringLiteral("11"));
+        t.Post();
+        QCOMPARE(db.Rows(QStringLiteral("SELECT sum(b) FROM nokey")), QStringList{"7"});
+        QCOMPARE(db.Rows(QStringLiteral("SELECT name, salary FROM people WHERE id = 1")), QStringList{"P1|11"});
+    }
+
+    void filterIsACondition()
+    {
+        Database db;
+        TSqlTableDataSet t;
+        t.SetDatabase(db.Db());
+        t.SetTableName(QStringLiteral("people"));
+        t.SetFilter(QStringLiteral("city = 'Bergen' AND salary > 100"));
+        t.SetFiltered(true);
+        t.Open();
+        QCOMPARE(t.RecordCount(), 7);
+        QVERIFY(t.IsSequenced());
+        t.SetFilter(QStringLiteral("salary >= 250"));
+        QCOMPARE(t.RecordCount(), 1);
+        t.SetFiltered(false);
+        QCOMPARE(t.RecordCount(), 25);
+        t.OnFilterRecord = [](TDataSet *d, bool &accept) { accept = d->FieldByName(QStringLiteral("id"))->AsInteger() % 5 == 0; };
+        t.SetFiltered(true);
+        QVERIFY(!t.IsSequenced());
+        QCOMPARE(t.FieldByName(QStringLiteral("id"))->AsInteger(), 25);
+        QCOMPARE(ErrorOf([&] { t.SetFilter(QStringLiteral("no such column = 1")); }), QStringLiteral("near \"such\": syntax error"));
+        QCOMPARE(ErrorOf([&] { t.Close(); t.Open(); }), QStringLiteral("near \"such\": syntax error"));
+        QVERIFY(!t.Active());
+    }
+};
+
+QTEST_MAIN(TestSqlDataSet)
+#include "tst_sqldataset.moc"
