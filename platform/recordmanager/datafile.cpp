@@ -4,6 +4,7 @@
 #include "platform/recordmanager/ownername.h"
 
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -125,25 +126,10 @@ struct DataFile::Scan
 {
     Statement statement;
     QByteArray last;
+    uint32_t lastPosition = 0;
     uint64_t generation = 0;
     bool running = false;
 };
-
-QByteArray DataFile::positionEntry(uint32_t position)
-{
-    QByteArray out(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        out[i] = char(position >> (8 * (3 - i)));
-    return out;
-}
-
-uint32_t DataFile::entryPosition(const QByteArray &entry)
-{
-    uint32_t position = 0;
-    for (int i = 0; i < qMin<int>(4, entry.size()); ++i)
-        position = position << 8 | uchar(entry[i]);
-    return position;
-}
 
 int16_t DataFile::create(const QByteArray &path, const FileSpec &spec, bool overwrite)
 {
@@ -206,7 +192,8 @@ bool DataFile::isOurs(int fd)
 int16_t DataFile::open(const QByteArray &path, bool writable, std::unique_ptr<DataFile> &file)
 {
     sqlite3 *db = nullptr;
-    const int flags = writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    // every call is serialized by the record manager itself
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.constData(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);
         return Btrieve::StatusIoError;
@@ -214,7 +201,7 @@ int16_t DataFile::open(const QByteArray &path, bool writable, std::unique_ptr<Da
     std::unique_ptr<DataFile> opened(new DataFile(db, writable));
     try {
         execute(db, "PRAGMA synchronous = FULL");
-        execute(db, "PRAGMA cache_size = -16384");
+        execute(db, "PRAGMA cache_size = -65536");
         opened->load();
     } catch (const StorageError &) {
         return Btrieve::StatusNotRecordManagerFile;
@@ -247,9 +234,8 @@ void DataFile::load()
     const QByteArray definition = meta("spec");
     if (m_spec.parse(definition.constData(), uint32_t(definition.size())) != 0)
         throw StorageError{SQLITE_CORRUPT};
-    int slotCount = 0;
     for (const KeyDefinition &key : m_spec.keys())
-        m_sequenceSlot.append(key.allowsDuplicates() ? slotCount++ : -1);
+        m_sequenceSlot.append(key.allowsDuplicates() ? m_sequenceSlots++ : -1);
     prepare();
     loadCounters();
 }
@@ -265,7 +251,7 @@ void DataFile::prepare()
     m_upsertMeta = Statement(m_db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?1, ?2)");
     m_deleteMeta = Statement(m_db, "DELETE FROM meta WHERE name = ?1");
     m_rankRecords = Statement(m_db, "SELECT count(*) FROM records WHERE position < ?1");
-    m_nthRecord = Statement(m_db, "SELECT position, position, data, sequences FROM records "
+    m_nthRecord = Statement(m_db, "SELECT NULL, position, data FROM records "
                                   "ORDER BY position LIMIT 1 OFFSET ?1");
     for (int i = 0; i < m_spec.keys().size(); ++i) {
         const QByteArray table = "key" + QByteArray::number(i);
@@ -273,13 +259,15 @@ void DataFile::prepare()
             return QByteArray(text).replace("%1", table);
         };
         KeyStatements s;
-        s.insert = Statement(m_db, sql("INSERT INTO %1(entry, position) VALUES(?1, ?2)"));
+        // an entry that is there already is left, and reported by no change
+        s.insert = Statement(m_db, sql("INSERT OR IGNORE INTO %1(entry, position) "
+                                       "VALUES(?1, ?2)"));
         s.remove = Statement(m_db, sql("DELETE FROM %1 WHERE entry = ?1"));
         s.exists = Statement(m_db, sql("SELECT 1 FROM %1 WHERE entry = ?1"));
         s.range = Statement(m_db, sql("SELECT 1 FROM %1 WHERE entry >= ?1 AND entry <= ?2 "
                                       "LIMIT 1"));
         s.rank = Statement(m_db, sql("SELECT count(*) FROM %1 WHERE entry < ?1"));
-        s.nth = Statement(m_db, sql("SELECT e.entry, e.position, r.data, r.sequences FROM %1 "
+        s.nth = Statement(m_db, sql("SELECT e.entry, e.position, r.data FROM %1 "
                                     "AS e CROSS JOIN records AS r ON r.position = e.position "
                                     "ORDER BY e.entry LIMIT 1 OFFSET ?1"));
         s.first = Statement(m_db, sql("SELECT entry FROM %1 ORDER BY entry ASC LIMIT 1"));
@@ -436,16 +424,12 @@ bool DataFile::record(uint32_t position, Record &out)
     return found;
 }
 
-QByteArray DataFile::encoded(int keyIndex, const QByteArray &data) const
+DataFile::KeyValue DataFile::keyValue(int keyIndex, const QByteArray &data) const
 {
     const KeyDefinition &key = m_spec.keys()[keyIndex];
-    return m_codec.encode(key, KeyCodec::value(key, data.constData()).constData());
-}
-
-bool DataFile::excluded(int keyIndex, const QByteArray &data) const
-{
-    const KeyDefinition &key = m_spec.keys()[keyIndex];
-    return KeyCodec::isExcluded(key, KeyCodec::value(key, data.constData()).constData());
+    const QByteArray value = KeyCodec::value(key, data.constData());
+    return {m_codec.encode(key, value.constData()),
+            !KeyCodec::isExcluded(key, value.constData())};
 }
 
 QByteArray DataFile::withSequence(int keyIndex, const QByteArray &encoded,
@@ -460,7 +444,7 @@ QByteArray DataFile::withSequence(int keyIndex, const QByteArray &encoded,
 
 QByteArray DataFile::entry(int keyIndex, const Record &record) const
 {
-    return withSequence(keyIndex, encoded(keyIndex, record.data), record);
+    return withSequence(keyIndex, keyValue(keyIndex, record.data).encoded, record);
 }
 
 QByteArray DataFile::bound(int keyIndex, const char *keyValue, Seek seek) const
@@ -490,19 +474,24 @@ bool DataFile::valueExists(int keyIndex, const QByteArray &encoded)
     return found;
 }
 
-void DataFile::addEntry(int keyIndex, const QByteArray &encoded, const Record &record)
+bool DataFile::insertEntry(int keyIndex, const QByteArray &entry, uint32_t position)
+{
+    m_keyStatements[keyIndex].insert.bind(1, entry).bind(2, qint64(position)).run();
+    return sqlite3_changes(m_db) == 1;
+}
+
+void DataFile::addEntry(int keyIndex, const QByteArray &encoded, const QByteArray &entry,
+                        uint32_t position)
 {
     const bool newValue = m_sequenceSlot[keyIndex] < 0 || !valueExists(keyIndex, encoded);
-    m_keyStatements[keyIndex].insert.bind(1, withSequence(keyIndex, encoded, record))
-        .bind(2, qint64(record.position))
-        .run();
+    insertEntry(keyIndex, entry, position);
     ++m_entries[keyIndex];
     m_uniques[keyIndex] += newValue;
 }
 
-void DataFile::removeEntry(int keyIndex, const QByteArray &encoded, const Record &record)
+void DataFile::removeEntry(int keyIndex, const QByteArray &encoded, const QByteArray &entry)
 {
-    m_keyStatements[keyIndex].remove.bind(1, withSequence(keyIndex, encoded, record)).run();
+    m_keyStatements[keyIndex].remove.bind(1, entry).run();
     --m_entries[keyIndex];
     if (m_sequenceSlot[keyIndex] < 0 || !valueExists(keyIndex, encoded))
         --m_uniques[keyIndex];
@@ -533,70 +522,84 @@ void DataFile::assignAutoIncrement(int keyIndex, QByteArray &data)
         value[i] = char(next >> (8 * i));
 }
 
-int16_t DataFile::insert(QByteArray &data, Record &out)
+int16_t DataFile::insert(QByteArray &data, Record &out, QList<QByteArray> &entries)
 {
     beginWrite();
+    if (m_nextPosition > std::numeric_limits<uint32_t>::max())
+        return Btrieve::StatusDiskFull; // every four-byte position is used
     const int keys = int(m_spec.keys().size());
     for (int i = 0; i < keys; ++i)
         if (m_spec.keys()[i].isAutoIncrement())
             assignAutoIncrement(i, data);
-    QList<QByteArray> values(keys);
-    QList<bool> indexed(keys);
-    for (int i = 0; i < keys; ++i) {
-        values[i] = encoded(i, data);
-        indexed[i] = !excluded(i, data);
-        if (indexed[i] && m_sequenceSlot[i] < 0 && entryExists(i, values[i]))
-            return Btrieve::StatusDuplicateKey;
-    }
-    out.position = uint32_t(m_nextPosition++);
+    out.position = uint32_t(m_nextPosition);
     out.data = data;
-    const auto slotCount = std::count_if(m_sequenceSlot.begin(), m_sequenceSlot.end(),
-                                         [](int slot) { return slot >= 0; });
-    out.sequences = sequenceBytes(m_nextSequence++).repeated(slotCount);
+    out.sequences = sequenceBytes(m_nextSequence).repeated(m_sequenceSlots);
+    QList<KeyValue> values(keys);
+    entries.resize(keys);
+    for (int i = 0; i < keys; ++i) {
+        values[i] = keyValue(i, data);
+        entries[i] = withSequence(i, values[i].encoded, out);
+    }
+    // Unique keys first: one whose value is taken undoes the entries before it.
+    auto unique = [&](int i) { return m_sequenceSlot[i] < 0 && values[i].indexed; };
+    for (int i = 0; i < keys; ++i) {
+        if (unique(i) && !insertEntry(i, entries[i], out.position)) {
+            for (int j = 0; j < i; ++j)
+                if (unique(j))
+                    m_keyStatements[j].remove.bind(1, entries[j]).run();
+            return Btrieve::StatusDuplicateKey;
+        }
+    }
+    for (int i = 0; i < keys; ++i) {
+        m_entries[i] += unique(i);
+        m_uniques[i] += unique(i);
+    }
+    ++m_nextPosition;
+    ++m_nextSequence;
     m_insertRecord.bind(1, qint64(out.position)).bind(2, out.data).bind(3, out.sequences).run();
     for (int i = 0; i < keys; ++i)
-        if (indexed[i])
-            addEntry(i, values[i], out);
+        if (m_sequenceSlot[i] >= 0 && values[i].indexed)
+            addEntry(i, values[i].encoded, entries[i], out.position);
     ++m_records;
     ++m_generation;
     return Btrieve::StatusSuccess;
 }
 
-int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out)
+int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out,
+                         QList<QByteArray> &entries)
 {
     beginWrite();
-    struct Change
-    {
-        int key;
-        QByteArray oldValue, newValue;
-        bool wasIndexed, isIndexed;
-    };
-    QList<Change> changes;
-    for (int i = 0; i < m_spec.keys().size(); ++i) {
-        Change change{i, encoded(i, old.data), encoded(i, data), !excluded(i, old.data),
-                      !excluded(i, data)};
-        if (change.oldValue == change.newValue && change.wasIndexed == change.isIndexed)
+    const int keys = int(m_spec.keys().size());
+    QList<KeyValue> before(keys), after(keys);
+    QList<int> changed;
+    for (int i = 0; i < keys; ++i) {
+        before[i] = keyValue(i, old.data);
+        after[i] = keyValue(i, data);
+        if (before[i].encoded == after[i].encoded && before[i].indexed == after[i].indexed)
             continue;
         if (!m_spec.keys()[i].isModifiable())
             return Btrieve::StatusKeyNotModifiable;
-        if (change.isIndexed && m_sequenceSlot[i] < 0 && entryExists(i, change.newValue))
+        if (after[i].indexed && m_sequenceSlot[i] < 0 && entryExists(i, after[i].encoded))
             return Btrieve::StatusDuplicateKey;
-        changes.append(change);
+        changed.append(i);
     }
     out.position = old.position;
     out.data = data;
     out.sequences = old.sequences;
-    for (const Change &change : std::as_const(changes)) {
-        if (change.wasIndexed)
-            removeEntry(change.key, change.oldValue, old);
+    for (const int i : std::as_const(changed)) {
+        if (before[i].indexed)
+            removeEntry(i, before[i].encoded, withSequence(i, before[i].encoded, old));
         // a changed value goes behind the duplicates it joins
-        if (const int slot = m_sequenceSlot[change.key]; slot >= 0)
+        if (const int slot = m_sequenceSlot[i]; slot >= 0)
             out.sequences.replace(slot * SequenceSize, SequenceSize,
                                   sequenceBytes(m_nextSequence++));
-        if (change.isIndexed)
-            addEntry(change.key, change.newValue, out);
+        if (after[i].indexed)
+            addEntry(i, after[i].encoded, withSequence(i, after[i].encoded, out), out.position);
     }
     m_updateRecord.bind(1, qint64(out.position)).bind(2, out.data).bind(3, out.sequences).run();
+    entries.resize(keys);
+    for (int i = 0; i < keys; ++i)
+        entries[i] = withSequence(i, after[i].encoded, out);
     ++m_generation;
     return Btrieve::StatusSuccess;
 }
@@ -604,9 +607,11 @@ int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out)
 void DataFile::remove(const Record &old)
 {
     beginWrite();
-    for (int i = 0; i < m_spec.keys().size(); ++i)
-        if (!excluded(i, old.data))
-            removeEntry(i, encoded(i, old.data), old);
+    for (int i = 0; i < m_spec.keys().size(); ++i) {
+        const KeyValue value = keyValue(i, old.data);
+        if (value.indexed)
+            removeEntry(i, value.encoded, withSequence(i, value.encoded, old));
+    }
     m_deleteRecord.bind(1, qint64(old.position)).run();
     --m_records;
     ++m_generation;
@@ -620,8 +625,8 @@ DataFile::Scan &DataFile::scanFor(uint32_t cursor, int keyIndex, Seek seek)
         return it->second;
     const QByteArray column = keyIndex < 0 ? "position" : "e.entry";
     QByteArray sql = keyIndex < 0
-        ? "SELECT position, position, data, sequences FROM records WHERE position "
-        : "SELECT e.entry, e.position, r.data, r.sequences FROM key" + QByteArray::number(keyIndex)
+        ? "SELECT NULL, position, data FROM records WHERE position "
+        : "SELECT e.entry, e.position, r.data FROM key" + QByteArray::number(keyIndex)
             + " AS e CROSS JOIN records AS r ON r.position = e.position WHERE e.entry ";
     sql += QByteArray(comparison(seek)).replace("%1", column);
     Scan scan;
@@ -629,55 +634,61 @@ DataFile::Scan &DataFile::scanFor(uint32_t cursor, int keyIndex, Seek seek)
     return m_scans.emplace(id, std::move(scan)).first->second;
 }
 
-void DataFile::readRow(const Scan &scan, int keyIndex, Row &row) const
+bool DataFile::readRow(Scan &scan, int keyIndex, Row &row)
 {
+    if (!scan.statement.step()) {
+        scan.statement.reset();
+        scan.running = false;
+        return false;
+    }
     row.record.position = uint32_t(scan.statement.integer(1));
-    row.entry = keyIndex < 0 ? positionEntry(row.record.position) : scan.statement.blob(0);
     row.record.data = scan.statement.blob(2);
-    row.record.sequences = scan.statement.blob(3);
+    row.record.sequences.clear();
+    if (keyIndex >= 0)
+        row.entry = scan.last = scan.statement.blob(0);
+    else
+        row.entry.clear();
+    scan.lastPosition = row.record.position;
+    return true;
 }
 
-bool DataFile::scan(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &anchor, Row &row)
+bool DataFile::advance(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &entry,
+                       qint64 position, Row &row)
 {
     m_lastUse = Clock::now();
     const bool ahead = forward(seek);
+    auto continues = [&](const Scan &scan) {
+        return scan.running && scan.generation == m_generation
+            && (keyIndex < 0 ? position >= 0 && scan.lastPosition == position
+                             : scan.last == entry);
+    };
     // Going on from the last row of a running scan costs one step, not a search.
     if (seek == Seek::Greater || seek == Seek::Less) {
         for (const Seek same : {seek, ahead ? Seek::GreaterOrEqual : Seek::LessOrEqual}) {
             auto it = m_scans.find({cursor, keyIndex, same});
-            if (it == m_scans.end())
-                continue;
-            Scan &running = it->second;
-            if (!running.running || running.generation != m_generation || running.last != anchor)
-                continue;
-            if (!running.statement.step()) {
-                running.statement.reset();
-                running.running = false;
-                return false;
-            }
-            readRow(running, keyIndex, row);
-            running.last = row.entry;
-            return true;
+            if (it != m_scans.end() && continues(it->second))
+                return readRow(it->second, keyIndex, row);
         }
     }
     Scan &scan = scanFor(cursor, keyIndex, seek);
     scan.statement.reset();
-    if (keyIndex < 0) {
-        const qint64 position = anchor.isEmpty() ? (ahead ? 0 : qint64(1) << 32)
-                                                 : qint64(entryPosition(anchor));
-        scan.statement.bind(1, position);
-    } else {
-        scan.statement.bind(1, anchor.isEmpty() && !ahead ? top() : anchor);
-    }
+    if (keyIndex < 0)
+        scan.statement.bind(1, position >= 0 ? position : ahead ? 0 : qint64(1) << 32);
+    else
+        scan.statement.bind(1, entry.isEmpty() && !ahead ? top() : entry);
     scan.generation = m_generation;
-    scan.running = scan.statement.step();
-    if (!scan.running) {
-        scan.statement.reset();
-        return false;
-    }
-    readRow(scan, keyIndex, row);
-    scan.last = row.entry;
-    return true;
+    scan.running = true;
+    return readRow(scan, keyIndex, row);
+}
+
+bool DataFile::scan(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &anchor, Row &row)
+{
+    return advance(cursor, keyIndex, seek, anchor, -1, row);
+}
+
+bool DataFile::step(uint32_t cursor, Seek seek, std::optional<uint32_t> anchor, Row &row)
+{
+    return advance(cursor, -1, seek, {}, anchor ? qint64(*anchor) : -1, row);
 }
 
 uint32_t DataFile::count(int keyIndex)
@@ -687,11 +698,11 @@ uint32_t DataFile::count(int keyIndex)
     return keyIndex < 0 ? m_records : m_entries[keyIndex];
 }
 
-uint32_t DataFile::rank(int keyIndex, const QByteArray &entry)
+uint32_t DataFile::rank(int keyIndex, const QByteArray &entry, uint32_t position)
 {
     Statement &rank = keyIndex < 0 ? m_rankRecords : m_keyStatements[keyIndex].rank;
     if (keyIndex < 0)
-        rank.bind(1, qint64(entryPosition(entry)));
+        rank.bind(1, qint64(position));
     else
         rank.bind(1, entry);
     rank.step();
@@ -707,9 +718,8 @@ bool DataFile::nth(int keyIndex, uint32_t n, Row &row)
     const bool found = nth.step();
     if (found) {
         row.record.position = uint32_t(nth.integer(1));
-        row.entry = keyIndex < 0 ? positionEntry(row.record.position) : nth.blob(0);
+        row.entry = keyIndex < 0 ? QByteArray() : nth.blob(0);
         row.record.data = nth.blob(2);
-        row.record.sequences = nth.blob(3);
     }
     nth.reset();
     return found;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 #include <memory>
 
 namespace RecordManager {
@@ -17,8 +18,8 @@ struct Record
     QByteArray sequences; // per duplicate-allowing key: when its value was set
 };
 
-// One step of a scan: the index entry (for physical order the position as
-// four big-endian bytes) and its record.
+// One step of a scan: the index entry (none in physical order) and its record
+// (whose sequences are left out).
 struct Row
 {
     QByteArray entry;
@@ -38,7 +39,7 @@ public:
     using Clock = std::chrono::steady_clock;
     static constexpr int32_t ApplicationId = 0x5456524D;
     static constexpr int FormatVersion = 1;
-    static constexpr std::chrono::milliseconds BundleTime{200};
+    static constexpr std::chrono::milliseconds BundleTime{1000};
 
     // Writes a new, empty data file (whole or not at all).
     static int16_t create(const QByteArray &path, const FileSpec &spec, bool overwrite);
@@ -64,16 +65,23 @@ public:
     QByteArray entry(int keyIndex, const Record &record) const;
     // The entry bound that a search for a key value starts from.
     QByteArray bound(int keyIndex, const char *keyValue, Seek seek) const;
-    // The next row of the cursor's scan of a key (-1: physical order) after
-    // (before, at) the anchor; continues a running scan where it can.
+    // The next row of the cursor's scan of a key after (before, at) an index
+    // entry, an empty one meaning from the first (last) entry; continues a
+    // running scan where it can.
     bool scan(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &anchor, Row &row);
+    // The same in physical order, after (before) a position.
+    bool step(uint32_t cursor, Seek seek, std::optional<uint32_t> anchor, Row &row);
+    // Records (keyIndex -1) or entries of a key.
     uint32_t count(int keyIndex);
-    uint32_t rank(int keyIndex, const QByteArray &entry);
+    // How many are below an entry, or (keyIndex -1) below a position.
+    uint32_t rank(int keyIndex, const QByteArray &entry, uint32_t position);
     bool nth(int keyIndex, uint32_t n, Row &row);
     QByteArray statistics();
 
-    int16_t insert(QByteArray &data, Record &out);
-    int16_t update(const Record &old, const QByteArray &data, Record &out);
+    // Both give the record's index entry for every key.
+    int16_t insert(QByteArray &data, Record &out, QList<QByteArray> &entries);
+    int16_t update(const Record &old, const QByteArray &data, Record &out,
+                   QList<QByteArray> &entries);
     void remove(const Record &old);
 
     void commit();
@@ -84,8 +92,6 @@ public:
     void tick(Clock::time_point now);
     void releaseCursor(uint32_t cursor);
 
-    static QByteArray positionEntry(uint32_t position);
-    static uint32_t entryPosition(const QByteArray &entry);
 
 private:
     struct KeyStatements;
@@ -102,22 +108,33 @@ private:
     QByteArray meta(const char *name);
     void setMeta(const char *name, const QByteArray &value);
     void setMeta(const char *name, qint64 value);
-    QByteArray encoded(int keyIndex, const QByteArray &data) const;
-    bool excluded(int keyIndex, const QByteArray &data) const;
+    // A record's key value encoded, and whether the key's null flags leave
+    // it in the index.
+    struct KeyValue
+    {
+        QByteArray encoded;
+        bool indexed = false;
+    };
+    KeyValue keyValue(int keyIndex, const QByteArray &data) const;
     QByteArray withSequence(int keyIndex, const QByteArray &encoded, const Record &record) const;
     bool entryExists(int keyIndex, const QByteArray &entry);
     bool valueExists(int keyIndex, const QByteArray &encoded);
-    void addEntry(int keyIndex, const QByteArray &encoded, const Record &record);
-    void removeEntry(int keyIndex, const QByteArray &encoded, const Record &record);
+    bool insertEntry(int keyIndex, const QByteArray &entry, uint32_t position);
+    void addEntry(int keyIndex, const QByteArray &encoded, const QByteArray &entry,
+                  uint32_t position);
+    void removeEntry(int keyIndex, const QByteArray &encoded, const QByteArray &entry);
     void assignAutoIncrement(int keyIndex, QByteArray &data);
     Scan &scanFor(uint32_t cursor, int keyIndex, Seek seek);
-    void readRow(const Scan &scan, int keyIndex, Row &row) const;
+    bool readRow(Scan &scan, int keyIndex, Row &row);
+    bool advance(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &entry,
+                 qint64 position, Row &row);
 
     sqlite3 *m_db;
     bool m_writable;
     FileSpec m_spec;
     KeyCodec m_codec{m_spec};
     QList<int> m_sequenceSlot; // per key: its slot in Record::sequences, -1 for unique keys
+    int m_sequenceSlots = 0;
     std::vector<KeyStatements> m_keyStatements;
     Statement m_selectRecord, m_insertRecord, m_updateRecord, m_deleteRecord;
     Statement m_selectMeta, m_upsertMeta, m_deleteMeta, m_countRecords, m_rankRecords,

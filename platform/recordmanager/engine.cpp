@@ -84,6 +84,16 @@ struct flock recordLock(short type, uint32_t position)
 
 } // namespace
 
+ClientKey ClientKey::of(const void *clientId)
+{
+    ClientKey key;
+    if (clientId) {
+        key.named = true;
+        memcpy(key.id.data(), clientId, key.id.size());
+    }
+    return key;
+}
+
 OpenFile::~OpenFile()
 {
     data.reset();
@@ -134,8 +144,7 @@ int16_t Engine::call(uint16_t operation, void *posBlock, void *dataBuffer, uint3
     call.key = static_cast<char *>(keyBuffer);
     call.keyLength = keyLength;
     call.keyNumber = keyNumber;
-    if (clientId)
-        call.client = QByteArray(static_cast<const char *>(clientId), ClientIdSize);
+    call.client = ClientKey::of(clientId);
     for (;;) {
         std::unique_lock lock(m_mutex);
         const int16_t status = dispatch(call);
@@ -155,9 +164,7 @@ int16_t Engine::setCallback(uint16_t action, BTRCALLBACKFUNC callback,
                             const void *clientId)
 {
     std::lock_guard lock(m_mutex);
-    const QByteArray client = clientId
-        ? QByteArray(static_cast<const char *>(clientId), ClientIdSize) : QByteArray();
-    Callback &current = m_callbacks[client];
+    Callback &current = m_callbacks[ClientKey::of(clientId)];
     if (previous)
         *previous = current.function;
     if (previousUserData)
@@ -413,19 +420,16 @@ int16_t Engine::keyIndexOf(const Call &call, Cursor &cursor, int &keyIndex, bool
 
 int16_t Engine::anchorOf(Cursor &cursor, int keyIndex, QByteArray &anchor) const
 {
-    if (keyIndex < 0) {
-        if (!cursor.hasPhysical)
-            return StatusInvalidPositioning;
-        anchor = DataFile::positionEntry(cursor.physical);
-        return StatusSuccess;
-    }
     if (cursor.logicalKey == keyIndex) {
         anchor = cursor.logicalEntry;
         return StatusSuccess;
     }
     // another key path: go on from the current record's place in it
     if (cursor.hasCurrent) {
-        anchor = cursor.file->data->entry(keyIndex, cursor.current);
+        DataFile &file = *cursor.file->data;
+        Record stored;
+        anchor = file.entry(keyIndex, file.record(cursor.current.position, stored)
+                                          ? stored : cursor.current);
         return StatusSuccess;
     }
     return cursor.logicalKey >= 0 ? StatusDifferentKeyNumber : StatusInvalidPositioning;
@@ -491,13 +495,13 @@ int16_t Engine::insert(Call &call, Cursor &cursor)
     if (const int16_t status = checkLength(call, cursor, *call.dataLength))
         return status;
     QByteArray data(call.data, qsizetype(*call.dataLength));
-    DataFile &file = *cursor.file->data;
     Record record;
-    if (const int16_t status = file.insert(data, record))
+    QList<QByteArray> entries;
+    if (const int16_t status = cursor.file->data->insert(data, record, entries))
         return status;
     memcpy(call.data, data.constData(), size_t(data.size())); // with its autoincrement values
     if (keyIndex >= 0) {
-        setCurrency(cursor, keyIndex, {file.entry(keyIndex, record), record});
+        setCurrency(cursor, keyIndex, {entries[keyIndex], record});
         writeKey(call, cursor, keyIndex, record.data);
     }
     return StatusSuccess;
@@ -520,14 +524,14 @@ int16_t Engine::update(Call &call, Cursor &cursor)
     Record old;
     if (const int16_t status = reread(cursor, old))
         return status;
-    DataFile &file = *cursor.file->data;
     Record record;
+    QList<QByteArray> entries;
     const QByteArray data(call.data, qsizetype(*call.dataLength));
-    if (const int16_t status = file.update(old, data, record))
+    if (const int16_t status = cursor.file->data->update(old, data, record, entries))
         return status;
     cursor.current = record;
     if (keyIndex >= 0) {
-        setCurrency(cursor, keyIndex, {file.entry(keyIndex, record), record});
+        setCurrency(cursor, keyIndex, {entries[keyIndex], record});
         writeKey(call, cursor, keyIndex, record.data);
     }
     if (cursor.hasSingleLock && cursor.singleLock == position)
@@ -606,16 +610,17 @@ int16_t Engine::get(Call &call, Cursor &cursor)
 
 int16_t Engine::step(Call &call, Cursor &cursor)
 {
-    QByteArray anchor;
+    std::optional<uint32_t> anchor;
     const bool next = call.operation == OpStepNext;
     const bool previous = call.operation == OpStepPrevious;
     if (next || previous) {
-        if (const int16_t status = anchorOf(cursor, -1, anchor))
-            return status;
+        if (!cursor.hasPhysical)
+            return StatusInvalidPositioning;
+        anchor = cursor.physical;
     }
     const Seek seek = (previous || call.operation == OpStepLast) ? Seek::Less : Seek::Greater;
     Row row;
-    if (!cursor.file->data->scan(cursor.id, -1, seek, anchor, row))
+    if (!cursor.file->data->step(cursor.id, seek, anchor, row))
         return StatusEndOfFile;
     if (const int16_t status = lockRecord(cursor, row.record.position, call.lockBias))
         return status;
@@ -703,11 +708,10 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
     if (count == 0)
         return StatusEndOfFile;
     QByteArray entry;
+    Record record;
     if (keyIndex < 0) {
-        Record record;
         if (!file.record(readU32(call.data), record))
             return StatusInvalidRecordAddress;
-        entry = DataFile::positionEntry(record.position);
     } else {
         const QByteArray value = file.codec().encode(file.spec().keys()[keyIndex], call.key);
         if (cursor.logicalKey == keyIndex && cursor.logicalEntry.startsWith(value)) {
@@ -721,7 +725,7 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
             entry = row.entry;
         }
     }
-    const uint64_t rank = uint64_t(file.rank(keyIndex, entry)) + 1;
+    const uint64_t rank = uint64_t(file.rank(keyIndex, entry, record.position)) + 1;
     writeU32(call.data, uint32_t(qMin<uint64_t>(MaxPercentage,
                                                 (rank * MaxPercentage + count / 2) / count)));
     *call.dataLength = 4;
@@ -865,13 +869,16 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
     const bool ahead = call.operation == OpGetNextExtended
         || call.operation == OpStepNextExtended;
     int keyIndex = -1;
+    QByteArray anchor;
     if (byKey) {
         if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
             return status;
+        if (const int16_t status = anchorOf(cursor, keyIndex, anchor))
+            return status;
+    } else if (!cursor.hasPhysical) {
+        return StatusInvalidPositioning;
     }
-    QByteArray anchor;
-    if (const int16_t status = anchorOf(cursor, keyIndex, anchor))
-        return status;
+    uint32_t position = cursor.physical;
     DataFile &file = *cursor.file->data;
     Row row;
     // "UC" looks at the current record first, "EG" starts with the one after it.
@@ -886,14 +893,16 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
     bool examined = false;
     Row last;
     int16_t status = StatusSuccess;
+    const Seek seek = ahead ? Seek::Greater : Seek::Less;
     for (;;) {
-        if (!haveRow && !file.scan(cursor.id, keyIndex, ahead ? Seek::Greater : Seek::Less,
-                                   anchor, row)) {
+        if (!haveRow && !(byKey ? file.scan(cursor.id, keyIndex, seek, anchor, row)
+                                : file.step(cursor.id, seek, position, row))) {
             status = StatusEndOfFile;
             break;
         }
         haveRow = false;
         anchor = row.entry;
+        position = row.record.position;
         last = row;
         examined = true;
         if (!request.matches(row.record.data, file.codec())) {
@@ -1015,11 +1024,12 @@ int16_t Engine::updateChunk(Call &call, Cursor &cursor)
         return StatusIncorrectDescriptor;
     }
     Record record;
-    if (const int16_t status = file.update(old, data, record))
+    QList<QByteArray> entries;
+    if (const int16_t status = file.update(old, data, record, entries))
         return status;
     cursor.current = record;
     if (cursor.logicalKey >= 0)
-        cursor.logicalEntry = file.entry(cursor.logicalKey, record);
+        cursor.logicalEntry = entries[cursor.logicalKey];
     return StatusSuccess;
 }
 

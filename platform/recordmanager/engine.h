@@ -3,6 +3,7 @@
 #include "platform/recordmanager/btrcall.h"
 #include "platform/recordmanager/datafile.h"
 
+#include <array>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -12,6 +13,16 @@
 #include <thread>
 
 namespace RecordManager {
+
+// A client: the default one of plain calls, or one a client id block names.
+struct ClientKey
+{
+    bool named = false;
+    std::array<char, Btrieve::ClientIdSize> id{};
+
+    static ClientKey of(const void *clientId);
+    auto operator<=>(const ClientKey &) const = default;
+};
 
 // A data file opened by this process: its storage, and the descriptor that
 // holds the whole-file lock (shared, or exclusive for an exclusive open) and
@@ -34,7 +45,7 @@ struct Cursor
 {
     uint32_t id = 0;
     OpenFile *file = nullptr;
-    QByteArray client;
+    ClientKey client;
     bool readOnly = false;
     bool ownerGiven = false;
 
@@ -65,7 +76,7 @@ struct Call
     char *key = nullptr;
     uint8_t keyLength = 0;
     int8_t keyNumber = 0;
-    QByteArray client;
+    ClientKey client;
 };
 
 // The process's record manager: every open file and cursor, the clients'
@@ -137,7 +148,7 @@ private:
     std::mutex m_mutex;
     std::map<uint32_t, std::unique_ptr<Cursor>> m_cursors;
     std::vector<std::unique_ptr<OpenFile>> m_files;
-    std::map<QByteArray, Callback> m_callbacks;
+    std::map<ClientKey, Callback> m_callbacks;
     uint32_t m_nextCursor = 1;
     std::thread m_timer;
     std::condition_variable m_wake;

@@ -399,6 +399,23 @@ private slots:
         QCOMPARE(result, status);
     }
 
+    // A value taken on a later unique key undoes the entries an insert made before it.
+    void refusedInsertLeavesNothing()
+    {
+        Table table(QStringLiteral("twounique"));
+        table.field("Id", Integer, 4).field("Code", String, 4).key({"Id"}).key({"Code"})
+            .row({1, "A"});
+        BtrieveFile file;
+        QCOMPARE(file.open(build(table)), 0);
+        QCOMPARE(file.insert(table.record({2, "A"})), int(StatusDuplicateKey));
+        QCOMPARE(file.get(OpGetEqual, 0, bytes32(2)), int(StatusKeyNotFound));
+        QCOMPARE(file.call(OpStat, {}, 0, {}, 1920), 0);
+        QCOMPARE(le32(file.data(), 6), 1);
+        QCOMPARE(le32(file.data(), 16 + 6), 1); // distinct ids
+        QCOMPARE(file.insert(table.record({2, "B"})), 0);
+        QCOMPARE(idsOf(file, 1), QList<int>({1, 2}));
+    }
+
     void positionsAreNeverReused()
     {
         const Table table = people();
