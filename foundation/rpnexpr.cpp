@@ -1,6 +1,7 @@
 #include "foundation/rpnexpr.h"
 
 #include "platform/core/sysutils.h"
+#include "platform/dataset/variants.h"
 
 #include <cmath>
 #include <limits>
@@ -12,16 +13,6 @@ namespace {
 constexpr int maxNesting = 200;
 
 const QString crlf = QStringLiteral("\r\n");
-
-QVariant nullValue()
-{
-    return QVariant::fromValue(nullptr);
-}
-
-bool isNull(const QVariant &value)
-{
-    return value.isValid() && value.isNull();
-}
 
 // ---------------------------------------------------------------------------
 // Variant operations, with numbers as doubles and dates as days since the
@@ -76,24 +67,6 @@ const char *typeName(VKind kind)
 {
     throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                             .arg(QLatin1String(typeName(from)), QLatin1String(typeName(to))));
-}
-
-QString textOf(const QVariant &value)
-{
-    switch (kindOf(value)) {
-    case VKind::Empty:
-    case VKind::Null: return QString();
-    case VKind::Boolean: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case VKind::Number: return FloatToStr(value.toDouble());
-    case VKind::Date:
-        if (value.typeId() == QMetaType::QDate)
-            return DateToStr(value.toDate());
-        if (value.typeId() == QMetaType::QTime)
-            return TimeToStr(value.toTime());
-        return DateTimeToStr(value.toDateTime());
-    case VKind::String: break;
-    }
-    return value.toString();
 }
 
 double dateNumber(const QVariant &value)
@@ -180,7 +153,7 @@ QVariant add(const QVariant &left, const QVariant &right)
 {
     const VKind l = kindOf(left), r = kindOf(right);
     if (l == VKind::String || r == VKind::String)
-        return textOf(left) + textOf(right);
+        return VarToStr(left) + VarToStr(right);
     if ((l == VKind::Date) != (r == VKind::Date))
         return dateResult(toNumber(left) + toNumber(right));
     return checked(toNumber(left) + toNumber(right));
@@ -208,7 +181,7 @@ int compare(const QVariant &left, const QVariant &right)
 {
     const VKind l = kindOf(left), r = kindOf(right);
     if ((l == VKind::String || l == VKind::Empty) && (r == VKind::String || r == VKind::Empty))
-        return textOf(left).compare(textOf(right));
+        return VarToStr(left).compare(VarToStr(right));
     const bool dates = l == VKind::Date || r == VKind::Date;
     const double a = dates ? toDateNumber(left) : toNumber(left);
     const double b = dates ? toDateNumber(right) : toNumber(right);
@@ -228,8 +201,8 @@ QVariant binary(TRPNTokenKind op, const QVariant &left, const QVariant &right)
 {
     if (op == TRPNTokenKind::DivAssign || op == TRPNTokenKind::ModAssign)
         return QVariant();
-    if (isNull(left) || isNull(right))
-        return nullValue();
+    if (VarIsNull(left) || VarIsNull(right))
+        return Null();
     switch (op) {
     case TRPNTokenKind::Mul: return checked(toNumber(left) * toNumber(right));
     case TRPNTokenKind::Div: return divide(left, right);
@@ -252,8 +225,8 @@ QVariant unary(TRPNTokenKind op, const QVariant &operand)
 {
     if (op == TRPNTokenKind::UnaryPlus)
         return operand;
-    if (isNull(operand))
-        return nullValue();
+    if (VarIsNull(operand))
+        return Null();
     if (op == TRPNTokenKind::UnaryMinus)
         return checked(-toNumber(operand));
     bool value = false;
@@ -269,7 +242,7 @@ class TRPNOperand : public TRPNObject
 {
 public:
     TRPNOperand(TdsRPNExpr &owner, const QVariant &value) : TRPNObject(owner, Constant), m_value(value) {}
-    QString AsString() const override { return textOf(m_value); }
+    QString AsString() const override { return VarToStr(m_value); }
     QVariant Evaluate(QList<QVariant> &) const override { return m_value; }
     void SetValue(const QVariant &value) override { m_value = value; }
 
@@ -279,7 +252,7 @@ private:
 
 QVariant pop(QList<QVariant> &stack)
 {
-    return stack.isEmpty() ? nullValue() : stack.takeLast();
+    return stack.isEmpty() ? Null() : stack.takeLast();
 }
 
 class TRPNOperator : public TRPNObject
@@ -302,14 +275,14 @@ public:
                 return unary(m_code, right);
             } catch (const Exception &e) {
                 throw EExprException(QStringLiteral("Can't calculate ") + m_text + QLatin1Char(' ')
-                                     + textOf(right) + QLatin1Char('.') + crlf + e.message() + QLatin1Char('.'));
+                                     + VarToStr(right) + QLatin1Char('.') + crlf + e.message() + QLatin1Char('.'));
             }
         }
         const QVariant left = pop(stack);
         try {
             return binary(m_code, left, right);
         } catch (const Exception &e) {
-            throw EExprException(QStringLiteral("Can't calculate ") + textOf(left) + m_text + textOf(right)
+            throw EExprException(QStringLiteral("Can't calculate ") + VarToStr(left) + m_text + VarToStr(right)
                                  + QLatin1Char('.') + crlf + e.message() + QLatin1Char('.'));
         }
     }
@@ -675,9 +648,9 @@ void TdsRPNParser::ParseIdentifier()
     }
     std::unique_ptr<TRPNObject> variable = m_expr.FindVariable(name);
     if (!variable && m_expr.OnUnknownIdent) {
-        QVariant value = nullValue();
+        QVariant value = Null();
         m_expr.OnUnknownIdent(m_expr, name, value);
-        if (!isNull(value)) {
+        if (!VarIsNull(value)) {
             m_expr.Variables.Add(name, value);
             variable = m_expr.FindVariable(name);
         }

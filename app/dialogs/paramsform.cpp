@@ -2,6 +2,7 @@
 
 #include "foundation/translate.h"
 #include "foundation/virtualeditor.h"
+#include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
 
 #include <QHBoxLayout>
@@ -18,12 +19,6 @@ namespace {
 constexpr int nameColumn = 0;
 constexpr int valueColumn = 1;
 constexpr int valueRole = Qt::UserRole + 1;
-
-// Rows hold texts, or Null or nothing for a parameter without a value.
-QString VarToStr(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
-}
 
 } // namespace
 
