@@ -137,7 +137,7 @@ private:
     int m_sequenceSlots = 0;
     std::vector<KeyStatements> m_keyStatements;
     Statement m_selectRecord, m_insertRecord, m_updateRecord, m_deleteRecord;
-    Statement m_selectMeta, m_upsertMeta, m_deleteMeta, m_countRecords, m_rankRecords,
+    Statement m_selectMeta, m_upsertMeta, m_deleteMeta, m_rankRecords,
         m_nthRecord;
     std::map<ScanId, Scan> m_scans;
 

@@ -44,6 +44,7 @@ Table customers()
         .key({"Id"}, 0, 0, "ById")
         .key({"Name"}, KeyDuplicates | KeyModifiable | KeyCaseInsensitive, 0, "ByName")
         .key({"City", "Name"}, KeyDuplicates | KeyModifiable)
+        .extendedType("Balance", Money)
         .row({1, "Smith", "Oslo", 120.5, QDate(2001, 5, 1)})
         .row({2, "jones", "Bergen", -3.25, QDate(1999, 12, 31)})
         .row({3, "Adams", "Oslo", 0, QDate(2010, 1, 2)})
@@ -120,6 +121,13 @@ private slots:
              status = indexes.get(OpGetNext, 2))
             segments.append({smallInt(indexes.data(), 4), smallInt(indexes.data(), 6)});
         QCOMPARE(segments, QList<QList<int>>({{0, 0}, {1, 0}, {2, 0}, {2, 1}}));
+
+        // Balance, the fourth field, has another DDF type in FIELDEXT.DDF
+        BtrieveFile extensions;
+        QCOMPARE(extensions.open(m_folder.filePath("FIELDEXT.DDF")), 0);
+        QCOMPARE(extensions.get(OpGetEqual, 0, smallInts({fileId, 4})), 0);
+        QCOMPARE(int(extensions.data()[4]), int(Money));
+        QCOMPARE(int(extensions.data()[5]), 2);
     }
 
     void dataFileIsReadByEveryGetAndStep()

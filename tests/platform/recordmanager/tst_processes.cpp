@@ -55,6 +55,24 @@ int insertForEver(const QString &path)
     }
 }
 
+// Inserts records 2 and 3, says so, and either waits to be killed or ends
+// without closing the file.
+int insertAndStop(const QString &path, bool wait)
+{
+    auto *file = new BtrieveFile; // never closed
+    if (file->open(path) != 0)
+        return 1;
+    for (int id = 2; id <= 3; ++id)
+        if (file->insert(counters().record({id, id})) != 0)
+            return 2;
+    std::cout << "inserted" << std::endl;
+    if (wait) {
+        std::string line;
+        std::getline(std::cin, line);
+    }
+    return 0;
+}
+
 // Opens the file (and locks record 1 when asked), says so, and waits for a line.
 int holdOpen(const QString &path, int mode, bool lock)
 {
@@ -155,6 +173,33 @@ private slots:
                  QStringList{QFileInfo(path).fileName()});
     }
 
+    // Changes are committed a moment after the last call, and when the
+    // program ends without closing its files.
+    void changesOutliveTheProcess_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("killed after a quiet moment") << "insert-wait";
+        QTest::newRow("ended without closing") << "insert-end";
+    }
+    void changesOutliveTheProcess()
+    {
+        QFETCH(QString, role);
+        const QString path = build();
+        QProcess child;
+        start(child, {role, path}, "inserted");
+        if (role == "insert-wait") {
+            QThread::msleep(2500);
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        QVERIFY(child.waitForFinished());
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        QList<int> ids;
+        for (qint16 s = file.get(OpGetFirst, 0); s == 0; s = file.get(OpGetNext, 0))
+            ids.append(le32(file.data()));
+        QCOMPARE(ids, QList<int>({1, 2, 3}));
+    }
+
     void exclusiveOpens_data()
     {
         QTest::addColumn<int>("childMode");
@@ -218,6 +263,8 @@ int main(int argc, char **argv)
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (role == "insert")
             return insertForEver(path);
+        if (role.startsWith("insert-"))
+            return insertAndStop(path, role == "insert-wait");
         return holdOpen(path, argc > 4 ? atoi(argv[4]) : 0, role == "lock");
     }
     TestProcesses test;

@@ -416,6 +416,51 @@ private slots:
         QCOMPARE(idsOf(file, 1), QList<int>({1, 2}));
     }
 
+    // Reset closes the files of one client, stop those of every client.
+    void resetAndStop()
+    {
+        const Table table = people();
+        const QString path = build(table);
+        BtrieveFile mine, theirs(1);
+        QCOMPARE(mine.open(path), 0);
+        QCOMPARE(theirs.open(path), 0);
+        QCOMPARE(mine.insert(table.record({9, "Ivy"})), 0);
+        QCOMPARE(mine.call(OpReset, {}, 0), 0);
+        QCOMPARE(mine.get(OpGetFirst, 0), int(StatusFileNotOpen));
+        QCOMPARE(theirs.get(OpGetEqual, 0, bytes32(9)), 0);
+        QCOMPARE(theirs.call(OpStop, {}, 0), 0);
+        QCOMPARE(theirs.get(OpGetFirst, 0), int(StatusFileNotOpen));
+        // the file is free again, with what was written
+        QCOMPARE(mine.open(path, OpenExclusive), 0);
+        QCOMPARE(idsOf(mine, 0), QList<int>({1, 2, 3, 4, 5, 9}));
+    }
+
+    // Files that give their keys numbers of their own are used by those numbers.
+    void keyNumbersOfTheFile()
+    {
+        QByteArray spec = people().specification();
+        writeU16(spec.data() + 10, FileSpecifyKeyNumbers);
+        spec[16 + 14] = 7;          // Id
+        spec[32 + 14] = 3;          // Name
+        spec[48 + 14] = spec[64 + 14] = 5; // City and Age
+        const QString path = m_folder.filePath(QStringLiteral("numbered%1").arg(++m_files));
+        QCOMPARE(BtrieveFile::create(path, spec), 0);
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        const Table table = people();
+        QCOMPARE(file.insert(table.record({2, "Bob", "Bergen", 25}), 7), 0);
+        QCOMPARE(file.insert(table.record({1, "Ann", "Oslo", 30}), 3), 0);
+        QCOMPARE(idsOf(file, 7), QList<int>({1, 2}));
+        QCOMPARE(idsOf(file, 5), QList<int>({2, 1}));
+        QCOMPARE(file.get(OpGetFirst, 0), int(StatusInvalidKeyNumber));
+        QCOMPARE(file.call(OpStat, {}, 0, {}, 1920), 0);
+        QCOMPARE(int(file.data()[16 + 14]), 7);
+        QCOMPARE(int(file.data()[64 + 14]), 5);
+        // the same number twice is refused
+        spec[32 + 14] = 7;
+        QCOMPARE(BtrieveFile::create(path + "x", spec), int(StatusInvalidKeyNumber));
+    }
+
     void positionsAreNeverReused()
     {
         const Table table = people();
