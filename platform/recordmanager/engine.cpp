@@ -943,6 +943,8 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
     *call.dataLength = uint32_t(out.size());
     if (examined)
         setCurrency(cursor, keyIndex, last);
+    if (examined && byKey)
+        writeKey(call, cursor, keyIndex, last.record.data);
     return status;
 }
 

@@ -250,6 +250,7 @@ private slots:
         QCOMPARE(returned.ids, QList<int>({1, 2}));
         QCOMPARE(returned.data[1].size(), 14);
         QCOMPARE(file.data().size(), capacity);
+        QCOMPARE(file.key().left(4), QByteArray("\2\0\0\0", 4)); // the key of the last one
         // currency is on the partial record: "UC" gets it whole
         QCOMPARE(file.call(OpGetNextExtended, descriptor("UC", 0, {}, 1), 0), 0);
         QCOMPARE(parse(file.data()).ids, QList<int>{2});
