@@ -87,11 +87,20 @@ int holdOpen(const QString &path, int mode, bool lock)
     return 0;
 }
 
-uint16_t releaseChild(uint16_t, void *child)
+struct Waiting
 {
-    auto *process = static_cast<QProcess *>(child);
-    process->write("done\n");
-    process->waitForBytesWritten();
+    QProcess *child = nullptr;
+    int calls = 0;
+};
+
+// The wait callback: tells the child, once, to end.
+uint16_t releaseChild(uint16_t, void *userData)
+{
+    auto *waiting = static_cast<Waiting *>(userData);
+    if (waiting->calls++ == 0) {
+        waiting->child->write("done\n");
+        waiting->child->waitForBytesWritten();
+    }
     return 0;
 }
 
@@ -245,9 +254,12 @@ private slots:
         QVERIFY(library);
         auto registerCallback = reinterpret_cast<BTRCALLBACKREGFUNC>(
             dlsym(library, "BTRCALLBACK"));
-        QCOMPARE(registerCallback(1, 0, releaseChild, nullptr, &child, nullptr, file.clientId()),
+        Waiting waiting{&child};
+        QCOMPARE(registerCallback(1, 0, releaseChild, nullptr, &waiting, nullptr,
+                                  file.clientId()),
                  0);
         QCOMPARE(file.get(OpGetFirst + SingleWaitLock, 0), 0);
+        QVERIFY(waiting.calls > 0);
         QCOMPARE(registerCallback(2, 0, nullptr, nullptr, nullptr, nullptr, file.clientId()), 0);
         dlclose(library);
         QVERIFY(child.waitForFinished());
