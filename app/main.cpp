@@ -1,10 +1,10 @@
 #include "app/mainform.h"
 
-#include <QApplication>
+#include "platform/widgets/application.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication application(argc, argv);
+    TApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvel Databas Rezovuzi"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
 
