@@ -1,5 +1,7 @@
 #include "foundation/fileutils.h"
 
+#include "platform/core/exceptions.h"
+#include "platform/streaming/objectstream.h"
 #include "platform/widgets/modal.h"
 
 #include <QCoreApplication>
@@ -7,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -103,4 +106,28 @@ void CenterWindow(QWidget *window)
     const QRect area = screen->geometry();
     const QSize size = window->frameGeometry().size();
     window->move(area.x() + area.width() / 2 - size.width() / 2, area.y() + area.height() / 2 - size.height() / 2);
+}
+
+QStringList LoadStringsFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QString text = DecodeObjectText(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void SaveStringsToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
+{
+    QSaveFile file(fileName);
+    QString text;
+    for (const QString &line : lines)
+        text += line + QLatin1String("\r\n");
+    const bool ok = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions))
+                    && file.write(text.toUtf8()) >= 0 && file.commit();
+    if (!ok)
+        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,16 @@ int DeleteFileGetError(const QString &fileName);
 
 // Lets the user pick a folder; true and folder set when one was chosen.
 bool SelectDirectory(const QString &caption, const QString &root, QString &folder, bool statusText = false);
+
+// The lines of a text file (UTF-8, or CP1252 where the bytes are not UTF-8;
+// CR LF or LF). Raises EStreamError "Cannot open file "x". reason".
+QStringList LoadStringsFromFile(const QString &fileName);
+
+// Writes the lines, each ended by CR LF, as UTF-8: the whole file or, on
+// failure, nothing (the old file stays). With permissions other than the
+// default, the file gets them. Raises EStreamError "Cannot create file "x". reason".
+void SaveStringsToFile(const QStringList &lines, const QString &fileName,
+                       QFile::Permissions permissions = {});
 
 // Centres a window on its screen without resizing or activating it.
 void CenterWindow(QWidget *window);

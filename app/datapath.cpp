@@ -1,0 +1,50 @@
+#include "app/datapath.h"
+
+#include "foundation/fileutils.h"
+#include "foundation/iniutils.h"
+#include "platform/core/exceptions.h"
+
+#include <QDir>
+#include <QFile>
+
+bool PortableMode = false;
+
+bool ReadPortableSwitch(const QString &programIniFile)
+{
+    return ReadIniString(programIniFile, QStringLiteral("Options"), QStringLiteral("Portable"), QStringLiteral("0"))
+        == QLatin1String("1");
+}
+
+QString GetDataPath()
+{
+    return PortableMode ? GetExeFolder() : GetAppDataFolder(QStringLiteral("TarvelDbRezovuzi"));
+}
+
+QString GetSettingsFileName()
+{
+    return GetDataPath() + QStringLiteral("TarvelDbRezovuzi.ini");
+}
+
+QString GetHistoryPath()
+{
+    return GetDataPath() + QStringLiteral("history/");
+}
+
+namespace {
+
+void makePrivateFolder(const QString &path)
+{
+    QDir dir(path);
+    if (!dir.exists() && !QDir().mkpath(path))
+        throw EStreamError(QStringLiteral("Unable to create folder %1").arg(path));
+    if (!PortableMode || path != GetExeFolder())
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+} // namespace
+
+void EnsureDataFolder()
+{
+    makePrivateFolder(GetDataPath());
+    makePrivateFolder(GetHistoryPath());
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Set once at start-up: the data folder is the program's folder.
+extern bool PortableMode;
+
+// Reads the portable switch: "Portable" = "1" (exactly) in section
+// "Options" of the program's own ini file.
+bool ReadPortableSwitch(const QString &programIniFile);
+
+// The folder of the saved connections, their history and the settings file,
+// ending with "/"; not created here.
+QString GetDataPath();
+// "<data folder>TarvelDbRezovuzi.ini".
+QString GetSettingsFileName();
+// Creates the data folder (and history folder) when missing, readable by
+// the user alone, since saved connections hold passwords.
+void EnsureDataFolder();
+QString GetHistoryPath();

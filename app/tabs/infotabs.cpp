@@ -1,0 +1,71 @@
+#include "app/tabs/infotabs.h"
+
+#include "app/rezovuzifile.h"
+#include "data/connection/connection.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TTablesFrame::TTablesFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
+    : TTabFrame(tab, parent)
+{
+    setObjectName(QStringLiteral("TablesFrame"));
+    eTables = new QTreeWidget(this);
+    eTables->setObjectName(QStringLiteral("eTables"));
+    eTables->setRootIsDecorated(false);
+    eTables->setHeaderLabels({QStringLiteral("Table name")});
+    eTables->setColumnWidth(0, 200);
+    eTables->setSelectionBehavior(QAbstractItemView::SelectRows);
+    eTables->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(eTables);
+}
+
+TTabFrame *TTablesTab::CreateFrame()
+{
+    return new TTablesFrame(this);
+}
+
+void TTablesTab::Execute(bool)
+{
+    QTreeWidget *list = static_cast<TTablesFrame *>(Frame())->eTables;
+    list->clear();
+    QStringList names;
+    RezovuziFile()->Connection()->GetTableNames(names);
+    const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    for (const QString &name : std::as_const(names))
+        (new QTreeWidgetItem(list, QStringList{name}))->setIcon(0, icon);
+}
+
+TConnectionFrame::TConnectionFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
+    : TTabFrame(tab, parent)
+{
+    setObjectName(QStringLiteral("ConnectionFrame"));
+    eInfo = new QPlainTextEdit(this);
+    eInfo->setObjectName(QStringLiteral("eInfo"));
+    eInfo->setReadOnly(true);
+    eInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(12);
+    eInfo->setFont(font);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(eInfo);
+}
+
+TTabFrame *TConnectionTab::CreateFrame()
+{
+    return new TConnectionFrame(this);
+}
+
+void TConnectionTab::Execute(bool)
+{
+    QPlainTextEdit *info = static_cast<TConnectionFrame *>(Frame())->eInfo;
+    QStringList lines;
+    RezovuziFile()->Connection()->GetInfo(lines);
+    info->setPlainText(lines.join(QLatin1Char('\n')));
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/tabs/tab.h"
+
+class QPlainTextEdit;
+class QTreeWidget;
+
+class TTablesFrame : public TTabFrame
+{
+    Q_OBJECT
+public:
+    explicit TTablesFrame(TTarvelDbRezovuziTab *tab, QWidget *parent = nullptr);
+    QTreeWidget *eTables;
+};
+
+// The list of the connection's tables.
+class TTablesTab : public TTarvelDbRezovuziTab
+{
+    Q_OBJECT
+public:
+    using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
+    void Execute(bool atLoad) override;
+    void AfterLoad() override { Execute(false); }
+    int GetImageIndex() const override { return 27; }
+
+protected:
+    TTabFrame *CreateFrame() override;
+};
+
+class TConnectionFrame : public TTabFrame
+{
+    Q_OBJECT
+public:
+    explicit TConnectionFrame(TTarvelDbRezovuziTab *tab, QWidget *parent = nullptr);
+    QPlainTextEdit *eInfo;
+};
+
+// What the connection says about itself.
+class TConnectionTab : public TTarvelDbRezovuziTab
+{
+    Q_OBJECT
+public:
+    using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
+    void Execute(bool atLoad) override;
+    void AfterLoad() override { Execute(false); }
+    int GetImageIndex() const override { return 26; }
+
+protected:
+    TTabFrame *CreateFrame() override;
+};

@@ -1,0 +1,376 @@
+#include "data/connection/connection.h"
+
+#include "foundation/dfmutils.h"
+#include "foundation/stringutils.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/fields.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+std::function<void(int percent)> OnImportProgress;
+
+TConnectionParamsFrame::TConnectionParamsFrame(TConnection *connection, QWidget *parent)
+    : QFrame(parent)
+    , m_connection(connection)
+{
+}
+
+const PropertyList &TConnection::properties()
+{
+    static const PropertyList list = Published<TConnection>(TPersistent::properties())
+        .boolean("Coded", &TConnection::Coded, &TConnection::SetCoded, false);
+    return list;
+}
+
+TConnection::TConnection(QObject *parent)
+    : TPersistent(parent)
+{
+}
+
+TConnection::~TConnection() = default;
+
+void TConnection::AssignBase(const TConnection &source)
+{
+    m_coded = source.m_coded;
+}
+
+int TConnection::ImportData(TDataSet &, const QString &, const QString &, const QString &, const QString &)
+{
+    throw Exception(QStringLiteral("Importing not supported."));
+}
+
+QString TConnection::GetColumnDefinition(const TField &field) const
+{
+    QString type;
+    switch (field.DataType()) {
+    case ftString:
+    case ftFixedChar:
+        type = QStringLiteral("VARCHAR(%1)").arg(field.Size());
+        break;
+    case ftSmallint:
+    case ftWord:
+        type = QStringLiteral("SMALLINT");
+        break;
+    case ftInteger:
+        type = QStringLiteral("INT");
+        break;
+    case ftBoolean:
+        type = QStringLiteral("BIT");
+        break;
+    case ftFloat:
+        type = QStringLiteral("FLOAT");
+        break;
+    case ftCurrency:
+        type = QStringLiteral("MONEY");
+        break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftTimeStamp:
+        type = QStringLiteral("DATETIME");
+        break;
+    case ftAutoInc:
+        type = QStringLiteral("INTEGER IDENTITY");
+        break;
+    case ftBlob:
+        type = QStringLiteral("BINARY");
+        break;
+    case ftMemo:
+    case ftFmtMemo:
+        type = QStringLiteral("TEXT");
+        break;
+    case ftWideString:
+    case ftFixedWideChar:
+        type = QStringLiteral("NVARCHAR(%1)").arg(field.Size());
+        break;
+    case ftLargeint:
+        // 64-bit values need a 64-bit column
+        type = QStringLiteral("BIGINT");
+        break;
+    case ftGuid:
+        type = QStringLiteral("UNIQUEIDENTIFIER");
+        break;
+    case ftWideMemo:
+        type = QStringLiteral("NTEXT");
+        break;
+    case ftBCD:
+    case ftFMTBcd: {
+        const int precision = static_cast<const TBCDField &>(field).Precision();
+        type = precision > 0 ? QStringLiteral("DECIMAL(%1,%2)").arg(precision).arg(field.Size())
+                             : QStringLiteral("DECIMAL(18,%1)").arg(field.Size());
+        break;
+    }
+    default:
+        type = QStringLiteral("UNKNOWN");
+    }
+    return QuoteName(field.FieldName()) + QLatin1Char(' ') + type + QLatin1Char(',');
+}
+
+QString TConnection::GetCreateTableSQL(const QString &tableName, const TDataSet &dataSet) const
+{
+    if (dataSet.FieldCount() == 0)
+        throw Exception(QStringLiteral("Cannot create table %1: the source has no fields.").arg(tableName));
+    QString s = QStringLiteral("CREATE TABLE ") + QuoteName(tableName) + QStringLiteral(" (");
+    for (const TField *field : dataSet.Fields())
+        s += QLatin1String("\r\n") + GetColumnDefinition(*field);
+    s.chop(1);
+    return s + QLatin1Char(')');
+}
+
+QString TConnection::GetSelectSQL(const QString &tableName) const
+{
+    return QStringLiteral("SELECT * FROM ") + QuoteName(tableName);
+}
+
+QString TConnection::GetDropSQL(const QString &tableName) const
+{
+    return QStringLiteral("DROP TABLE ") + QuoteName(tableName);
+}
+
+QString TConnection::GetDeleteSQL(const QString &tableName) const
+{
+    return QStringLiteral("DELETE FROM ") + QuoteName(tableName) + QStringLiteral("\r\nWHERE conditions");
+}
+
+namespace {
+
+// Each name formatted, joined as one item per line, ended by a line break.
+QString templateLines(const QStringList &names, const std::function<QString(const QString &)> &format)
+{
+    QString text;
+    for (const QString &name : names)
+        text += format(name) + QStringLiteral(",\r\n");
+    text.chop(3);
+    return text + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+QString TConnection::GetUpdateSQL(const QString &tableName)
+{
+    QStringList fields;
+    GetFieldNames(tableName, fields);
+    return QStringLiteral("UPDATE ") + QuoteName(tableName) + QStringLiteral("\r\nSET ")
+        + templateLines(fields, [this](const QString &f) { return QuoteName(f) + QStringLiteral("=:") + f; })
+        + QStringLiteral("WHERE conditions");
+}
+
+QString TConnection::GetInsertSQL(const QString &tableName)
+{
+    QStringList fields;
+    GetFieldNames(tableName, fields);
+    return QStringLiteral("INSERT INTO ") + QuoteName(tableName) + QStringLiteral("(\r\n")
+        + templateLines(fields, [this](const QString &f) { return QuoteName(f); })
+        + QStringLiteral(")\r\nVALUES (\r\n")
+        + templateLines(fields, [](const QString &f) { return QLatin1Char(':') + f; }) + QLatin1Char(')');
+}
+
+QString TConnection::GetSelectAllSQL(const QString &tableName) const
+{
+    return QStringLiteral("SELECT * FROM ") + QuoteName(tableName);
+}
+
+QString TConnection::GetTableDDL(const QString &)
+{
+    return QString();
+}
+
+QString TConnection::QuoteName(const QString &name) const
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+const QStringList &TConnection::TableNames()
+{
+    if (!m_tableNames) {
+        auto names = std::make_unique<QStringList>();
+        GetTableNames(*names);
+        m_tableNames = std::move(names);
+    }
+    return *m_tableNames;
+}
+
+const QStringList *TConnection::FieldNames(const QString &tableName)
+{
+    const QStringList &tables = TableNames();
+    if (!tables.contains(tableName, Qt::CaseInsensitive))
+        return nullptr;
+    const QString key = tableName.toUpper();
+    auto cached = m_fieldNames.find(key);
+    if (cached == m_fieldNames.end()) {
+        QStringList fields;
+        GetFieldNames(tableName, fields);
+        cached = m_fieldNames.insert(key, fields);
+    }
+    return &cached.value();
+}
+
+QString TConnection::TranslateParam(const QString &value)
+{
+    QString result = value;
+    if (m_translate)
+        m_translate(*this, result);
+    return result;
+}
+
+QString TConnection::WildcardToLike(const QString &value)
+{
+    return QString(value).replace(QLatin1Char('*'), QLatin1Char('%'));
+}
+
+QString TConnection::BuildFilterWhere(const TFilterItems &filter)
+{
+    QStringList conditions;
+    for (const TFilterItem &item : filter) {
+        const QString &f = item.FieldName;
+        switch (item.Operator) {
+        case 0:
+            conditions << f + QStringLiteral(" = :Flt") + f;
+            break;
+        case 2:
+            conditions << f + QStringLiteral(" BETWEEN :Flt") + f + QStringLiteral("From AND :Flt") + f + QStringLiteral("To");
+            break;
+        case 7:
+            conditions << f + QStringLiteral(" LIKE :Flt") + f;
+            break;
+        default:
+            break;
+        }
+    }
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+namespace {
+
+QStringList splitNames(const QString &text)
+{
+    QStringList names;
+    for (int i = 0; i < TokenCount(text, QLatin1Char(',')); ++i)
+        names << GetToken(text, QLatin1Char(','), i).trimmed();
+    return names;
+}
+
+enum class ImportMode { Append, Skip, Overwrite, Delete };
+
+ImportMode importMode(const QString &mode)
+{
+    if (mode == QLatin1String("SKIP"))
+        return ImportMode::Skip;
+    if (mode == QLatin1String("OVERWRITE"))
+        return ImportMode::Overwrite;
+    if (mode == QLatin1String("DELETE"))
+        return ImportMode::Delete;
+    return ImportMode::Append;
+}
+
+} // namespace
+
+int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
+                            const QString &mode)
+{
+    const QStringList fieldList = splitNames(fields);
+    const QStringList keyList = splitNames(keyFields);
+    const QString locateKeys = QString(keyFields).replace(QLatin1Char(','), QLatin1Char(';')).remove(QLatin1Char(' '));
+    const ImportMode importAs = importMode(mode);
+    const int recordCount = source.RecordCount();
+    int written = 0;
+    int processed = 0;
+    int failures = 0;
+    QString firstError;
+
+    auto keyValues = [&]() {
+        QVariantList values;
+        for (const QString &key : keyList) {
+            const auto at = std::find_if(fieldList.begin(), fieldList.end(), [&](const QString &name) {
+                return name.compare(key, Qt::CaseInsensitive) == 0;
+            });
+            if (at == fieldList.end())
+                throw Exception(QStringLiteral("Key field %1 is not among the imported fields").arg(key));
+            values << source.Fields().Fields(int(at - fieldList.begin()))->AsVariant();
+        }
+        return values.size() == 1 ? values.first() : QVariant(values);
+    };
+    auto reportProgress = [&]() {
+        if (OnImportProgress && recordCount > 0)
+            OnImportProgress(qMin(100, int(std::lround(double(processed) / recordCount * 100))));
+    };
+
+    while (!source.Eof()) {
+        bool wrote = false;
+        try {
+            bool found = false;
+            if (importAs != ImportMode::Append)
+                found = target.Locate(locateKeys, keyValues(), loCaseInsensitive);
+            if (importAs == ImportMode::Skip && found) {
+                source.Next();
+                continue;
+            }
+            if (importAs == ImportMode::Delete) {
+                if (found) {
+                    target.Delete();
+                    ++written;
+                }
+                ++processed;
+                source.Next();
+                if (!found)
+                    reportProgress();
+                continue;
+            }
+            if (importAs == ImportMode::Overwrite && found)
+                target.Edit();
+            else
+                target.Insert();
+            for (int i = 0; i < fieldList.size(); ++i) {
+                const TField *from = source.Fields().Fields(i);
+                if (!from->IsNull())
+                    target.FieldByName(fieldList.at(i))->SetAsVariant(from->AsVariant());
+            }
+            target.Post();
+            wrote = true;
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &e) {
+            if (target.State() == dsEdit || target.State() == dsInsert)
+                target.Cancel();
+            if (failures++ == 0)
+                firstError = e.message();
+        }
+        if (wrote)
+            ++written;
+        ++processed;
+        source.Next();
+        reportProgress();
+    }
+    if (failures > 0)
+        throw EImportError(QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: %3")
+                               .arg(written)
+                               .arg(failures)
+                               .arg(firstError));
+    return written;
+}
+
+TClassRegistry<TConnection> &ConnectionClasses()
+{
+    static TClassRegistry<TConnection> classes;
+    return classes;
+}
+
+QStringList RegisteredConnections()
+{
+    return ConnectionClasses().ClassNames();
+}
+
+TConnection *CreateConnection(const QString &className, QObject *parent)
+{
+    return ConnectionClasses().Create(className, parent);
+}
+
+void LoadComponentFromText(TComponent &root, const QStringList &lines)
+{
+    StringsToComponent(root, lines, true);
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "platform/core/exceptions.h"
+#include "platform/streaming/classregistry.h"
+#include "platform/streaming/persistent.h"
+
+#include <QFrame>
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class TConnection;
+class TDataSet;
+class TField;
+
+// One parameter of a statement: a name and a value that stays Unassigned
+// (an invalid QVariant) until the user gives one.
+struct TTarvelParam
+{
+    QString Name;
+    QVariant Value;
+};
+using TTarvelParams = QList<TTarvelParam>;
+
+// One condition of ReopenWithFilter: code 0 "=", 2 BETWEEN, 7 LIKE.
+struct TFilterItem
+{
+    QString FieldName;
+    quint8 Operator = 0;
+    quint8 DataType = 0;   // a TFieldType
+    QVariant Value;
+    QVariant Value2;
+};
+using TFilterItems = QList<TFilterItem>;
+
+// The parameter frame of a kind in the connection definition dialog.
+class TConnectionParamsFrame : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TConnectionParamsFrame(TConnection *connection, QWidget *parent = nullptr);
+    TConnection *Connection() const { return m_connection; }
+
+private:
+    TConnection *m_connection;
+};
+
+// An import that wrote what it could but lost rows: the message tells how
+// many rows were written, how many failed and why the first one failed.
+TARVEL_EXCEPTION(EImportError, Exception)
+
+// The contract between the explorer and one kind of data source. A kind is
+// a subclass whose published properties are the connection's parameters.
+class TConnection : public TPersistent
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    explicit TConnection(QObject *parent = nullptr);
+    ~TConnection() override;
+
+    // "Encode data": the ADO kind keeps its connection string encoded.
+    bool Coded() const { return m_coded; }
+    void SetCoded(bool coded) { m_coded = coded; }
+    // Statement text held for the caller; never stored.
+    const QStringList &SQL() const { return m_sql; }
+    void SetSQL(const QStringList &lines) { m_sql = lines; }
+
+    // Frames of the definition dialog.
+    virtual void ReadFromFrame(TConnectionParamsFrame *frame) = 0;
+    virtual void WriteToFrame(TConnectionParamsFrame *frame) = 0;
+    virtual TConnectionParamsFrame *CreateFrame() = 0;
+
+    // Connecting.
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool GetConnected() const = 0;
+
+    // What the data source holds.
+    virtual void GetTableNames(QStringList &list) = 0;
+    virtual void GetFieldNames(const QString &tableName, QStringList &list) = 0;
+    // Appends one parameter (name only) per parameter of the statement.
+    virtual void GetParams(const QString &sql, TTarvelParams &list) = 0;
+    // Appends the lines of the connection information tab.
+    virtual void GetInfo(QStringList &lines) = 0;
+
+    // Transactions: the base does nothing.
+    virtual void StartTransaction() {}
+    virtual void Commit() {}
+    virtual void Rollback() {}
+    virtual bool InTransaction() const { return false; }
+
+    // Datasets, created unopened and owned by owner (which may be null).
+    virtual TDataSet *CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params) = 0;
+    virtual TDataSet *CreateTable(QObject *owner, const QString &tableName) = 0;
+    // Executes a statement; the rows affected, or -1 when the kind does not tell.
+    virtual int ExecSQL(const QString &sql, const TTarvelParams &params) = 0;
+    virtual void ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
+                                  const TTarvelParams &params) = 0;
+    virtual void LookupValue(const QString &sql, const QString &keyField, QVariant &value,
+                             const TTarvelParams &params, const QString &resultField) = 0;
+    // Copies the source's rows into a table; raises "Importing not supported." in the base.
+    virtual int ImportData(TDataSet &source, const QString &tableName, const QString &fields,
+                           const QString &keyFields, const QString &mode);
+
+    // What the kind supports.
+    virtual bool CanQuery() const = 0;
+    virtual bool CanOpenTable() const = 0;
+    virtual bool CanFilterTable() const = 0;
+    virtual bool CanTransact() const = 0;
+    virtual bool CanScriptCreate() const { return false; }
+    virtual bool IsReadOnly() const { return false; }
+    virtual bool HasNativeEngine() const { return true; }
+
+    // Script templates and DDL.
+    virtual QString GetColumnDefinition(const TField &field) const;
+    virtual QString GetCreateTableSQL(const QString &tableName, const TDataSet &dataSet) const;
+    virtual QString GetSelectSQL(const QString &tableName) const;
+    virtual QString GetDropSQL(const QString &tableName) const;
+    virtual QString GetDeleteSQL(const QString &tableName) const;
+    virtual QString GetUpdateSQL(const QString &tableName);
+    virtual QString GetInsertSQL(const QString &tableName);
+    virtual QString GetSelectAllSQL(const QString &tableName) const;
+    virtual QString GetTableDDL(const QString &tableName);
+
+    // A table or column name as it goes into generated SQL: as it is when it
+    // is a plain identifier, else quoted the kind's way.
+    virtual QString QuoteName(const QString &name) const;
+
+    // The short parameter text of the connection list, and the kind's name.
+    virtual QString GetDescription() const = 0;
+    virtual QString GetTypeName() const = 0;
+
+    // Cached once per connection object: the table names, and the field
+    // names of a listed table (nullptr for a name that is not listed).
+    const QStringList &TableNames();
+    const QStringList *FieldNames(const QString &tableName);
+
+    // A connection parameter on its way to the access layer; the handler,
+    // when one is set, may change it.
+    using TranslateHandler = std::function<void(TConnection &, QString &)>;
+    void SetTranslateHandler(TranslateHandler handler) { m_translate = std::move(handler); }
+    QString TranslateParam(const QString &value);
+    static QString WildcardToLike(const QString &value);
+
+    // The generic row import and the filter condition builder.
+    static int ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
+                          const QString &mode);
+    static QString BuildFilterWhere(const TFilterItems &filter);
+
+protected:
+    // Copies Coded; kinds call it from Assign after their own parameters.
+    void AssignBase(const TConnection &source);
+
+private:
+    bool m_coded = false;
+    QStringList m_sql;
+    std::unique_ptr<QStringList> m_tableNames;
+    QHash<QString, QStringList> m_fieldNames;   // by upper-cased table name
+    TranslateHandler m_translate;
+};
+
+// Progress of ImportRows in percent; set by the main window.
+extern std::function<void(int percent)> OnImportProgress;
+
+// The registered kinds: class names in registration order, and creation by name.
+TClassRegistry<TConnection> &ConnectionClasses();
+QStringList RegisteredConnections();
+template <class T>
+void RegisterConnectionClass()
+{
+    ConnectionClasses().Register<T>();
+}
+// Registers every kind the program has; called once at start-up.
+void RegisterConnections();
+// Creates a kind by class name; raises "Class X not found" for an unknown one.
+TConnection *CreateConnection(const QString &className, QObject *parent = nullptr);
+
+// Reads a saved connection's text into an existing root, showing each read
+// error in the error box and going on.
+void LoadComponentFromText(TComponent &root, const QStringList &lines);

@@ -1,0 +1,31 @@
+#include "data/connection/framelayout.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+
+void AddSectionHeading(QGridLayout *grid, int row, const QString &text)
+{
+    auto *heading = new QWidget;
+    auto *layout = new QHBoxLayout(heading);
+    layout->setContentsMargins(0, 8, 0, 4);
+    auto *label = new QLabel(text);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(label);
+    layout->addWidget(rule, 1);
+    grid->addWidget(heading, row, 0, 1, 3);
+}
+
+void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *control)
+{
+    auto *caption = new QLabel(label);
+    caption->setBuddy(control);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(control, row, 1, 1, 2);
+}

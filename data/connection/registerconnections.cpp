@@ -1,0 +1,7 @@
+#include "data/connection/connection.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+
+void RegisterConnections()
+{
+    RegisterConnectionClass<TConnectionSQLite>();
+}

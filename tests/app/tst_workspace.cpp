@@ -1,0 +1,304 @@
+#include "app/datapath.h"
+#include "app/mainform.h"
+#include "app/rezovuzifile.h"
+#include "app/tabs/infotabs.h"
+#include "app/tabs/querytab.h"
+#include "app/tabs/registertabs.h"
+#include "app/tabs/tabletab.h"
+#include "data/connection/connection.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "foundation/dfmutils.h"
+#include "foundation/fileutils.h"
+#include "platform/core/exceptions.h"
+#include "platform/widgets/modal.h"
+
+#include <QtSql>
+#include <QtTest>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A SQLite database with two tables.
+void makeDatabase(const QString &path)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER)")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+}
+
+QByteArray savedText(const QString &database, const QByteArray &tabs, int activeTab = 1)
+{
+    return "object TTarvelRezovuziFile\r\n"
+           "  ConnectionType = 'TConnectionSQLite'\r\n"
+           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
+           "  Connection.Encoding = 'UTF8'\r\n"
+           "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+}
+
+const QByteArray threeTabs =
+    "  object TConnectionTab\r\n    Description = 'Connection'\r\n  end\r\n"
+    "  object TQueryTab\r\n    Description = 'Query'\r\n    ExecuteAtLoad = False\r\n"
+    "    History = <\r\n      item\r\n        SQL.Strings = (\r\n          'select * from orders')\r\n      end>\r\n"
+    "    Columns = <>\r\n    EditItems = <>\r\n    EditorHeight = 121\r\n    RowHeight = 18\r\n  end\r\n"
+    "  object TTablesTab\r\n    Description = 'Tables'\r\n    Locked = True\r\n  end\r\n";
+
+} // namespace
+
+class TestWorkspace : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_home = nullptr;
+    QString m_database;
+
+    QString dataPath() const { return GetDataPath(); }
+    QString saved(const QString &name) const { return dataPath() + name + QStringLiteral(".tvlnk"); }
+
+private slots:
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        QDir().mkpath(dataPath());
+        m_database = m_home->filePath(QStringLiteral("shop.db"));
+        makeDatabase(m_database);
+    }
+    void cleanup()
+    {
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void portableSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("portable");
+        QTest::newRow("1") << QByteArray("[Options]\r\nPortable=1\r\n") << true;
+        QTest::newRow("blank before 1") << QByteArray("[Options]\r\nPortable= \" 1\"\r\n") << false;
+        QTest::newRow("01") << QByteArray("[Options]\r\nPortable=01\r\n") << false;
+        QTest::newRow("yes") << QByteArray("[Options]\r\nPortable=yes\r\n") << false;
+        QTest::newRow("missing key") << QByteArray("[Options]\r\n") << false;
+        QTest::newRow("missing file") << QByteArray() << false;
+    }
+    void portableSwitch()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, portable);
+        const QString path = m_home->filePath(QStringLiteral("tarvel-rezovuzi.ini"));
+        if (!ini.isNull())
+            writeFile(path, ini);
+        QCOMPARE(ReadPortableSwitch(path), portable);
+    }
+
+    void savedFileBytes()
+    {
+        RegisterConnections();
+        RegisterTabClasses();
+        TTarvelRezovuziFile file;
+        file.SetConnectionType(QStringLiteral("TConnectionSQLite"));
+        static_cast<TConnectionSQLite *>(file.Connection())->SetDatabaseName(QStringLiteral("/data/shop.db"));
+        auto *plain = new TConnectionTab(&file);
+        plain->SetDescription(QStringLiteral("Connection"));
+        auto *table = new TTableTab(&file);
+        table->SetDescription(QStringLiteral("Orders"));
+        table->SetTableName(QStringLiteral("orders"));
+        table->SetSaveHistory(false);
+        table->SetExecuteAtLoad(false);
+        table->SetLocked(true);
+        table->History()->Add()->SetSQL({QStringLiteral("id > 1")});
+        auto *untitled = new TTablesTab(&file);
+        file.TabList = {table, plain, untitled};
+        file.SetActiveTab(0);
+        QStringList lines;
+        ComponentToStrings(file, lines);
+        QCOMPARE(lines, (QStringList{
+            "object TTarvelRezovuziFile", "  ConnectionType = 'TConnectionSQLite'",
+            "  Connection.DatabaseName = '/data/shop.db'", "  ActiveTab = 0",
+            "  object TTableTab", "    Description = 'Orders'", "    SaveHistory = False", "    Locked = True",
+            "    ExecuteAtLoad = False", "    Columns = <>", "    EditItems = <>", "    EditorHeight = 0",
+            "    RowHeight = 0", "    TableName = 'orders'", "  end",
+            "  object TConnectionTab", "    Description = 'Connection'", "  end",
+            "  object TTablesTab", "  end", "end"}));
+
+        TTarvelRezovuziFile read;
+        StringsToComponent(read, lines, false);
+        QCOMPARE(read.Tabs().size(), 3);
+        auto *readTable = qobject_cast<TTableTab *>(read.Tabs().first());
+        QVERIFY(readTable);
+        QVERIFY(readTable->Locked());
+        QVERIFY(!readTable->SaveHistory());
+        QCOMPARE(readTable->History()->Count(), 0);
+        read.TabList = read.Tabs();
+        QStringList again;
+        ComponentToStrings(read, again);
+        QCOMPARE(again, lines);
+    }
+
+    void listsReadableConnections()
+    {
+        const QByteArray valid = savedText(m_database, QByteArray());
+        writeFile(saved(QStringLiteral("zeta")), valid);
+        writeFile(saved(QStringLiteral("Alpha")), valid);
+        writeFile(saved(QStringLiteral("my.db")), valid);
+        writeFile(saved(QStringLiteral(".hidden")), valid);
+        writeFile(dataPath() + QStringLiteral("UPPER.TVLNK"), valid);
+        writeFile(saved(QStringLiteral("garbage")), "this is not object text");
+        writeFile(saved(QStringLiteral("unknown")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n");
+        writeFile(saved(QStringLiteral("tabkind")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TQueryTab'\r\nend\r\n");
+        writeFile(saved(QStringLiteral("late")), "object TTarvelRezovuziFile\r\n  Connection.DatabaseName = 'x'\r\n"
+                                                "  ConnectionType = 'TConnectionSQLite'\r\nend\r\n");
+        writeFile(saved(QStringLiteral("oddtab")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionSQLite'\r\n"
+                                                  "  object TNoSuchTab\r\n  end\r\nend\r\n");
+        TMainForm form;
+        QStringList names;
+        for (const TConnectionItem &item : form.Connections())
+            names << item.Name;
+        QCOMPARE(names, (QStringList{".hidden", "Alpha", "late", "my.db", "oddtab", "zeta"}));
+        const TConnectionItem &late = form.Connections().at(2);
+        QCOMPARE(late.TypeName, QStringLiteral("SQLite"));
+        QCOMPARE(late.Parameters, QString());
+
+        form.eFilter->setText(QStringLiteral("ALP"));
+        QCOMPARE(form.eFiles->topLevelItemCount(), 1);
+        form.eFilter->setText(QStringLiteral("sqlite"));
+        QCOMPARE(form.eFiles->topLevelItemCount(), 6);
+        form.eFilter->clear();
+        QCOMPARE(form.eFiles->currentItem()->text(0), QStringLiteral(".hidden"));
+    }
+
+    void opensAndSavesAWorkspace()
+    {
+        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        const QByteArray before = readFile(saved(QStringLiteral("shop")));
+        TMainForm form;
+        form.show();
+        form.OpenConnection(QStringLiteral("shop"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tarvel Database Rezovuzi - shop"));
+        QVERIFY(form.eFiles->isHidden());
+        QCOMPARE(form.treeDb->topLevelItem(0)->text(0), QStringLiteral("shop"));
+        QTreeWidgetItem *tables = form.treeDb->topLevelItem(0)->child(0);
+        QCOMPARE(tables->text(0), QStringLiteral("Tables"));
+        QCOMPARE(tables->childCount(), 2);
+        QCOMPARE(form.pageTabs->count(), 3);
+        QCOMPARE(form.pageTabs->tabText(2), QStringLiteral("*Tables"));
+        QCOMPARE(form.pageTabs->currentIndex(), 1);
+        auto *query = qobject_cast<TQueryTab *>(form.GetActiveTab());
+        QVERIFY(query);
+        QCOMPARE(query->SQLText(), QStringLiteral("select * from orders"));
+        auto *info = static_cast<TConnectionFrame *>(form.RezovuziFile()->Tabs().first()->Frame());
+        QVERIFY(info->eInfo->toPlainText().contains(QStringLiteral("Database name: ")));
+
+        // the third page moved first is saved first
+        form.pageTabs->tabBar()->moveTab(2, 0);
+        form.acCloseConnectionExecute();
+        QVERIFY(!form.eFiles->isHidden());
+        QVERIFY(form.CurrentName().isEmpty());
+        QCOMPARE(readFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
+        const QByteArray after = readFile(saved(QStringLiteral("shop")));
+        QVERIFY(after.indexOf("object TTablesTab") < after.indexOf("object TConnectionTab"));
+        QVERIFY(after.contains("ActiveTab = 2"));
+        QCOMPARE(QFileInfo(saved(QStringLiteral("shop"))).permissions() & 0x0077, QFile::Permissions());
+        QCOMPARE(QFileInfo(GetHistoryPath()).permissions() & 0x0077, QFile::Permissions());
+    }
+
+    void backupsTakeTheFirstFreeNumber()
+    {
+        writeFile(saved(QStringLiteral("shop")), savedText(m_database, QByteArray(), -1));
+        TMainForm form;
+        form.OpenConnection(QStringLiteral("shop"));
+        for (int i = 0; i < 3; ++i)
+            form.SaveConnection();
+        const QString history = GetHistoryPath() + QStringLiteral("shop.tvlnk.~%1~");
+        for (int n = 1; n <= 3; ++n)
+            QVERIFY(QFile::exists(history.arg(n)));
+        QFile::remove(history.arg(2));
+        form.SaveConnection();
+        QVERIFY(QFile::exists(history.arg(2)));
+        QVERIFY(!QFile::exists(history.arg(4)));
+        QVERIFY(readFile(saved(QStringLiteral("shop"))).contains("ActiveTab = -1"));
+    }
+
+    void failedOpenLeavesEverythingAlone_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing database") << savedText(QStringLiteral("/nonexistent/x.db"), threeTabs)
+                                          << "unable to open database file";
+        QTest::newRow("unknown kind") << QByteArray("object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\n  ActiveTab = -1\r\nend\r\n")
+                                      << "names no known connection type";
+        QTest::newRow("missing file") << QByteArray() << "Cannot open file";
+    }
+    void failedOpenLeavesEverythingAlone()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        if (!text.isEmpty())
+            writeFile(saved(QStringLiteral("shop")), text);
+        {
+            TMainForm form;
+            try {
+                form.OpenConnection(QStringLiteral("shop"));
+                QFAIL("no error");
+            } catch (const Exception &e) {
+                QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+            }
+            QVERIFY(form.CurrentName().isEmpty());
+            QVERIFY(form.pMain->isHidden());
+            QCOMPARE(form.pageTabs->count(), 0);
+            form.close();
+        }
+        QCOMPARE(readFile(saved(QStringLiteral("shop"))), text);
+        QVERIFY(!QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")));
+    }
+
+    void closingTheProgramSavesOnce()
+    {
+        writeFile(saved(QStringLiteral("a")), savedText(m_database, QByteArray(), -1));
+        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        {
+            TMainForm form;
+            form.show();
+            form.eFiles->setCurrentItem(form.eFiles->topLevelItem(1));
+            form.acOpenConnectionExecute();
+            QCOMPARE(form.CurrentName(), QStringLiteral("shop"));
+            QVERIFY(form.close());
+        }
+        QVERIFY(QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")));
+        QVERIFY(!QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~2~")));
+        const QByteArray settings = readFile(GetSettingsFileName());
+        QVERIFY(settings.contains("LastDB=1"));
+        QVERIFY(settings.contains("TreeWidth="));
+        QVERIFY(settings.contains("MainForm="));
+    }
+
+    void settingsFolderIsCreatedAtExit()
+    {
+        QDir(dataPath()).removeRecursively();
+        {
+            TMainForm form;
+            QVERIFY(form.close());
+        }
+        QVERIFY(QFile::exists(GetSettingsFileName()));
+    }
+};
+
+QTEST_MAIN(TestWorkspace)
+#include "tst_workspace.moc"
