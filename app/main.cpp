@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/splashform.h"
 
 #include "platform/widgets/application.h"
 
@@ -8,7 +9,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tarvel Databas Rezovuzi"));
     QApplication::setApplicationVersion(QStringLiteral(TARVEL_VERSION));
 
+    auto *splash = new TSplashForm;
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents();
+
     TMainForm mainForm;
+    mainForm.SetSplash(splash);
     mainForm.show();
     return application.exec();
 }

@@ -145,6 +145,7 @@ void TMainForm::createWidgets()
     searchLabel->setBuddy(eFilter);
     filterLayout->addWidget(searchLabel);
     filterLayout->addWidget(eFilter);
+    filterLayout->addStretch();
     eFilter->installEventFilter(this);
     connect(eFilter, &QLineEdit::textChanged, this, &TMainForm::FillConnectionList);
 
@@ -179,7 +180,7 @@ void TMainForm::createActions()
     toolBar->setMovable(false);
     toolBar->addAction(acOpenConnection);
     toolBar->addAction(acCloseConnection);
-    toolBar->addWidget(pFilter);
+    m_filterAction = toolBar->addWidget(pFilter);
 }
 
 void TMainForm::run(const std::function<void()> &command)
@@ -262,7 +263,7 @@ void TMainForm::FormShow()
 {
     const TIniFile settings(GetSettingsFileName());
     LoadFormPlacement(this, settings);
-    const int treeWidth = settings.ReadInteger(settingsSection, QStringLiteral("TreeWidth"), treeDb->width());
+    const int treeWidth = settings.ReadInteger(settingsSection, QStringLiteral("TreeWidth"), DesignedTreeWidth);
     pMain->setSizes({treeWidth, qMax(100, width() - treeWidth)});
     const int lastDB = settings.ReadInteger(settingsSection, QStringLiteral("LastDB"), 0);
     if (lastDB >= 0 && lastDB < eFiles->topLevelItemCount())
@@ -466,5 +467,5 @@ void TMainForm::UpdateActions()
     const bool selected = listVisible && eFiles->currentItem();
     acOpenConnection->setEnabled(selected);
     acCloseConnection->setEnabled(!pMain->isHidden());
-    pFilter->setVisible(listVisible);
+    m_filterAction->setVisible(listVisible);
 }

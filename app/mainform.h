@@ -11,9 +11,9 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TIniFile;
-class TSplashForm;
+#include "app/splashform.h"
 class TTarvelDbRezovuziTab;
-class TTarvelRezovuziFile;
+#include "app/rezovuzifile.h"
 
 // One readable saved connection of the data folder, as the list shows it.
 struct TConnectionItem
@@ -88,7 +88,10 @@ private:
     void run(const std::function<void()> &command);
     void LeaveWorkspace();
 
+    static constexpr int DesignedTreeWidth = 201;
+
     QList<TConnectionItem> m_connections;
+    QAction *m_filterAction = nullptr;
     QPointer<TTarvelRezovuziFile> m_rezovuziFile;
     QString m_currentName;
     QLabel *m_statusPanels[2];

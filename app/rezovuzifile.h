@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class TConnection;
+#include "data/connection/connection.h"
 class TTarvelDbRezovuziTab;
 
 // One saved connection: its kind and parameters, description, and the tabs of

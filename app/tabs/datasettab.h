@@ -10,7 +10,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QWidget;
-class TDataSet;
+#include "platform/dataset/dataset.h"
 
 // The frame of a tab that shows rows: the tab's editor on top, then a page
 // control with the data grid and the message page.

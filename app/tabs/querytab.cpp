@@ -10,8 +10,8 @@ TQueryFrame::TQueryFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     setObjectName(QStringLiteral("QueryFrame"));
     eSQL = new QsciScintilla(pTop);
     eSQL->setObjectName(QStringLiteral("eSQL"));
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    // 13 pixels at the screen's 96 dpi
+    QFont font(QStringLiteral("Courier New"), 10);
     eSQL->setFont(font);
     eSQL->setMarginWidth(1, 0);
     eSQL->setUtf8(true);

@@ -1,0 +1,429 @@
+#include "data/connection/connection.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "data/kinds/sqlite/connectionsqliteframe.h"
+#include "foundation/dfmutils.h"
+#include "platform/dataset/memorydataset.h"
+#include "platform/dataset/sqldataset.h"
+#include "platform/widgets/modal.h"
+
+#include <QtSql>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A SQLite file of its own, with statements run on a connection of the test.
+class Database
+{
+public:
+    explicit Database(const QString &path, const QStringList &statements = {})
+        : m_name(QStringLiteral("fixture-") + QFileInfo(path).fileName())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(path));
+        for (const QString &statement : statements)
+            exec(statement);
+    }
+    ~Database() { QSqlDatabase::removeDatabase(m_name); }
+
+    void exec(const QString &statement) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(statement))
+            qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+    }
+    QStringList rows(const QString &select) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name));
+        if (!q.exec(select))
+            qFatal("%s", qPrintable(q.lastError().text()));
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+private:
+    QString m_name;
+};
+
+std::unique_ptr<TConnectionSQLite> openSQLite(const QString &path)
+{
+    auto connection = std::make_unique<TConnectionSQLite>();
+    connection->SetDatabaseName(path);
+    connection->Open();
+    return connection;
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisterConnections();
+    }
+
+    void registryCreatesKindsByName()
+    {
+        QVERIFY(RegisteredConnections().contains(QStringLiteral("TConnectionSQLite")));
+        std::unique_ptr<TConnection> c(CreateConnection(QStringLiteral("tconnectionsqlite")));
+        QCOMPARE(c->GetTypeName(), QStringLiteral("SQLite"));
+        try {
+            CreateConnection(QStringLiteral("TQueryTab"));
+            QFAIL("no error");
+        } catch (const EClassNotFound &e) {
+            QCOMPARE(e.message(), QStringLiteral("Class TQueryTab not found"));
+        }
+    }
+
+    void templates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE T (A INTEGER, B TEXT)"), QStringLiteral("CREATE TABLE \"odd name\" (x)"),
+                           QStringLiteral("CREATE TABLE E (z)")});
+        auto c = openSQLite(path);
+        QCOMPARE(c->GetSelectSQL(QStringLiteral("T")), QStringLiteral("SELECT * FROM T LIMIT 100"));
+        QCOMPARE(c->GetSelectAllSQL(QStringLiteral("T")), QStringLiteral("SELECT * FROM T"));
+        QCOMPARE(c->GetDropSQL(QStringLiteral("T")), QStringLiteral("DROP TABLE T"));
+        QCOMPARE(c->GetDeleteSQL(QStringLiteral("T")), QStringLiteral("DELETE FROM T\r\nWHERE conditions"));
+        QCOMPARE(c->GetUpdateSQL(QStringLiteral("T")), QStringLiteral("UPDATE T\r\nSET A=:A,\r\nB=:B\r\nWHERE conditions"));
+        QCOMPARE(c->GetInsertSQL(QStringLiteral("T")),
+                 QStringLiteral("INSERT INTO T(\r\nA,\r\nB\r\n)\r\nVALUES (\r\n:A,\r\n:B\r\n)"));
+        // names that are not plain identifiers, or are keywords, are quoted
+        QCOMPARE(c->GetSelectSQL(QStringLiteral("odd name")), QStringLiteral("SELECT * FROM \"odd name\" LIMIT 100"));
+        QCOMPARE(c->GetDropSQL(QStringLiteral("order")), QStringLiteral("DROP TABLE \"order\""));
+        QCOMPARE(c->GetDropSQL(QStringLiteral("x\"; DROP TABLE T; --")),
+                 QStringLiteral("DROP TABLE \"x\"\"; DROP TABLE T; --\""));
+        QCOMPARE(c->GetTableDDL(QStringLiteral("T")), QString());
+    }
+
+    void createTableSQL_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("string") << int(ftString) << 20 << 0 << "F VARCHAR(20)";
+        QTest::newRow("fixed wide") << int(ftFixedWideChar) << 10 << 0 << "F NVARCHAR(10)";
+        QTest::newRow("integer") << int(ftInteger) << 0 << 0 << "F INT";
+        QTest::newRow("large integer is 64-bit") << int(ftLargeint) << 0 << 0 << "F BIGINT";
+        QTest::newRow("BCD keeps precision and scale") << int(ftBCD) << 2 << 12 << "F DECIMAL(12,2)";
+        QTest::newRow("date") << int(ftDate) << 0 << 0 << "F DATETIME";
+        QTest::newRow("memo") << int(ftMemo) << 0 << 0 << "F TEXT";
+        QTest::newRow("bytes") << int(ftBytes) << 8 << 0 << "F UNKNOWN";
+    }
+    void createTableSQL()
+    {
+        QFETCH(int, type);
+        QFETCH(int, size);
+        QFETCH(int, precision);
+        QFETCH(QString, column);
+        TConnectionSQLite c;
+        TMemoryDataSet data;
+        data.FieldDefs().Add(QStringLiteral("A"), ftInteger);
+        TFieldDef &def = data.FieldDefs().Add(QStringLiteral("F"), TFieldType(type), size);
+        def.Precision = precision;
+        data.Open();
+        QCOMPARE(c.GetCreateTableSQL(QStringLiteral("T"), data),
+                 QStringLiteral("CREATE TABLE T (\r\nA INT,\r\n") + column + QLatin1Char(')'));
+    }
+
+    void createTableWithoutFieldsIsAnError()
+    {
+        TConnectionSQLite c;
+        TMemoryDataSet empty;
+        try {
+            c.GetCreateTableSQL(QStringLiteral("T"), empty);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY(e.message().contains(QStringLiteral("has no fields")));
+        }
+    }
+
+    void cachesAskOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE T (A, B)")});
+        auto c = openSQLite(path);
+        QCOMPARE(c->TableNames(), QStringList{"T"});
+        const QStringList *fields = c->FieldNames(QStringLiteral("t"));
+        QVERIFY(fields);
+        QCOMPARE(*fields, (QStringList{"A", "B"}));
+        db.exec(QStringLiteral("CREATE TABLE U (x)"));
+        db.exec(QStringLiteral("ALTER TABLE T ADD COLUMN C"));
+        QCOMPARE(c->TableNames(), QStringList{"T"});
+        QCOMPARE(*c->FieldNames(QStringLiteral("T")), (QStringList{"A", "B"}));
+        QCOMPARE(c->FieldNames(QStringLiteral("U")), nullptr);
+    }
+
+    void sqliteKind()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE b (id INTEGER PRIMARY KEY, name TEXT)"),
+                           QStringLiteral("CREATE TABLE a (x)")});
+        auto c = openSQLite(path);
+        c->ExecSQL(QStringLiteral("CREATE TEMP TABLE tmp (y)"), {});
+        QStringList tables;
+        c->GetTableNames(tables);
+        QCOMPARE(tables, (QStringList{"a", "b", "tmp"}));
+
+        TTarvelParams params;
+        c->GetParams(QStringLiteral("select * from b where id = :id or name = :Name or id > :id and x = ':no'"), params);
+        QCOMPARE(params.size(), 2);
+        QCOMPARE(params.at(0).Name, QStringLiteral("id"));
+        QCOMPARE(params.at(1).Name, QStringLiteral("Name"));
+
+        // names the statement does not use are ignored; -1 rows reported
+        QCOMPARE(c->ExecSQL(QStringLiteral("insert into b (id, name) values (:id, :name)"),
+                            {{QStringLiteral("ID"), 7}, {QStringLiteral("name"), QStringLiteral("seven")},
+                             {QStringLiteral("unused"), 1}}),
+                 -1);
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("select name from b where id = :id"),
+                                                       {{QStringLiteral("id"), 7}}));
+        QVERIFY(!query->Active());
+        query->Open();
+        QCOMPARE(query->Fields()[0]->AsString(), QStringLiteral("seven"));
+        query.reset();
+
+        QStringList info;
+        c->GetInfo(info);
+        QCOMPARE(info, QStringList{QStringLiteral("Database name: ") + path});
+        QCOMPARE(c->GetDescription(), path);
+    }
+
+    void transactionsAreSeenFromAnotherConnection()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database other(path, {QStringLiteral("CREATE TABLE t (v)")});
+        auto c = openSQLite(path);
+        c->StartTransaction();
+        QVERIFY(c->InTransaction());
+        c->ExecSQL(QStringLiteral("insert into t values (1)"), {});
+        QCOMPARE(other.rows(QStringLiteral("select count(*) from t")), QStringList{"0"});
+        c->Rollback();
+        QVERIFY(!c->InTransaction());
+        QCOMPARE(other.rows(QStringLiteral("select count(*) from t")), QStringList{"0"});
+        c->StartTransaction();
+        c->ExecSQL(QStringLiteral("insert into t values (2)"), {});
+        c->Commit();
+        QCOMPARE(other.rows(QStringLiteral("select v from t")), QStringList{"2"});
+    }
+
+    void openRefusesMissingFiles()
+    {
+        QTemporaryDir dir;
+        TConnectionSQLite c;
+        c.SetDatabaseName(dir.filePath(QStringLiteral("missing.db")));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.Open());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
+        c.SetDatabaseName(QString());
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.Open());
+    }
+
+    void savedText()
+    {
+        TConnectionSQLite c;
+        c.SetDatabaseName(QStringLiteral("/data/x.db"));
+        c.SetEncoding(QStringLiteral("UTF8"));
+        std::vector<StreamProperty> props = TWriter::WriteProperties(c);
+        QCOMPARE(props.size(), size_t(2));
+        QCOMPARE(props[0].name, QStringLiteral("DatabaseName"));
+        c.SetCoded(true);
+        QCOMPARE(TWriter::WriteProperties(c).front().name, QStringLiteral("Coded"));
+        TConnectionSQLite copy;
+        copy.Assign(c);
+        QCOMPARE(copy.DatabaseName(), c.DatabaseName());
+        QVERIFY(copy.Coded());
+    }
+
+    void frameExchange()
+    {
+        TConnectionSQLite c;
+        std::unique_ptr<TConnectionParamsFrame> frame(c.CreateFrame());
+        auto *own = qobject_cast<TConnectionSQLiteFrame *>(frame.get());
+        QVERIFY(own);
+        QCOMPARE(own->eEncoding->text(), QStringLiteral("UTF8"));
+        own->eDatabaseName->setText(QStringLiteral("/x/y.db"));
+        c.ReadFromFrame(frame.get());
+        QCOMPARE(c.DatabaseName(), QStringLiteral("/x/y.db"));
+        QCOMPARE(c.Encoding(), QStringLiteral("UTF8"));
+        c.SetDatabaseName(QStringLiteral("/other.db"));
+        c.WriteToFrame(frame.get());
+        QCOMPARE(own->eDatabaseName->text(), QStringLiteral("/other.db"));
+    }
+
+    void reopenWithFilterAndLookup()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT)"),
+                           QStringLiteral("INSERT INTO t VALUES (1, 'apple')"), QStringLiteral("INSERT INTO t VALUES (2, 'apricot')"),
+                           QStringLiteral("INSERT INTO t VALUES (3, 'banana')")});
+        auto c = openSQLite(path);
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("select * from t"), {}));
+        c->ReopenWithFilter(query.get(), QStringLiteral("select * from t where id > :low"),
+                            {{QStringLiteral("name"), 7, ftString, QStringLiteral("ap*"), {}}},
+                            {{QStringLiteral("low"), 1}});
+        QVERIFY(query->Active());
+        QCOMPARE(query->RecordCount(), 1);
+        QCOMPARE(query->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("apricot"));
+        QVariant value = 3;
+        c->LookupValue(QStringLiteral("select * from t"), QStringLiteral("id"), value, {}, QStringLiteral("name"));
+        QCOMPARE(value.toString(), QStringLiteral("banana"));
+    }
+
+    void buildFilterWhere()
+    {
+        const TFilterItems items{{QStringLiteral("A"), 0, ftInteger, 1, {}},
+                                 {QStringLiteral("C"), 5, ftInteger, 1, {}},
+                                 {QStringLiteral("B"), 2, ftInteger, 1, 2}};
+        QCOMPARE(TConnection::BuildFilterWhere(items), QStringLiteral("A = :FltA AND B BETWEEN :FltBFrom AND :FltBTo"));
+        QCOMPARE(TConnection::BuildFilterWhere({}), QString());
+        QCOMPARE(TConnection::WildcardToLike(QStringLiteral("a*b*")), QStringLiteral("a%b%"));
+    }
+
+    void importRows_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("target");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("failures");
+        // target before: (1, 'old one', 10) (2, 'old two', 20)
+        // source: an existing key with a NULL value, a new key, a row breaking NOT NULL
+        QTest::newRow("append") << "" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 2;
+        QTest::newRow("lower-case mode appends")
+            << "skip" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 2;
+        QTest::newRow("skip") << "SKIP" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 1;
+        QTest::newRow("overwrite keeps values for NULLs")
+            << "OVERWRITE" << QStringList{"1|new one|10", "2|old two|20", "3|three|30"} << 2 << 1;
+        QTest::newRow("delete") << "DELETE" << QStringList{"2|old two|20"} << 1 << 0;
+    }
+    void importRows()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, target);
+        QFETCH(int, count);
+        QFETCH(int, failures);
+        QTemporaryDir dir;
+        Database source(dir.filePath(QStringLiteral("s.db")),
+                        {QStringLiteral("CREATE TABLE s (k, n, v)"),
+                         QStringLiteral("INSERT INTO s VALUES (1, 'new one', NULL)"),
+                         QStringLiteral("INSERT INTO s VALUES (3, 'three', 30)"),
+                         QStringLiteral("INSERT INTO s VALUES (5, NULL, 50)")});
+        Database into(dir.filePath(QStringLiteral("t.db")),
+                      {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL, val INTEGER)"),
+                       QStringLiteral("INSERT INTO t VALUES (1, 'old one', 10)"),
+                       QStringLiteral("INSERT INTO t VALUES (2, 'old two', 20)")});
+        auto from = openSQLite(dir.filePath(QStringLiteral("s.db")));
+        auto to = openSQLite(dir.filePath(QStringLiteral("t.db")));
+        std::unique_ptr<TDataSet> query(from->CreateQuery(nullptr, QStringLiteral("select k, n, v from s"), {}));
+        query->Open();
+        QList<int> progress;
+        OnImportProgress = [&](int percent) { progress << percent; };
+        int result = -1;
+        QString error;
+        try {
+            result = to->ImportData(*query, QStringLiteral("t"), QStringLiteral("id, name, val"), QStringLiteral("id"), mode);
+        } catch (const EImportError &e) {
+            error = e.message();
+        }
+        OnImportProgress = nullptr;
+        QCOMPARE(into.rows(QStringLiteral("select id, name, val from t order by id")), target);
+        if (failures == 0) {
+            QCOMPARE(result, count);
+            QVERIFY(error.isEmpty());
+        } else {
+            QVERIFY2(error.startsWith(QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: ")
+                                          .arg(count).arg(failures)),
+                     qPrintable(error));
+        }
+        QVERIFY(!progress.isEmpty());
+        QVERIFY(progress.last() <= 100);
+    }
+
+    void importKeysIgnoreCase()
+    {
+        QTemporaryDir dir;
+        Database source(dir.filePath(QStringLiteral("s.db")),
+                        {QStringLiteral("CREATE TABLE s (k, n)"), QStringLiteral("INSERT INTO s VALUES ('abc', 'new')")});
+        Database into(dir.filePath(QStringLiteral("t.db")),
+                      {QStringLiteral("CREATE TABLE t (code TEXT PRIMARY KEY, name TEXT)"),
+                       QStringLiteral("INSERT INTO t VALUES ('ABC', 'old')")});
+        auto from = openSQLite(dir.filePath(QStringLiteral("s.db")));
+        auto to = openSQLite(dir.filePath(QStringLiteral("t.db")));
+        std::unique_ptr<TDataSet> query(from->CreateQuery(nullptr, QStringLiteral("select k, n from s"), {}));
+        query->Open();
+        QCOMPARE(to->ImportData(*query, QStringLiteral("t"), QStringLiteral("code,name"), QStringLiteral("code"),
+                                QStringLiteral("OVERWRITE")),
+                 1);
+        QCOMPARE(into.rows(QStringLiteral("select code, name from t")), QStringList{"abc|new"});
+    }
+
+    void importWithoutRecordCountDoesNotDivideByZero()
+    {
+        QTemporaryDir dir;
+        Database into(dir.filePath(QStringLiteral("t.db")), {QStringLiteral("CREATE TABLE t (id, name)")});
+        auto to = openSQLite(dir.filePath(QStringLiteral("t.db")));
+        TMemoryDataSet source;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.Open();
+        QList<int> progress;
+        OnImportProgress = [&](int percent) { progress << percent; };
+        QCOMPARE(to->ImportData(source, QStringLiteral("t"), QStringLiteral("id"), QString(), QString()), 0);
+        OnImportProgress = nullptr;
+        QVERIFY(progress.isEmpty());
+    }
+
+    void importIntoAKindWithoutImport()
+    {
+        TMemoryDataSet source;
+        struct NoImport : TConnectionSQLite
+        {
+            int ImportData(TDataSet &s, const QString &t, const QString &f, const QString &k, const QString &m) override
+            {
+                return TConnection::ImportData(s, t, f, k, m);
+            }
+        } kind;
+        try {
+            kind.ImportData(source, QStringLiteral("t"), QString(), QString(), QString());
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("Importing not supported."));
+        }
+    }
+
+    void loadComponentFromTextShowsErrors()
+    {
+        QStringList shown;
+        ScopedModalHook hook([&](QDialog &dialog) {
+            shown << dialog.windowTitle();
+            return 1;
+        });
+        TConnectionSQLite c;
+        class Root : public TComponent
+        {
+        public:
+            using TComponent::TComponent;
+        } root;
+        LoadComponentFromText(root, {QStringLiteral("object TTarvelRezovuziFile"), QStringLiteral("  Nope = 1"),
+                                     QStringLiteral("end")});
+        QCOMPARE(shown, QStringList{"Error"});
+    }
+};
+
+QTEST_MAIN(TestConnection)
+#include "tst_connection.moc"
