@@ -31,11 +31,30 @@ void PutSigned(QByteArray &out, qint64 n)
     PutNumber(out, (quint64(n) << 1) ^ quint64(n >> 63));
 }
 
-void PutBytes(QByteArray &out, Tag tag, const QByteArray &bytes)
+void PutBytes(QByteArray &out, Tag tag, const char *data, qsizetype size)
 {
     out.append(tag);
-    PutNumber(out, quint64(bytes.size()));
-    out.append(bytes);
+    PutNumber(out, quint64(size));
+    out.append(data, size);
+}
+
+void PutBytes(QByteArray &out, Tag tag, const QByteArray &bytes)
+{
+    PutBytes(out, tag, bytes.constData(), bytes.size());
+}
+
+void PutInteger(QByteArray &out, qint64 value)
+{
+    out.append(TagInteger);
+    PutSigned(out, value);
+}
+
+void PutFloat(QByteArray &out, double value)
+{
+    out.append(TagFloat);
+    char raw[sizeof value];
+    std::memcpy(raw, &value, sizeof value);
+    out.append(raw, sizeof value);
 }
 
 void PutValue(QByteArray &out, const QVariant &value)
@@ -48,17 +67,11 @@ void PutValue(QByteArray &out, const QVariant &value)
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char:
     case QMetaType::SChar: case QMetaType::Long: case QMetaType::UInt: case QMetaType::UShort:
     case QMetaType::UChar: case QMetaType::ULong:
-        out.append(TagInteger);
-        PutSigned(out, value.toLongLong());
+        PutInteger(out, value.toLongLong());
         return;
-    case QMetaType::Double: case QMetaType::Float: {
-        out.append(TagFloat);
-        const double d = value.toDouble();
-        char raw[sizeof d];
-        std::memcpy(raw, &d, sizeof d);
-        out.append(raw, sizeof d);
+    case QMetaType::Double: case QMetaType::Float:
+        PutFloat(out, value.toDouble());
         return;
-    }
     case QMetaType::QString:
         PutBytes(out, TagText, value.toString().toUtf8());
         return;
@@ -209,6 +222,31 @@ void TRowStore::BeginRow()
 void TRowStore::AddValue(const QVariant &value)
 {
     PutValue(m_chunks.last(), value);
+}
+
+void TRowStore::AddNull()
+{
+    m_chunks.last().append(TagNull);
+}
+
+void TRowStore::AddInteger(qint64 value)
+{
+    PutInteger(m_chunks.last(), value);
+}
+
+void TRowStore::AddFloat(double value)
+{
+    PutFloat(m_chunks.last(), value);
+}
+
+void TRowStore::AddText(const char *utf8, qsizetype size)
+{
+    PutBytes(m_chunks.last(), TagText, utf8, size);
+}
+
+void TRowStore::AddBytes(const char *data, qsizetype size)
+{
+    PutBytes(m_chunks.last(), TagBytes, data, size);
 }
 
 qint64 TRowStore::EndRow()

@@ -22,6 +22,12 @@ public:
     // Appends a row value by value; EndRow gives its id.
     void BeginRow();
     void AddValue(const QVariant &value);
+    // The same for values straight from a database's own buffers.
+    void AddNull();
+    void AddInteger(qint64 value);
+    void AddFloat(double value);
+    void AddText(const char *utf8, qsizetype size);
+    void AddBytes(const char *data, qsizetype size);
     qint64 EndRow();
     qint64 Append(const QVariantList &values);
     // Inserts a row before index (index Count() appends); returns its id.

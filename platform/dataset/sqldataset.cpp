@@ -60,36 +60,11 @@ void TSqlDataSet::SetDatabase(const QSqlDatabase &database)
     m_connectionName = database.connectionName();
 }
 
-QSqlQuery TSqlDataSet::Prepare(const QString &statement, const QVariantList &parameters) const
-{
-    const QSqlDatabase database = Database();
-    if (!database.isOpen())
-        DatabaseError(QStringLiteral("The database connection is not open"), this);
-    QSqlQuery query(database);
-    if (!query.prepare(statement))
-        QueryError(query);
-    for (int i = 0; i < parameters.size(); ++i)
-        query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
-    return query;
-}
-
-void TSqlDataSet::QueryError(const QSqlQuery &query) const
-{
-    const QSqlError error = query.lastError();
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    DatabaseError(text.trimmed());
-}
-
 void TSqlDataSet::ExecuteSelect()
 {
-    auto query = std::make_unique<QSqlQuery>(Prepare(SelectStatement(), SelectParameters()));
-    query->setForwardOnly(true);
-    if (!query->exec())
-        QueryError(*query);
-    if (!query->isSelect())
-        DatabaseError(QStringLiteral("The statement returns no rows"), this);
-    m_record = query->record();
-    m_query = std::move(query);
+    m_cursor.reset();
+    m_cursor = TSqlCursor::Open(Database(), SelectStatement(), SelectParameters());
+    m_record = m_cursor->Record();
 }
 
 void TSqlDataSet::InternalOpen()
@@ -101,7 +76,7 @@ void TSqlDataSet::InternalOpen()
 
 void TSqlDataSet::InternalClose()
 {
-    m_query.reset();
+    m_cursor.reset();
     TakeStore();
 }
 
@@ -148,24 +123,17 @@ void TSqlDataSet::InternalInitFieldDefs()
 
 bool TSqlDataSet::FetchRows(int count)
 {
-    if (!m_query)
-        return false;
-    TRowStore &store = Store();
-    const int columns = m_record.count();
     int fetched = 0;
-    while (fetched < count) {
-        if (!m_query->next()) {
-            const QSqlError error = m_query->lastError();
-            m_query.reset();
-            if (error.isValid())
-                DatabaseError(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-            break;
+    try {
+        while (m_cursor && fetched < count) {
+            if (!m_cursor->Fetch(Store()))
+                m_cursor.reset();   // the last row: the statement is done
+            else
+                ++fetched;
         }
-        store.BeginRow();
-        for (int c = 0; c < columns; ++c)
-            store.AddValue(m_query->value(c));
-        store.EndRow();
-        ++fetched;
+    } catch (...) {
+        m_cursor.reset();
+        throw;
     }
     return fetched > 0;
 }
@@ -189,7 +157,6 @@ bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVari
 void TSqlDataSet::Requery()
 {
     const int columns = m_record.count();
-    m_query.reset();
     ExecuteSelect();
     if (m_record.count() != columns)
         DatabaseError(QStringLiteral("The columns of the result changed; open it again"), this);

@@ -2,6 +2,7 @@
 
 #include "platform/dataset/params.h"
 #include "platform/dataset/rowdataset.h"
+#include "platform/dataset/sqlcursor.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -52,22 +53,25 @@ protected:
     void InternalRefresh() override;
     bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
     bool FetchRows(int count) override;
-    bool MoreRows() const override { return m_query != nullptr; }
+    bool MoreRows() const override { return m_cursor != nullptr; }
 
     // Runs the statement again: the rows are fetched anew.
     void Requery();
     // The columns of the result, hidden ones included.
     const QSqlRecord &ResultRecord() const { return m_record; }
     // A statement of this dataset's connection, prepared, its parameters bound.
-    QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const;
+    QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const
+    {
+        return PrepareSqlQuery(Database(), statement, parameters);
+    }
     // Raises EDatabaseError with the query's error.
-    [[noreturn]] void QueryError(const QSqlQuery &query) const;
+    [[noreturn]] static void QueryError(const QSqlQuery &query) { RaiseSqlError(query.lastError()); }
 
 private:
     void ExecuteSelect();
 
     QString m_connectionName;
-    std::unique_ptr<QSqlQuery> m_query;
+    std::unique_ptr<TSqlCursor> m_cursor;
     QSqlRecord m_record;
 };
 

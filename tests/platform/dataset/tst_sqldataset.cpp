@@ -122,6 +122,40 @@ private slots:
         QCOMPARE(q.FieldByName(QStringLiteral("n"))->AsInteger(), 12);
     }
 
+    // Declared column types read by SQLite's affinity rules.
+    void sqliteColumnTypes_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("varchar keeps its length") << "VARCHAR(12)" << int(ftString) << 12 << "'abc'" << "abc";
+        QTest::newRow("bigint is 64-bit") << "BIGINT" << int(ftLargeint) << 0 << "9007199254740993" << "9007199254740993";
+        QTest::newRow("int is 64-bit too") << "int" << int(ftLargeint) << 0 << "-5" << "-5";
+        QTest::newRow("boolean") << "BOOLEAN" << int(ftBoolean) << 0 << "1" << "True";
+        QTest::newRow("decimal") << "DECIMAL(10,2)" << int(ftFloat) << 0 << "12.5" << "12.5";
+        QTest::newRow("blob") << "BLOB" << int(ftBlob) << 0 << "x'00ff'" << QString::fromLatin1("\x00\xff", 2);
+        QTest::newRow("date is text") << "DATE" << int(ftString) << 0 << "'2024-03-05'" << "2024-03-05";
+        QTest::newRow("text in an integer column") << "INTEGER" << int(ftLargeint) << 0 << "'n/a'" << "n/a";
+    }
+    void sqliteColumnTypes()
+    {
+        QFETCH(QString, declared);
+        QFETCH(int, type);
+        QFETCH(int, size);
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        Database db;
+        db.Exec(QStringLiteral("CREATE TABLE typed (v %1)").arg(declared));
+        db.Exec(QStringLiteral("INSERT INTO typed VALUES (%1)").arg(value));
+        auto table = db.OpenTable(QStringLiteral("typed"));
+        TField *field = table->FieldByName(QStringLiteral("v"));
+        QCOMPARE(int(field->DataType()), type);
+        QCOMPARE(field->Size(), size);
+        QCOMPARE(field->AsString(), text);
+    }
+
     void fetchesInSteps()
     {
         Database db;

@@ -1,0 +1,236 @@
+// A large SQLite table through the editable table dataset and the grid
+// model, headless, beside the sqlite3 client scanning the same table to
+// /dev/null. Each measurement runs in a child process of its own, so that
+// its peak memory is its own; the best of three runs counts.
+//
+//   bench_sqlitegrid [--records N]   a table of N rows (1,000,000 by default), made
+//                                    in the temporary folder when missing
+//
+// Prints: the sqlite3 scan; the time to the first 100 rows and the memory
+// while only they are shown; the time and peak memory to fetch every row.
+// Exits non-zero when a target is missed.
+
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/sqldataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr int screenRows = 100;
+
+void Check(int rc, sqlite3 *db)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        qFatal("sqlite: %s", sqlite3_errmsg(db));
+}
+
+// About 130 bytes a row: integers, texts, a float, a date and a time as text.
+void MakeFile(const QString &fileName, int rowCount)
+{
+    sqlite3 *db = nullptr;
+    Check(sqlite3_open(qPrintable(fileName), &db), db);
+    Check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                           "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
+                           " day TEXT, at TEXT, paid INTEGER, code TEXT, note TEXT)",
+                       nullptr, nullptr, nullptr),
+          db);
+    sqlite3_stmt *insert = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), db);
+    const char *cities[] = {"Berlin", "Lisbon", "Oslo", "Rome", "Vienna", "Zagreb"};
+    quint32 seed = 42;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int i = 1; i <= rowCount; ++i) {
+        const QByteArray name = "Customer " + QByteArray::number(next(100000));
+        const QByteArray day = QByteArray::number(1990 + next(30)) + "-0" + QByteArray::number(1 + next(9)) + "-1"
+            + QByteArray::number(next(10));
+        const QByteArray at = QByteArray::number(10 + next(14)) + ":" + QByteArray::number(10 + next(50)) + ":00";
+        const QByteArray code = "C" + QByteArray::number(next(1000000));
+        const QByteArray note = "a note of some length for row " + QByteArray::number(i);
+        sqlite3_bind_int64(insert, 1, i);
+        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, cities[next(6)], -1, SQLITE_STATIC);
+        sqlite3_bind_int64(insert, 4, next(1000));
+        sqlite3_bind_double(insert, 5, next(100000) / 100.0);
+        sqlite3_bind_text(insert, 6, day.constData(), int(day.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 7, at.constData(), int(at.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 8, next(2));
+        sqlite3_bind_text(insert, 9, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 10, note.constData(), int(note.size()), SQLITE_TRANSIENT);
+        Check(sqlite3_step(insert), db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+// --- the children ---
+
+// Opens the table through the dataset and the model; with all, fetches every
+// row. Prints the seconds it took.
+int Browse(const QString &fileName, bool all, int rowCount)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+    db.setDatabaseName(fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    if (!db.open())
+        return 2;
+    {
+        TSqlTableDataSet table;
+        table.SetDatabase(db);
+        table.SetTableName(QStringLiteral("t"));
+        TDataSource source;
+        source.SetDataSet(&table);
+        TDataSetModel model(&source);
+        model.SetFetchStep(screenRows);
+        table.Open();
+        // the first screen, every cell of it as a grid asks for it
+        for (int row = 0; row < screenRows; ++row) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                model.data(model.index(row, column));
+        }
+        if (all) {
+            model.SetFetchStep(10000);
+            while (model.canFetchMore(QModelIndex()))
+                model.fetchMore(QModelIndex());
+        }
+        const bool complete = model.rowCount() == (all ? rowCount : screenRows)
+            && model.data(model.index(screenRows - 1, 0)).toInt() == screenRows;
+        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+        std::fflush(stdout);
+        if (!complete)
+            return 1;
+    }
+    db.close();
+    return 0;
+}
+
+// --- the parent ---
+
+struct Run
+{
+    double seconds = 0;    // wall clock, measured by the child where it reports its own
+    double peakMiB = 0;
+};
+
+// Runs argv as a child with stdout into a pipe (or /dev/null), waits, and
+// takes its peak memory; the child's own time is read from its output when
+// it prints one, else the wall clock between spawn and exit counts.
+Run Spawn(const QList<QByteArray> &args, bool quiet)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        qFatal("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    QList<char *> argv;
+    for (const QByteArray &arg : args)
+        argv << const_cast<char *>(arg.constData());
+    argv << nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot run %s", argv.first());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    QByteArray printed;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        printed.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    run.seconds = quiet ? timer.nsecsElapsed() / 1e9 : printed.trimmed().toDouble();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", argv.first());
+    return run;
+}
+
+Run Best(const QList<QByteArray> &args, bool quiet)
+{
+    Run best;
+    for (int i = 0; i < 3; ++i) {
+        const Run run = Spawn(args, quiet);
+        if (i == 0 || run.seconds < best.seconds)
+            best.seconds = run.seconds;
+        if (i == 0 || run.peakMiB < best.peakMiB)
+            best.peakMiB = run.peakMiB;
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
+        return Browse(args.at(3), args.at(2) == QLatin1String("all"), args.at(4).toInt());
+
+    // Options meant for other benchmarks of the run are passed over.
+    const qsizetype records = args.indexOf(QStringLiteral("--records"));
+    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    if (rowCount < screenRows) {
+        std::fprintf(stderr, "bench_sqlitegrid: --records needs at least %d\n", screenRows);
+        return 2;
+    }
+    const QString fileName = QDir::temp().filePath(QStringLiteral("bench_sqlitegrid_%1.db").arg(rowCount));
+    if (!QFileInfo::exists(fileName)) {
+        std::printf("making %s ...\n", qPrintable(fileName));
+        std::fflush(stdout);
+        MakeFile(fileName, rowCount);
+    }
+    const double fileMiB = QFileInfo(fileName).size() / 1048576.0;
+    const QByteArray self = app.applicationFilePath().toLocal8Bit();
+    const QByteArray file = fileName.toLocal8Bit();
+    const QByteArray rows = QByteArray::number(rowCount);
+
+    const Run sqlite = Best({"sqlite3", file, "SELECT * FROM t"}, true);
+    const Run first = Best({self, "--child", "first", file, rows}, false);
+    const Run all = Best({self, "--child", "all", file, rows}, false);
+
+    const bool firstMet = first.seconds < 0.050;
+    const bool allMet = all.seconds <= 2 * sqlite.seconds;
+    const bool memoryMet = all.peakMiB <= 2 * fileMiB;
+    std::printf("file: %s, %.1f MiB, %d rows of 10 columns\n", qPrintable(fileName), fileMiB, rowCount);
+    std::printf("sqlite3 scan to /dev/null:        %6.3f s, peak %7.1f MiB\n", sqlite.seconds, sqlite.peakMiB);
+    std::printf("first %d rows (open, read cells): %6.3f s, peak %7.1f MiB  (target < 0.050 s: %s)\n", screenRows,
+                first.seconds, first.peakMiB, firstMet ? "met" : "MISSED");
+    std::printf("every row fetched:                %6.3f s, peak %7.1f MiB  (targets <= %.3f s: %s; <= %.1f MiB: %s)\n",
+                all.seconds, all.peakMiB, 2 * sqlite.seconds, allMet ? "met" : "MISSED", 2 * fileMiB,
+                memoryMet ? "met" : "MISSED");
+    return firstMet && allMet && memoryMet ? 0 : 1;
+}

@@ -1,0 +1,208 @@
+#include "platform/dataset/sqlcursor.h"
+
+#include "platform/dataset/dataset.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+
+#include <sqlite3.h>
+
+QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
+{
+    if (!database.isOpen())
+        DatabaseError(QStringLiteral("The database connection is not open"));
+    QSqlQuery query(database);
+    if (!query.prepare(statement))
+        RaiseSqlError(query.lastError());
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+    return query;
+}
+
+void RaiseSqlError(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    DatabaseError(text.trimmed());
+}
+
+namespace {
+
+const QString NoRows = QStringLiteral("The statement returns no rows");
+
+class TQueryCursor : public TSqlCursor
+{
+public:
+    explicit TQueryCursor(QSqlQuery query) : m_query(std::move(query)) {}
+
+    QSqlRecord Record() const override { return m_query.record(); }
+    bool Fetch(TRowStore &store) override
+    {
+        if (!m_query.next()) {
+            if (m_query.lastError().isValid())
+                RaiseSqlError(m_query.lastError());
+            return false;
+        }
+        store.BeginRow();
+        for (int c = 0; c < store.Columns(); ++c)
+            store.AddValue(m_query.value(c));
+        store.EndRow();
+        return true;
+    }
+
+private:
+    QSqlQuery m_query;
+};
+
+sqlite3 *SQLiteHandle(const QSqlDatabase &database)
+{
+    if (database.driverName() != QLatin1String("QSQLITE") || !database.isOpen())
+        return nullptr;
+    const QVariant handle = database.driver()->handle();
+    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+// The type of a column as SQLite's affinity rules read its declared type;
+// a varchar(n) keeps its length.
+QSqlField ColumnField(sqlite3_stmt *statement, int column)
+{
+    const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
+    const char *declared = sqlite3_column_decltype(statement, column);
+    const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
+    QMetaType metaType = QMetaType::fromType<QString>();
+    if (type.contains(QLatin1String("INT")))
+        metaType = QMetaType::fromType<qlonglong>();
+    else if (type.contains(QLatin1String("BOOL")))
+        metaType = QMetaType::fromType<bool>();
+    else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
+        metaType = QMetaType::fromType<QString>();
+    else if (type.contains(QLatin1String("BLOB")))
+        metaType = QMetaType::fromType<QByteArray>();
+    else if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
+             || type.contains(QLatin1String("NUMERIC")) || type.contains(QLatin1String("DECIMAL")))
+        metaType = QMetaType::fromType<double>();
+    QSqlField field(name, metaType);
+    static const QRegularExpression length(QStringLiteral("CHAR\\s*\\(\\s*(\\d+)"));
+    const QRegularExpressionMatch match = length.match(type);
+    if (match.hasMatch())
+        field.setLength(match.captured(1).toInt());
+    return field;
+}
+
+// Binds a value the way the QSQLITE driver binds it, so that both read and
+// write the same texts.
+int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
+    case QMetaType::SChar: case QMetaType::Long: case QMetaType::ULong: case QMetaType::ULongLong:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double: case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        QString text;
+        if (value.typeId() == QMetaType::QDateTime)
+            text = value.toDateTime().toString(Qt::ISODateWithMs);
+        else if (value.typeId() == QMetaType::QTime)
+            text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
+        else
+            text = value.toString();
+        const QByteArray utf8 = text.toUtf8();
+        return sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    }
+}
+
+class TSQLiteCursor : public TSqlCursor
+{
+public:
+    TSQLiteCursor(sqlite3 *database, const QString &statement, const QVariantList &parameters) : m_database(database)
+    {
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, nullptr);
+        m_statement.reset(prepared);
+        if (rc != SQLITE_OK)
+            Raise();
+        if (sqlite3_column_count(prepared) == 0)
+            DatabaseError(NoRows);
+        for (int i = 0; i < parameters.size(); ++i) {
+            if (Bind(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
+                Raise();
+        }
+        for (int c = 0; c < sqlite3_column_count(prepared); ++c)
+            m_record.append(ColumnField(prepared, c));
+    }
+
+    QSqlRecord Record() const override { return m_record; }
+    bool Fetch(TRowStore &store) override
+    {
+        sqlite3_stmt *statement = m_statement.get();
+        const int rc = sqlite3_step(statement);
+        if (rc == SQLITE_DONE)
+            return false;
+        if (rc != SQLITE_ROW)
+            Raise();
+        store.BeginRow();
+        for (int c = 0; c < store.Columns(); ++c) {
+            switch (sqlite3_column_type(statement, c)) {
+            case SQLITE_INTEGER:
+                store.AddInteger(sqlite3_column_int64(statement, c));
+                break;
+            case SQLITE_FLOAT:
+                store.AddFloat(sqlite3_column_double(statement, c));
+                break;
+            case SQLITE_TEXT:
+                store.AddText(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
+                              sqlite3_column_bytes(statement, c));
+                break;
+            case SQLITE_BLOB:
+                store.AddBytes(static_cast<const char *>(sqlite3_column_blob(statement, c)),
+                               sqlite3_column_bytes(statement, c));
+                break;
+            default:
+                store.AddNull();
+                break;
+            }
+        }
+        store.EndRow();
+        return true;
+    }
+
+private:
+    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_database))); }
+
+    struct Finalize
+    {
+        void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+    };
+    sqlite3 *m_database;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+    QSqlRecord m_record;
+};
+
+} // namespace
+
+std::unique_ptr<TSqlCursor> TSqlCursor::Open(const QSqlDatabase &database, const QString &statement,
+                                             const QVariantList &parameters)
+{
+    if (sqlite3 *handle = SQLiteHandle(database))
+        return std::make_unique<TSQLiteCursor>(handle, statement, parameters);
+    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
+    query.setForwardOnly(true);
+    if (!query.exec())
+        RaiseSqlError(query.lastError());
+    if (!query.isSelect())
+        DatabaseError(NoRows);
+    return std::make_unique<TQueryCursor>(std::move(query));
+}
