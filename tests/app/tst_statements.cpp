@@ -1,0 +1,365 @@
+#include "app/dialogs/paramsform.h"
+#include "app/statements.h"
+#include "platform/dataset/variants.h"
+#include "platform/widgets/modal.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Format settings the cases are written in: "dot" 2.5 and 05.01.2024,
+// "comma" 2,5 and 05.01.2024, "iso" 2.5 and 2024-01-05.
+TFormatSettings settingsNamed(const QString &name)
+{
+    TFormatSettings s;
+    s.DecimalSeparator = name == QLatin1String("comma") ? QLatin1Char(',') : QLatin1Char('.');
+    s.TimeSeparator = QLatin1Char(':');
+    s.ShortTimeFormat = QStringLiteral("hh:nn");
+    s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    if (name == QLatin1String("iso")) {
+        s.DateSeparator = QLatin1Char('-');
+        s.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+    } else {
+        s.DateSeparator = QLatin1Char('.');
+        s.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    }
+    s.LongDateFormat = s.ShortDateFormat;
+    return s;
+}
+
+QString errorOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+TTarvelParam param(const QString &name, const QVariant &value = QVariant())
+{
+    return TTarvelParam{name, value};
+}
+
+} // namespace
+
+class TestStatements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { FormatSettings() = settingsNamed(QStringLiteral("dot")); }
+
+    void splitStatements_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("statements");
+        QTest::newRow("GO alone ends a statement; an empty one is not sent")
+            << "select 1;\nGO\nselect 2" << QStringList{"select 1", "select 2"};
+        QTest::newRow("lines keep their indentation, the last ; goes")
+            << "  update t set a = 1\n     where b = 2;  \n" << QStringList{"update t set a = 1\n     where b = 2"};
+        QTest::newRow("; inside a line does not split") << "select 1; select 2" << QStringList{"select 1; select 2"};
+        QTest::newRow("only the one last ;") << "select a;;" << QStringList{"select a;"};
+        QTest::newRow("a literal ending in ; on its line") << "insert into t values ('a;');"
+                                                             << QStringList{"insert into t values ('a;')"};
+        QTest::newRow("blank lines and blanks inside a literal are data")
+            << "insert into t values ('one\n\n   three');\n\nselect 2;"
+            << QStringList{"insert into t values ('one\n\n   three')", "select 2"};
+        QTest::newRow("line end inside a literal splits there") << "insert into t values ('a;\nb')"
+                                                                 << QStringList{"insert into t values ('a", "b')"};
+        QTest::newRow("CR LF") << "select 1;\r\nselect 2;\r\n" << QStringList{"select 1", "select 2"};
+        QTest::newRow("wizard text: CREATE, GO, IMPORT with empty clause lines")
+            << "CREATE TABLE N (A INTEGER)\r\nGO\r\nIMPORT SELECT A FROM T\r\n\r\nFROM CONNECTION S\r\nINTO N\r\nFIELDS A\r\n\r\n"
+            << QStringList{"CREATE TABLE N (A INTEGER)", "IMPORT SELECT A FROM T\r\n\r\nFROM CONNECTION S\r\nINTO N\r\nFIELDS A"};
+        QTest::newRow("go in any case, GO with more on its line is SQL")
+            << "a\n  go  \nGO 5\nb" << QStringList{"a", "GO 5\nb"};
+        QTest::newRow("nothing to send") << "\n  \n;\nGO\n" << QStringList{};
+    }
+    void splitStatements()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, statements);
+        QCOMPARE(SplitStatements(text), statements);
+    }
+
+    void statementKinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("select");
+        QTest::addColumn<bool>("import");
+        QTest::newRow("select") << "  Select * from t" << true << false;
+        QTest::newRow("select into from") << "select a into b from c" << false << false;
+        QTest::newRow("into across lines") << "SELECT a\ninto #tmp\nfrom c" << false << false;
+        QTest::newRow("into after from") << "select x from t where y = 'into'" << true << false;
+        QTest::newRow("pinto is a column") << "select pinto from t" << true << false;
+        QTest::newRow("into_col is a column") << "select into_col from t" << true << false;
+        QTest::newRow("selected is no select") << "selected from t" << false << false;
+        QTest::newRow("comment line before select") << "-- newest first\nselect * from t" << true << false;
+        QTest::newRow("block comment before select") << "/* report */ select 1" << true << false;
+        QTest::newRow("update") << "update t set a = 1" << false << false;
+        QTest::newRow("import") << "import select 1\nfrom connection s into t fields a" << false << true;
+        QTest::newRow("importANT passes the first test") << "IMPORTANT" << false << true;
+    }
+    void statementKinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, select);
+        QFETCH(bool, import);
+        QCOMPARE(IsSelectStatement(text), select);
+        QCOMPARE(IsImportStatement(text), import);
+    }
+
+    void onlySelectsRunByThemselves_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("only");
+        QTest::newRow("two selects") << "select 1;\nselect 2;" << true;
+        QTest::newRow("a delete among them") << "select 1;\ndelete from t;" << false;
+        QTest::newRow("an import") << "IMPORT SELECT A FROM T\nFROM CONNECTION S INTO N FIELDS A" << false;
+        QTest::newRow("nothing") << "  \n" << false;
+    }
+    void onlySelectsRunByThemselves()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, only);
+        QCOMPARE(OnlySelectStatements(text), only);
+    }
+
+    void importClauses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("clauses");   // source SQL, connection, table, fields, key fields, mode
+        QTest::newRow("as the wizard writes it, values as written")
+            << "IMPORT SELECT * FROM Customers WHERE name = 'Ann'\r\nFROM CONNECTION Shop\r\nINTO Clients\r\n"
+               "FIELDS ID, NAME\r\nKEY FIELDS ID\r\nMODE overwrite"
+            << QStringList{"SELECT * FROM Customers WHERE name = 'Ann'", "Shop", "Clients", "ID, NAME", "ID",
+                           "OVERWRITE"};
+        QTest::newRow("lower case keywords, no key and no mode")
+            << "import select a from t\nfrom connection src\ninto dst\nfields a"
+            << QStringList{"select a from t", "src", "dst", "a", "", ""};
+        QTest::newRow("line breaks kept after a comment")
+            << "IMPORT SELECT id -- the key\r\n, name FROM t\r\nFROM CONNECTION s INTO d FIELDS id, name"
+            << QStringList{"SELECT id -- the key\r\n, name FROM t", "s", "d", "id, name", "", ""};
+        QTest::newRow("INTO and MODE inside the source query")
+            << "IMPORT SELECT a, mode INTO b FROM c FROM CONNECTION s INTO d FIELDS x, y MODE SKIP"
+            << QStringList{"SELECT a, mode INTO b FROM c", "s", "d", "x, y", "", "SKIP"};
+        QTest::newRow("a field named MODE") << "IMPORT SELECT a, b FROM c FROM CONNECTION s INTO d FIELDS ID, MODE MODE SKIP"
+                                            << QStringList{"SELECT a, b FROM c", "s", "d", "ID, MODE", "", "SKIP"};
+        QTest::newRow("MODE without KEY FIELDS") << "IMPORT SELECT a FROM c FROM CONNECTION s INTO d FIELDS a MODE DELETE"
+                                                 << QStringList{"SELECT a FROM c", "s", "d", "a", "", "DELETE"};
+        QTest::newRow("a comment before it") << "-- import the shop\nIMPORT SELECT a FROM c FROM CONNECTION s INTO d FIELDS a"
+                                             << QStringList{"SELECT a FROM c", "s", "d", "a", "", ""};
+    }
+    void importClauses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, clauses);
+        const TImportStatement import = ParseImportStatement(text);
+        QCOMPARE((QStringList{import.SourceSQL, import.ConnectionName, import.TableName, import.Fields,
+                              import.KeyFields, import.Mode}),
+                 clauses);
+    }
+
+    void importErrors_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no FROM CONNECTION") << "IMPORT SELECT 1 INTO t FIELDS a" << "Can't find FROM CONNECTION keyword.";
+        QTest::newRow("no INTO") << "IMPORT SELECT 1 FROM CONNECTION s FIELDS a" << "Can't find INTO keyword.";
+        QTest::newRow("no FIELDS") << "IMPORT SELECT 1 FROM CONNECTION s INTO t" << "Can't find FIELDS keyword.";
+        QTest::newRow("KEY FIELDS is no FIELDS clause")
+            << "IMPORT SELECT 1 FROM CONNECTION s INTO t KEY FIELDS a MODE SKIP" << "Can't find FIELDS keyword.";
+        QTest::newRow("KEY FIELDS without MODE")
+            << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS a\nKEY FIELDS a" << "Can't find MODE keyword.";
+        QTest::newRow("no separate IMPORT word") << "IMPORTANT FROM CONNECTION s INTO t FIELDS a"
+                                                 << "Can't find IMPORT keyword.";
+        QTest::newRow("two blanks in FROM CONNECTION")
+            << "IMPORT SELECT 1 FROM  CONNECTION s INTO t FIELDS a" << "Can't find FROM CONNECTION keyword.";
+        QTest::newRow("empty field list") << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS MODE SKIP"
+                                          << "The FIELDS clause names no field.";
+        QTest::newRow("a path for a connection") << "IMPORT SELECT 1 FROM CONNECTION ../secret INTO t FIELDS a"
+                                                 << "\"../secret\" is not the name of a saved connection.";
+        QTest::newRow("an absolute path") << "IMPORT SELECT 1 FROM CONNECTION /etc/shop INTO t FIELDS a"
+                                          << "\"/etc/shop\" is not the name of a saved connection.";
+    }
+    void importErrors()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QCOMPARE(errorOf([&] { ParseImportStatement(text); }), message);
+    }
+
+    void extractKeywordValueMovesOn()
+    {
+        const QString text = QStringLiteral("IMPORT q FROM CONNECTION s INTO t FIELDS a");
+        qsizetype from = 0;
+        QCOMPARE(ExtractKeywordValue(text, QStringLiteral("MODE"), {QString()}, false, from), QString());
+        QCOMPARE(from, 0);
+        QCOMPARE(ExtractKeywordValue(text, QStringLiteral("INTO"), {QStringLiteral("FIELDS")}, true, from),
+                 QStringLiteral("t"));
+        QCOMPARE(text.mid(from), QStringLiteral("FIELDS a"));
+        // a keyword before from is not found again
+        QCOMPARE(errorOf([&] { ExtractKeywordValue(text, QStringLiteral("INTO"), {QString()}, true, from); }),
+                 QStringLiteral("Can't find INTO keyword."));
+    }
+
+    void sourceConnectionFile()
+    {
+        QTemporaryDir data;
+        for (const char *name : {"Shop.tvlnk", "shop.tvlnk", "Archive.TVLNK", "notes.txt"}) {
+            QFile file(data.filePath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("shop")), data.filePath(QStringLiteral("shop.tvlnk")));
+        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("SHOP")), data.filePath(QStringLiteral("Shop.tvlnk")));
+        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("archive")),
+                 data.filePath(QStringLiteral("Archive.TVLNK")));
+        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("notes")), data.filePath(QStringLiteral("notes.tvlnk")));
+        QCOMPARE(errorOf([&] { SourceConnectionFile(data.path(), QStringLiteral("a/b")); }),
+                 QStringLiteral("\"a/b\" is not the name of a saved connection."));
+    }
+
+    void typeParamValue_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        const QDate march5(2006, 3, 5);
+        QTest::newRow("integer") << "dot" << "42" << QVariant(42);
+        QTest::newRow("negative integer") << "dot" << "-1" << QVariant(-1);
+        QTest::newRow("big integer") << "dot" << "3000000000" << QVariant(3000000000LL);
+        QTest::newRow("decimal") << "dot" << "2.5" << QVariant(2.5);
+        QTest::newRow("decimal comma") << "comma" << "2,5" << QVariant(2.5);
+        QTest::newRow("comma where the separator is a dot") << "dot" << "2,5" << QVariant(QStringLiteral("2,5"));
+        QTest::newRow("fraction") << "dot" << ".5" << QVariant(0.5);
+        QTest::newRow("leading zero keeps a code") << "dot" << "0123" << QVariant(QStringLiteral("0123"));
+        QTest::newRow("zero point five") << "dot" << "0.5" << QVariant(0.5);
+        QTest::newRow("date") << "dot" << "05.03.2006" << QVariant(march5);
+        QTest::newRow("date in quotes") << "dot" << "\"05.03.2006\"" << QVariant(march5);
+        QTest::newRow("ISO date where dates are ISO") << "iso" << "2006-03-05" << QVariant(march5);
+        QTest::newRow("ISO date elsewhere stays text, never 1998")
+            << "dot" << "2006-03-05" << QVariant(QStringLiteral("2006-03-05"));
+        QTest::newRow("time") << "dot" << "10:30" << QVariant(QTime(10, 30));
+        QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << QVariant(QDateTime(march5, QTime(10, 30)));
+        QTest::newRow("phone number") << "dot" << "555-1234" << QVariant(QStringLiteral("555-1234"));
+        QTest::newRow("quoted text") << "dot" << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
+        QTest::newRow("bare word") << "dot" << "abc" << QVariant(QStringLiteral("abc"));
+        QTest::newRow("unterminated quote") << "dot" << "'abc" << QVariant(QStringLiteral("'abc"));
+        QTest::newRow("Boolean") << "dot" << "true" << QVariant(true);
+        QTest::newRow("arithmetic") << "dot" << "2 * -3" << QVariant(-6.0);
+        QTest::newRow("arithmetic in parentheses") << "dot" << "(5-3)" << QVariant(2.0);
+        QTest::newRow("blank") << "dot" << "  " << QVariant(QStringLiteral("  "));
+    }
+    void typeParamValue()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        FormatSettings() = settingsNamed(settings);
+        const QVariant typed = TypeParamValue(text);
+        QCOMPARE(typed.typeId(), expected.typeId());
+        QCOMPARE(typed, expected);
+    }
+
+    void emptyValuesStayEmpty()
+    {
+        QVERIFY(VarIsNull(TypeParamValue(Null())));
+        QVERIFY(VarIsEmpty(TypeParamValue(QVariant())));
+        QVERIFY(VarIsNull(ParamValueText(Null())));
+        QVERIFY(VarIsEmpty(ParamValueText(QVariant())));
+    }
+
+    void valuesComeBackFromTheirText_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("typed");
+        QTest::newRow("text with an apostrophe") << "dot" << QVariant(QStringLiteral("O'Brien"))
+                                                 << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
+        QTest::newRow("text that looks like a number") << "dot" << QVariant(QStringLiteral("0123")) << "'0123'"
+                                                       << QVariant(QStringLiteral("0123"));
+        QTest::newRow("date") << "dot" << QVariant(QDate(2024, 1, 5)) << "\"05.01.2024\"" << QVariant(QDate(2024, 1, 5));
+        QTest::newRow("date and time") << "iso" << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15)))
+                                       << "\"2024-01-05 09:15:00\""
+                                       << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15)));
+        QTest::newRow("time") << "dot" << QVariant(QTime(9, 15)) << "\"09:15:00\"" << QVariant(QTime(9, 15));
+        QTest::newRow("decimal comma") << "comma" << QVariant(2.5) << "2,5" << QVariant(2.5);
+        QTest::newRow("integer") << "dot" << QVariant(7) << "7" << QVariant(7);
+        QTest::newRow("True comes back as -1") << "dot" << QVariant(true) << "-1" << QVariant(-1);
+        QTest::newRow("False comes back as 0") << "dot" << QVariant(false) << "0" << QVariant(0);
+    }
+    void valuesComeBackFromTheirText()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QFETCH(QVariant, typed);
+        FormatSettings() = settingsNamed(settings);
+        const QVariant shown = ParamValueText(value);
+        QCOMPARE(shown.toString(), text);
+        const QVariant back = TypeParamValue(shown.toString());
+        QCOMPARE(back.typeId(), typed.typeId());
+        QCOMPARE(back, typed);
+    }
+
+    void restoreMatchesNamesIgnoringCase()
+    {
+        TTarvelParams params{param(QStringLiteral("id")), param(QStringLiteral("ID")), param(QStringLiteral("name"))};
+        RestoreParamValues(params, {param(QStringLiteral("Id"), 7), param(QStringLiteral("other"), 1)});
+        QCOMPARE(params.at(0).Value, QVariant(7));
+        QVERIFY(!params.at(1).Value.isValid());
+        QVERIFY(!params.at(2).Value.isValid());
+
+        TTarvelParams last{param(QStringLiteral("old"), 1)};
+        RememberParams(params, last);
+        QCOMPARE(last.size(), 3);
+        QCOMPARE(last.at(0).Name, QStringLiteral("id"));
+        QCOMPARE(last.at(0).Value, QVariant(7));
+    }
+
+    void editParamsAsksRestoresAndTypes()
+    {
+        TTarvelParams params{param(QStringLiteral("id")), param(QStringLiteral("name")), param(QStringLiteral("since"))};
+        const TTarvelParams last{param(QStringLiteral("ID"), 7), param(QStringLiteral("since"), QDate(2024, 1, 5))};
+        QStringList shown;
+        ScopedModalHook hook([&](QDialog &dialog) {
+            auto &form = static_cast<TParametersForm &>(dialog);
+            for (int row = 0; row < form.RowCount(); ++row)
+                shown << form.RowName(row) + QLatin1Char('=') + form.RowValue(row).toString();
+            form.show();
+            form.eValue->setText(QStringLiteral("8"));
+            QTest::keyClick(form.eValue, Qt::Key_Down);
+            form.eValue->setText(QStringLiteral("O'Brien"));
+            QTest::mouseClick(form.btnOk, Qt::LeftButton);
+            return form.result();
+        });
+        EditParams(params, last);
+        QCOMPARE(shown, (QStringList{"id=7", "name=", "since=\"05.01.2024\""}));
+        QCOMPARE(params.at(0).Value, QVariant(8));
+        QCOMPARE(params.at(1).Value, QVariant(QStringLiteral("O'Brien")));
+        QCOMPARE(params.at(2).Value, QVariant(QDate(2024, 1, 5)));
+    }
+
+    void editParamsCancelAbortsAndNoParamsAskNothing()
+    {
+        int asked = 0;
+        ScopedModalHook hook([&](QDialog &) {
+            ++asked;
+            return int(mrCancel);
+        });
+        TTarvelParams none;
+        EditParams(none, {});
+        QCOMPARE(asked, 0);
+        TTarvelParams params{param(QStringLiteral("id"))};
+        QCOMPARE(errorOf([&] { EditParams(params, {}); }), QStringLiteral("Operation aborted"));
+        QVERIFY_THROWS_EXCEPTION(EAbort, EditParams(params, {}));
+        QCOMPARE(asked, 2);
+    }
+};
+
+QTEST_MAIN(TestStatements)
+#include "tst_statements.moc"
