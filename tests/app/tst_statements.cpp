@@ -1,5 +1,7 @@
 #include "app/dialogs/paramsform.h"
 #include "app/statements.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "platform/core/exceptions.h"
 #include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
 
@@ -304,6 +306,32 @@ private slots:
         const QVariant back = TypeParamValue(shown.toString());
         QCOMPARE(back.typeId(), typed.typeId());
         QCOMPARE(back, typed);
+    }
+
+    void collectParamsKeepsNewNames_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow(":id and :ID are two") << QStringList{"select * from t where a = :id", "delete from t where b = :ID"}
+                                             << QStringList{"id", "ID"};
+        QTest::newRow(":id twice is one") << QStringList{"select * from t where a = :id", "update t set c = 1 where a = :id"}
+                                          << QStringList{"id"};
+        QTest::newRow("in order of appearance")
+            << QStringList{"  select * from t where a = :b and c = :a  ", "select :c"} << QStringList{"b", "a", "c"};
+        QTest::newRow("none") << QStringList{"select 1"} << QStringList{};
+    }
+    void collectParamsKeepsNewNames()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QStringList, names);
+        TConnectionSQLite connection;
+        TTarvelParams params;
+        for (const QString &statement : std::as_const(statements))
+            CollectParams(connection, statement, params);
+        QStringList collected;
+        for (const TTarvelParam &p : std::as_const(params))
+            collected << p.Name;
+        QCOMPARE(collected, names);
     }
 
     void restoreMatchesNamesIgnoringCase()
