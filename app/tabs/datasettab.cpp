@@ -1,14 +1,21 @@
 #include "app/tabs/datasettab.h"
 
 #include "app/rezovuzifile.h"
+#include "app/tabs/dbgrideh.h"
 #include "data/connection/connection.h"
+#include "foundation/msgbox.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
 
+#include <QActionGroup>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -20,10 +27,25 @@ QFont pixelFont(const QString &family, int pixels)
     return font;
 }
 
+QVBoxLayout *fill(QWidget *parent, QWidget *child)
+{
+    auto *layout = new QVBoxLayout(parent);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(child);
+    return layout;
+}
+
+bool Editing(const TDataSet *dataSet)
+{
+    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
 } // namespace
 
 TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidget *parent)
     : TTabFrame(tab, parent)
+    , m_editorHeight(editorHeight)
 {
     setObjectName(QStringLiteral("DatasetFrame"));
     Splitter1 = new QSplitter(Qt::Vertical, this);
@@ -32,9 +54,9 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     Splitter1->setChildrenCollapsible(false);
     pTop = new QWidget(Splitter1);
     pTop->setObjectName(QStringLiteral("pTop"));
-    auto *panel1 = new QWidget(Splitter1);
-    panel1->setObjectName(QStringLiteral("Panel1"));
-    PageControl1 = new QTabWidget(panel1);
+    Panel1 = new QWidget(Splitter1);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    PageControl1 = new QTabWidget(Panel1);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setTabPosition(QTabWidget::South);
     tabData = new QWidget;
@@ -42,33 +64,150 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     tabMessages = new QWidget;
     tabMessages->setObjectName(QStringLiteral("tabMessages"));
     PageControl1->addTab(tabData, QStringLiteral("Data"));
-    PageControl1->addTab(tabMessages, QStringLiteral("Messages"));
+    PageControl1->addTab(tabMessages, style()->standardIcon(QStyle::SP_MessageBoxInformation),
+                         QStringLiteral("Messages"));
 
-    DBGridEh1 = new QTableView(tabData);
+    DataSource1 = new TDataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DBGridEh1 = new TDBGridEh(DataSource1, tabData);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setFont(pixelFont(QStringLiteral("MS Shell Dlg 2"), 13));
     DBGridEh1->horizontalHeader()->setFont(pixelFont(QStringLiteral("MS Shell Dlg 2"), 11));
-    DBGridEh1->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    auto *dataLayout = new QVBoxLayout(tabData);
-    dataLayout->setContentsMargins(0, 0, 0, 0);
-    dataLayout->addWidget(DBGridEh1);
+    DBGridEh1->SetRowHeight(DBGridEh1->fontMetrics().height() + 4);
+    fill(tabData, DBGridEh1);
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TDatasetFrame::DBGridEh1DblClick);
+    connect(DBGridEh1, &TDBGridEh::KeyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
 
     Memo1 = new QPlainTextEdit(tabMessages);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setFont(pixelFont(QStringLiteral("Courier New"), 13));
-    auto *messagesLayout = new QVBoxLayout(tabMessages);
-    messagesLayout->setContentsMargins(0, 0, 0, 0);
-    messagesLayout->addWidget(Memo1);
+    fill(tabMessages, Memo1);
 
-    auto *panelLayout = new QVBoxLayout(panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addWidget(PageControl1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Splitter1);
+    CreateEditorMenu();
+
+    fill(Panel1, PageControl1);
+    fill(this, Splitter1);
+    Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({editorHeight, 400});
+    SetEditorHeight(editorHeight);
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this](int position) { m_editorHeight = position; });
+}
+
+void TDatasetFrame::CreateEditorMenu()
+{
+    popupEditor = new QMenu(this);
+    popupEditor->setObjectName(QStringLiteral("popupEditor"));
+    auto *group = new QActionGroup(popupEditor);
+    const auto item = [&](const char *name, const QString &caption, TEditType type) {
+        QAction *action = popupEditor->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        action->setData(int(type));
+        group->addAction(action);
+        return action;
+    };
+    mnuInGrid = item("mnuInGrid", QStringLiteral("In grid"), etNone);
+    mnuMemo = item("mnuMemo", QStringLiteral("Memo"), etMemo);
+    mnuRich = item("mnuRich", QStringLiteral("Rich"), etRich);
+    mnuXml = item("mnuXml", QStringLiteral("Xml"), etXml);
+    mnuHtml = item("mnuHtml", QStringLiteral("Html"), etHtml);
+    mnuPicture = item("mnuPicture", QStringLiteral("Picture"), etPicture);
+    mnuInGrid->setChecked(true);
+    connect(popupEditor, &QMenu::aboutToShow, this, &TDatasetFrame::popupEditorPopup);
+    connect(group, &QActionGroup::triggered, this, &TDatasetFrame::mnuInGridClick);
+    DBGridEh1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        popupEditor->popup(DBGridEh1->viewport()->mapToGlobal(position));
+    });
+}
+
+TDatasetTab *TDatasetFrame::DatasetTab() const
+{
+    return static_cast<TDatasetTab *>(Tab());
+}
+
+void TDatasetFrame::SetEditorHeight(int height)
+{
+    m_editorHeight = height;
+    Splitter1->setSizes({height, qMax(100, Splitter1->height() - height)});
+}
+
+void TDatasetFrame::AddMessage(const QString &line)
+{
+    Memo1->appendPlainText(line);
+}
+
+void TDatasetFrame::popupEditorPopup()
+{
+    const TField *field = DBGridEh1->SelectedField();
+    const TEditItem *item = field ? DatasetTab()->EditItems()->FindByFieldName(field->FieldName()) : nullptr;
+    if (!item)
+        return;
+    for (QAction *action : popupEditor->actions()) {
+        if (action->data().toInt() == item->EditType) {
+            action->setChecked(true);
+            break;
+        }
+    }
+}
+
+void TDatasetFrame::mnuInGridClick(QAction *item)
+{
+    item->setChecked(true);
+    const TField *field = DBGridEh1->SelectedField();
+    if (!field)
+        return;
+    TEditItems *items = DatasetTab()->EditItems();
+    TEditItem *choice = items->FindByFieldName(field->FieldName());
+    if (!choice)
+        choice = items->Add();
+    choice->FieldName = field->FieldName();
+    choice->EditType = TEditType(item->data().toInt());
+}
+
+TEditType ChooseEditType(const TField &field)
+{
+    if (IsMemoFieldType(field.DataType())) {
+        const QString start = field.AsString().left(10);
+        if (start.startsWith(QLatin1String("<html>")))
+            return etHtml;
+        if (start.startsWith(QLatin1String("<?xml")))
+            return etXml;
+        if (start.startsWith(QLatin1String("{\\rtf")))
+            return etRich;
+        return etMemo;
+    }
+    return field.IsBlob() ? etPicture : etNone;
+}
+
+TEditType TDatasetFrame::EditCurrentField()
+{
+    const TField *field = DBGridEh1->SelectedField();
+    if (!field)
+        return etNone;
+    TEditItems *items = DatasetTab()->EditItems();
+    if (const TEditItem *item = items->FindByFieldName(field->FieldName()))
+        return item->EditType;
+    const TEditType chosen = ChooseEditType(*field);
+    if (chosen == etNone)
+        return etNone;
+    TEditItem *item = items->Add();
+    item->FieldName = field->FieldName();
+    item->EditType = chosen;
+    return chosen;
+}
+
+void TDatasetFrame::DBGridEh1DblClick()
+{
+    EditCurrentField();
+}
+
+void TDatasetFrame::DBGridEh1KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        EditCurrentField();
 }
 
 const PropertyList &TDatasetTab::properties()
@@ -93,54 +232,120 @@ TDatasetTab::TDatasetTab(QObject *owner)
 
 TDatasetTab::~TDatasetTab()
 {
+    if (Editing(m_dataSet)) {
+        try {
+            m_dataSet->Post();
+        } catch (const Exception &e) {
+            ShowError(e.message());
+        }
+    }
     delete m_dataSet.data();
+}
+
+TDBGridEh *TDatasetTab::Grid()
+{
+    return DatasetFrame()->DBGridEh1;
+}
+
+void TDatasetTab::PostPendingEdit()
+{
+    if (!Editing(m_dataSet))
+        return;
+    try {
+        m_dataSet->Post();
+    } catch (const Exception &e) {
+        ShowErrorAndAbort(e.message());
+    }
 }
 
 void TDatasetTab::SetDataSet(TDataSet *dataSet)
 {
-    if (m_dataSet != dataSet)
+    if (m_dataSet && m_dataSet != dataSet) {
+        PostPendingEdit();
+        DatasetFrame()->DataSource1->SetDataSet(nullptr);
         delete m_dataSet.data();
+    }
     m_dataSet = dataSet;
+    DatasetFrame()->DataSource1->SetDataSet(dataSet);
 }
 
 void TDatasetTab::AfterLoad()
 {
     TDatasetFrame *frame = DatasetFrame();
     if (m_editorHeight > 50)
-        frame->Splitter1->setSizes({m_editorHeight, qMax(100, frame->Splitter1->height() - m_editorHeight)});
+        frame->SetEditorHeight(m_editorHeight);
     if (CanExecuteAtLoad() && ExecuteAtLoad())
         Execute(true);
-    if (m_rowHeight > 0)
-        frame->DBGridEh1->verticalHeader()->setDefaultSectionSize(m_rowHeight);
+    frame->DBGridEh1->SetRowHeight(m_rowHeight);
     Activate();
+}
+
+void TDatasetTab::BeforeSave()
+{
+    PostPendingEdit();
+    DropMissingEditItems();
+    StoreColumns();
+    TDatasetFrame *frame = DatasetFrame();
+    m_editorHeight = frame->EditorHeight();
+    m_rowHeight = frame->DBGridEh1->RowHeight();
 }
 
 void TDatasetTab::StoreColumns()
 {
     if (!m_dataSet || !m_dataSet->Active())
         return;
-    QTableView *grid = DatasetFrame()->DBGridEh1;
+    const TDBGridEh *grid = Grid();
     const QHeaderView *header = grid->horizontalHeader();
     m_columns->Clear();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         TTabColumn *column = m_columns->Add();
-        column->FieldName = grid->model()->headerData(logical, Qt::Horizontal, Qt::UserRole).toString();
+        column->FieldName = grid->ColumnField(logical)->FieldName();
         column->Width = header->sectionSize(logical);
     }
 }
 
-void TDatasetTab::BeforeSave()
+bool TDatasetTab::ColumnsMatch() const
 {
-    StoreColumns();
-    TDatasetFrame *frame = DatasetFrame();
-    m_editorHeight = frame->pTop->height();
-    m_rowHeight = frame->DBGridEh1->verticalHeader()->defaultSectionSize();
+    if (m_dataSet->FieldCount() != m_columns->Count())
+        return false;
+    for (int i = 0; i < m_columns->Count(); ++i) {
+        if (m_dataSet->Fields().Fields(i)->FieldName().compare(m_columns->Items(i)->FieldName, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+void TDatasetTab::ApplyColumns()
+{
+    TDBGridEh *grid = Grid();
+    for (int i = 0; i < m_columns->Count(); ++i) {
+        const TTabColumn *column = m_columns->Items(i);
+        const int index = grid->Model()->ColumnOfField(m_dataSet->FindField(column->FieldName));
+        if (index >= 0)
+            grid->setColumnWidth(index, column->Width);
+    }
+}
+
+void TDatasetTab::DropMissingEditItems()
+{
+    if (!m_dataSet || !m_dataSet->Active())
+        return;
+    for (int i = m_editItems->Count() - 1; i >= 0; --i) {
+        if (!m_dataSet->FindField(m_editItems->Items(i)->FieldName))
+            m_editItems->Delete(i);
+    }
 }
 
 void TDatasetTab::ClearHistory()
 {
     m_history->Clear();
+}
+
+void TDatasetTab::Refresh()
+{
+    if (m_dataSet && m_dataSet->Active())
+        m_dataSet->Refresh();
 }
 
 bool TDatasetTab::AtHistoryStart() const
@@ -161,14 +366,15 @@ bool TDatasetTab::IsActionEnabled(TTabAction action) const
         return !AtHistoryEnd();
     case taBack:
         return !AtHistoryStart();
-    case taPrint:
-    case taExport:
-        return m_dataSet && m_dataSet->Active();
     case taStartTransaction:
         return connection && connection->CanTransact() && !connection->InTransaction();
     case taCommit:
     case taRollback:
         return connection && connection->InTransaction();
+    case taPrint:
+    case taExport:
+        // printing and exporting grids come with the grid printer and the export dialog
+        return false;
     }
     return false;
 }

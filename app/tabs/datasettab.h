@@ -2,15 +2,19 @@
 
 #include "app/tabs/tab.h"
 #include "app/tabs/tabcollections.h"
+#include "platform/dataset/dataset.h"
 
 #include <QPointer>
 
+class QAction;
+class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QTabWidget;
-class QTableView;
 class QWidget;
-#include "platform/dataset/dataset.h"
+class TDataSource;
+class TDatasetTab;
+class TDBGridEh;
 
 // The frame of a tab that shows rows: the tab's editor on top, then a page
 // control with the data grid and the message page.
@@ -18,16 +22,55 @@ class TDatasetFrame : public TTabFrame
 {
     Q_OBJECT
 public:
-    explicit TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidget *parent = nullptr);
+    TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidget *parent = nullptr);
+
+    TDatasetTab *DatasetTab() const;
+
+    // Height of the editor panel above the pages.
+    int EditorHeight() const { return m_editorHeight; }
+    void SetEditorHeight(int height);
+
+    // Adds a line to the message page.
+    void AddMessage(const QString &line);
+
+    // Double-click or Enter in the grid: the value editor chosen for the
+    // selected field, choosing one by the field's type and content when
+    // the field has none yet (the choice is remembered in EditItems).
+    // Returns the editor to open; etNone when nothing opens.
+    TEditType EditCurrentField();
+
+    void popupEditorPopup();
+    void mnuInGridClick(QAction *item);
+    void DBGridEh1DblClick();
+    void DBGridEh1KeyDown(int key);
 
     QWidget *pTop;
     QSplitter *Splitter1;
+    QWidget *Panel1;
     QTabWidget *PageControl1;
     QWidget *tabData;
     QWidget *tabMessages;
-    QTableView *DBGridEh1;
+    TDataSource *DataSource1;
+    TDBGridEh *DBGridEh1;
     QPlainTextEdit *Memo1;
+    QMenu *popupEditor;
+    QAction *mnuInGrid;
+    QAction *mnuMemo;
+    QAction *mnuRich;
+    QAction *mnuXml;
+    QAction *mnuHtml;
+    QAction *mnuPicture;
+
+private:
+    void CreateEditorMenu();
+
+    int m_editorHeight;
 };
+
+// The value editor that suits a field without a remembered choice: the
+// picture editor for binary fields; for memos, by how the text begins
+// (HTML, XML, rich text, else plain text); none for other fields.
+TEditType ChooseEditType(const TField &field);
 
 // A tab whose rows come from a dataset: query and table tabs.
 class TDatasetTab : public TTarvelDbRezovuziTab
@@ -46,13 +89,16 @@ public:
     int RowHeight() const { return m_rowHeight; }
     void SetRowHeight(int height) { m_rowHeight = height; }
     TDataSet *DataSet() const { return m_dataSet; }
+    // Position in History for Back and Forward.
     int HistoryIndex = -1;
 
     TDatasetFrame *DatasetFrame() { return static_cast<TDatasetFrame *>(Frame()); }
+    TDBGridEh *Grid();
 
     void AfterLoad() override;
     void BeforeSave() override;
     void ClearHistory() override;
+    void Refresh() override;
     bool IsActionEnabled(TTabAction action) const override;
 
     // May the tab run itself when it is restored?
@@ -62,9 +108,21 @@ public:
     bool AtHistoryEnd() const;
     // The grid's column layout into Columns; kept as it is while no rows are shown.
     void StoreColumns();
+    // Do the open dataset's fields match Columns, name by name (ignoring case)?
+    bool ColumnsMatch() const;
+    // The widths of Columns onto the grid's columns.
+    void ApplyColumns();
+    // Forgets the editor choices of fields the open dataset does not have.
+    void DropMissingEditItems();
 
 protected:
+    // Shows a new dataset in the grid (the tab owns it); nullptr shows none.
+    // The previous dataset is freed after a record left in edit is posted;
+    // when that post fails, its error is shown, the record and its dataset
+    // stay, and the operation ends silently.
     void SetDataSet(TDataSet *dataSet);
+    // Posts a record left in edit; a failure shows its error and aborts.
+    void PostPendingEdit();
 
 private:
     TTabHistory *m_history;

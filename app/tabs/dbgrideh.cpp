@@ -1,0 +1,165 @@
+#include "app/tabs/dbgrideh.h"
+
+#include "foundation/msgbox.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasetmodel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr QAbstractItemView::EditTriggers editingTriggers =
+    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked;
+
+// Widest default column, in characters of the field's display width.
+constexpr int widestDefaultColumn = 40;
+
+bool Editing(const TDataSet *dataSet)
+{
+    return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+} // namespace
+
+TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
+    : QTableView(parent)
+    , m_model(new TDataSetModel(source, this))
+{
+    setModel(m_model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(editingTriggers);
+    setWordWrap(false);
+
+    QHeaderView *rows = verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Interactive);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+    connect(rows, &QHeaderView::sectionResized, this, [this](int, int, int newSize) { RowResized(newSize); });
+
+    // The view's own double-click on a border sizes a column by the rows in
+    // sight; this grid measures every record instead.
+    QHeaderView *columns = horizontalHeader();
+    columns->setMinimumSectionSize(8);
+    disconnect(columns, &QHeaderView::sectionHandleDoubleClicked, nullptr, nullptr);
+    connect(columns, &QHeaderView::sectionHandleDoubleClicked, this, &TDBGridEh::SizeColumnToContents);
+
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && !m_model->SetCurrentRow(current.row()))
+            QMetaObject::invokeMethod(this, &TDBGridEh::FollowDataSet, Qt::QueuedConnection);
+    });
+    connect(m_model, &TDataSetModel::CurrentRowChanged, this, &TDBGridEh::FollowDataSet);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        DefaultColumnWidths();
+        FollowDataSet();
+    });
+    connect(m_model, &TDataSetModel::DataError, this, [](const QString &message) { ShowError(message); });
+}
+
+TDataSet *TDBGridEh::OpenDataSet() const
+{
+    return m_model->DataSet();
+}
+
+TField *TDBGridEh::ColumnField(int column) const
+{
+    return OpenDataSet() ? m_model->FieldOfColumn(column) : nullptr;
+}
+
+TField *TDBGridEh::SelectedField() const
+{
+    return currentIndex().isValid() ? ColumnField(currentIndex().column()) : nullptr;
+}
+
+int TDBGridEh::RowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+void TDBGridEh::SetRowHeight(int height)
+{
+    if (height <= 0)
+        return;
+    m_settingRowHeight = true;
+    verticalHeader()->setDefaultSectionSize(height);
+    m_settingRowHeight = false;
+}
+
+void TDBGridEh::RowResized(int newSize)
+{
+    if (!m_settingRowHeight)
+        SetRowHeight(newSize);
+}
+
+bool TDBGridEh::ReadOnly() const
+{
+    return m_model->ReadOnly();
+}
+
+void TDBGridEh::SetReadOnly(bool readOnly)
+{
+    m_model->SetReadOnly(readOnly);
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : editingTriggers);
+}
+
+// The view follows the dataset's current record.
+void TDBGridEh::FollowDataSet()
+{
+    const int row = m_model->CurrentRow();
+    if (row < 0 || m_model->columnCount() == 0 || currentIndex().row() == row)
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+void TDBGridEh::DefaultColumnWidths()
+{
+    const QFontMetrics cells = fontMetrics();
+    const QFontMetrics titles(horizontalHeader()->font());
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        const TField *field = m_model->FieldOfColumn(column);
+        const int text = qMin(field->DisplayWidth(), widestDefaultColumn) * cells.averageCharWidth();
+        const int title = titles.horizontalAdvance(field->DisplayLabel()) + 12;
+        setColumnWidth(column, qMax(text, title) + 8);
+    }
+}
+
+void TDBGridEh::SizeColumnToContents(int column)
+{
+    TDataSet *dataSet = OpenDataSet();
+    const TField *field = ColumnField(column);
+    if (!field || (Editing(dataSet) && !m_model->submit()))
+        return;
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    const auto buffer = dataSet->NewRecordBuffer();
+    TBookmark at;
+    // Records are read beside the current one, which stays where it is.
+    while (dataSet->ReadNextRecord(at, *buffer)) {
+        const TDataSet::TReadScope scope(*dataSet, *buffer);
+        widest = qMax(widest, metrics.horizontalAdvance(field->DisplayText()));
+        at = buffer->Bookmark;
+    }
+    setColumnWidth(column, widest + 20);
+}
+
+void TDBGridEh::CopyCurrentField()
+{
+    if (const TField *field = SelectedField())
+        QGuiApplication::clipboard()->setText(field->Text());
+}
+
+void TDBGridEh::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && state() != EditingState && Editing(OpenDataSet())) {
+        m_model->revert();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_C)
+        CopyCurrentField();
+    emit KeyDown(event->key(), event->modifiers());
+}
