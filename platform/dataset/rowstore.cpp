@@ -17,94 +17,145 @@ enum Tag : char {
     TagDate, TagTime, TagDateTime, TagOther
 };
 
-void PutNumber(QByteArray &out, quint64 n)
+} // namespace
+
+// Writing goes straight into the memory at the end of the last chunk; a row
+// that does not fit moves, with what was written of it, to a new chunk.
+char *TRowStore::Room(qsizetype n)
 {
+    if (!m_chunks.isEmpty() && m_used + n <= m_chunks.last().size())
+        return m_chunks.last().data() + m_used;
+    const qsizetype partial = m_chunks.isEmpty() ? 0 : m_used - m_rowStart;
+    QByteArray fresh(qMax(ChunkSize, 2 * (partial + n)), Qt::Uninitialized);
+    if (partial > 0)
+        std::memcpy(fresh.data(), m_chunks.last().constData() + m_rowStart, size_t(partial));
+    m_chunks.append(std::move(fresh));
+    m_rowStart = 0;
+    m_used = partial;
+    return m_chunks.last().data() + m_used;
+}
+
+void TRowStore::PutByte(char c)
+{
+    *Room(1) = c;
+    ++m_used;
+}
+
+void TRowStore::PutRaw(const char *data, qsizetype size)
+{
+    if (size > 0)
+        std::memcpy(Room(size), data, size_t(size));
+    m_used += size;
+}
+
+void TRowStore::PutNumber(quint64 n)
+{
+    char *p = Room(10);
+    const char *start = p;
     while (n >= 0x80) {
-        out.append(char(n | 0x80));
+        *p++ = char(n | 0x80);
         n >>= 7;
     }
-    out.append(char(n));
+    *p++ = char(n);
+    m_used += p - start;
 }
 
-void PutSigned(QByteArray &out, qint64 n)
+void TRowStore::PutSigned(qint64 n)
 {
-    PutNumber(out, (quint64(n) << 1) ^ quint64(n >> 63));
+    PutNumber((quint64(n) << 1) ^ quint64(n >> 63));
 }
 
-void PutBytes(QByteArray &out, Tag tag, const char *data, qsizetype size)
+void TRowStore::PutBytes(char tag, const char *data, qsizetype size)
 {
-    out.append(tag);
-    PutNumber(out, quint64(size));
-    out.append(data, size);
+    PutByte(tag);
+    PutNumber(quint64(size));
+    PutRaw(data, size);
 }
 
-void PutBytes(QByteArray &out, Tag tag, const QByteArray &bytes)
+void TRowStore::PutBytes(char tag, const QByteArray &bytes)
 {
-    PutBytes(out, tag, bytes.constData(), bytes.size());
+    PutBytes(tag, bytes.constData(), bytes.size());
 }
 
-void PutInteger(QByteArray &out, qint64 value)
+void TRowStore::AddNull()
 {
-    out.append(TagInteger);
-    PutSigned(out, value);
+    PutByte(TagNull);
 }
 
-void PutFloat(QByteArray &out, double value)
+void TRowStore::AddInteger(qint64 value)
 {
-    out.append(TagFloat);
+    PutByte(TagInteger);
+    PutSigned(value);
+}
+
+void TRowStore::AddFloat(double value)
+{
+    PutByte(TagFloat);
     char raw[sizeof value];
     std::memcpy(raw, &value, sizeof value);
-    out.append(raw, sizeof value);
+    PutRaw(raw, sizeof value);
 }
 
-void PutValue(QByteArray &out, const QVariant &value)
+void TRowStore::AddText(const char *utf8, qsizetype size)
+{
+    PutBytes(TagText, utf8, size);
+}
+
+void TRowStore::AddBytes(const char *data, qsizetype size)
+{
+    PutBytes(TagBytes, data, size);
+}
+
+void TRowStore::AddValue(const QVariant &value)
 {
     if (value.isNull()) {
-        out.append(TagNull);
+        AddNull();
         return;
     }
     switch (value.typeId()) {
     case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Char:
     case QMetaType::SChar: case QMetaType::Long: case QMetaType::UInt: case QMetaType::UShort:
     case QMetaType::UChar: case QMetaType::ULong:
-        PutInteger(out, value.toLongLong());
+        AddInteger(value.toLongLong());
         return;
     case QMetaType::Double: case QMetaType::Float:
-        PutFloat(out, value.toDouble());
+        AddFloat(value.toDouble());
         return;
     case QMetaType::QString:
-        PutBytes(out, TagText, value.toString().toUtf8());
+        PutBytes(TagText, value.toString().toUtf8());
         return;
     case QMetaType::QByteArray:
-        PutBytes(out, TagBytes, value.toByteArray());
+        PutBytes(TagBytes, value.toByteArray());
         return;
     case QMetaType::Bool:
-        out.append(value.toBool() ? TagTrue : TagFalse);
+        PutByte(value.toBool() ? TagTrue : TagFalse);
         return;
     case QMetaType::QDate:
-        out.append(TagDate);
-        PutSigned(out, value.toDate().toJulianDay());
+        PutByte(TagDate);
+        PutSigned(value.toDate().toJulianDay());
         return;
     case QMetaType::QTime:
-        out.append(TagTime);
-        PutNumber(out, quint64(value.toTime().msecsSinceStartOfDay()));
+        PutByte(TagTime);
+        PutNumber(quint64(value.toTime().msecsSinceStartOfDay()));
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        out.append(TagDateTime);
-        PutSigned(out, dt.date().toJulianDay());
-        PutNumber(out, quint64(dt.time().msecsSinceStartOfDay()));
+        PutByte(TagDateTime);
+        PutSigned(dt.date().toJulianDay());
+        PutNumber(quint64(dt.time().msecsSinceStartOfDay()));
         return;
     }
     default: {
         QByteArray streamed;
         QDataStream stream(&streamed, QIODevice::WriteOnly);
         stream << value;
-        PutBytes(out, TagOther, streamed);
+        PutBytes(TagOther, streamed);
         return;
     }
     }
 }
+
+namespace {
 
 class Reader
 {
@@ -205,65 +256,32 @@ qint64 TRowStore::ByteSize() const
     return size;
 }
 
-QByteArray &TRowStore::Current()
-{
-    if (m_chunks.isEmpty() || m_chunks.last().size() >= ChunkSize) {
-        m_chunks.append(QByteArray());
-        m_chunks.last().reserve(ChunkSize + ChunkSize / 16);
-    }
-    return m_chunks.last();
-}
-
 void TRowStore::BeginRow()
 {
-    m_rowStart = Current().size();
+    m_rowStart = m_used;
 }
 
-void TRowStore::AddValue(const QVariant &value)
+TRowStore::Location TRowStore::Written()
 {
-    PutValue(m_chunks.last(), value);
-}
-
-void TRowStore::AddNull()
-{
-    m_chunks.last().append(TagNull);
-}
-
-void TRowStore::AddInteger(qint64 value)
-{
-    PutInteger(m_chunks.last(), value);
-}
-
-void TRowStore::AddFloat(double value)
-{
-    PutFloat(m_chunks.last(), value);
-}
-
-void TRowStore::AddText(const char *utf8, qsizetype size)
-{
-    PutBytes(m_chunks.last(), TagText, utf8, size);
-}
-
-void TRowStore::AddBytes(const char *data, qsizetype size)
-{
-    PutBytes(m_chunks.last(), TagBytes, data, size);
+    if (m_chunks.isEmpty())
+        Room(0);   // a row of no columns still needs a chunk to point into
+    return Location{0, quint32(m_chunks.size() - 1), quint32(m_rowStart)};
 }
 
 qint64 TRowStore::EndRow()
 {
-    const qint64 id = m_nextId++;
-    m_rows.append(Location{id, quint32(m_chunks.size() - 1), quint32(m_rowStart)});
-    m_rowStart = -1;
-    return id;
+    Location location = Written();
+    location.Id = m_nextId++;
+    m_rows.append(location);
+    return location.Id;
 }
 
 TRowStore::Location TRowStore::Encode(const QVariantList &values)
 {
-    QByteArray &chunk = Current();
-    const Location location{0, quint32(m_chunks.size() - 1), quint32(chunk.size())};
+    BeginRow();
     for (int i = 0; i < m_columns; ++i)
-        PutValue(chunk, values.value(i, Null()));
-    return location;
+        AddValue(values.value(i, Null()));
+    return Written();
 }
 
 qint64 TRowStore::Append(const QVariantList &values)
@@ -309,6 +327,8 @@ qsizetype TRowStore::RowSize(const Location &location) const
 void TRowStore::Clear()
 {
     m_chunks.clear();
+    m_used = 0;
+    m_rowStart = 0;
     m_rows.clear();
     m_garbage = 0;
     m_ordered = true;
@@ -322,6 +342,8 @@ void TRowStore::Compact()
         rows << Row(i);
     const QList<Location> old = std::exchange(m_rows, {});
     m_chunks.clear();
+    m_used = 0;
+    m_rowStart = 0;
     m_garbage = 0;
     for (int i = 0; i < rows.size(); ++i) {
         Location location = Encode(rows.at(i));

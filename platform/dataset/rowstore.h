@@ -49,7 +49,14 @@ private:
         quint32 Chunk;
         quint32 Offset;
     };
-    QByteArray &Current();
+    char *Room(qsizetype n);
+    void PutByte(char c);
+    void PutRaw(const char *data, qsizetype size);
+    void PutNumber(quint64 n);
+    void PutSigned(qint64 n);
+    void PutBytes(char tag, const char *data, qsizetype size);
+    void PutBytes(char tag, const QByteArray &bytes);
+    Location Written();
     Location Encode(const QVariantList &values);
     qsizetype RowSize(const Location &location) const;
     void Compact();
@@ -60,5 +67,6 @@ private:
     qint64 m_nextId = 1;
     qint64 m_garbage = 0;
     bool m_ordered = true;      // ids grow with the position
-    qsizetype m_rowStart = -1;  // the row being added value by value
+    qsizetype m_used = 0;       // bytes written into the last chunk
+    qsizetype m_rowStart = 0;   // where the row being written begins in it
 };
