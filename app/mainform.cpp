@@ -6,13 +6,18 @@
 #include "app/tabs/registertabs.h"
 #include "app/tabs/tab.h"
 #include "data/connection/connection.h"
+#include "data/connection/defineconnectionform.h"
+#include "foundation/controls/dsmarker.h"
+#include "foundation/controls/extcontrols.h"
 #include "foundation/dfmutils.h"
 #include "foundation/fileutils.h"
 #include "foundation/iniutils.h"
+#include "foundation/msgbox.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
 #include "platform/ini/inifile.h"
 #include "platform/widgets/application.h"
+#include "platform/widgets/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,12 +29,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -49,6 +55,34 @@ public:
 QString savedFileName(const QString &name)
 {
     return GetDataPath() + name + QStringLiteral(".tvlnk");
+}
+
+// Copies a saved connection's file into the history folder under the first
+// free number; a connection that has no file yet has nothing to copy.
+void backupSavedFile(const QString &name)
+{
+    EnsureDataFolder();
+    const QString source = savedFileName(name);
+    if (!QFile::exists(source))
+        return;
+    const QString base = GetHistoryPath() + name + QStringLiteral(".tvlnk.~");
+    int n = 1;
+    while (QFile::exists(base + QString::number(n) + QLatin1Char('~')))
+        ++n;
+    const QString backup = base + QString::number(n) + QLatin1Char('~');
+    if (!QFile::copy(source, backup))
+        throw EStreamError(QStringLiteral("Unable to back up %1 to %2; the saved connection was not written")
+                               .arg(source, backup));
+    QFile::setPermissions(backup, ownerOnly);
+}
+
+// The lines of a memo as a string list holds them: none for an empty memo.
+QStringList memoLines(const QPlainTextEdit *memo)
+{
+    QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 QIcon treeIcon(int image)
@@ -79,6 +113,9 @@ TMainForm::TMainForm(QWidget *parent)
     resize(920, 600);
     createWidgets();
     createActions();
+    createMenus();
+    createToolBar();
+    createPopupMenus();
 
     RegisterConnections();
     RegisterTabClasses();
@@ -87,6 +124,11 @@ TMainForm::TMainForm(QWidget *parent)
                                .ReadString(settingsSection, QStringLiteral("ScramblerPassPhrase"),
                                            QString::fromLatin1(DefaultScramblerPassPhrase)));
     LoadConnectionList();
+
+    Marker = new TdsMarker(this);
+    Marker->resize(10, 10);
+    Marker->SetMarkerColor(Qt::blue);
+    Marker->SetDirection(TdsMarker::mdDown);
 }
 
 TMainForm::~TMainForm()
@@ -113,22 +155,28 @@ void TMainForm::createWidgets()
     for (int i = 0; i < 4; ++i)
         eFiles->setColumnWidth(i, widths[i]);
     eFiles->installEventFilter(this);
+    eFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(eFiles, &QTreeWidget::itemDoubleClicked, this, [this] { acOpenConnection->trigger(); });
     connect(eFiles, &QTreeWidget::currentItemChanged, this, &TMainForm::UpdateActions);
 
-    pMain = new QSplitter(Qt::Horizontal, central);
+    pMain = new TSplitter(Qt::Horizontal, central);
     pMain->setObjectName(QStringLiteral("pMain"));
     treeDb = new QTreeWidget(pMain);
     treeDb->setObjectName(QStringLiteral("treeDb"));
     treeDb->setHeaderHidden(true);
+    treeDb->setExpandsOnDoubleClick(false);
+    treeDb->installEventFilter(this);
+    treeDb->viewport()->installEventFilter(this);
     pageTabs = new QTabWidget(pMain);
     pageTabs->setObjectName(QStringLiteral("pageTabs"));
-    pageTabs->setMovable(true);
+    pageTabs->tabBar()->installEventFilter(this);
+    pageTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     pMain->setStretchFactor(1, 1);
     pMain->setSizes({201, 700});
     pMain->hide();
     connect(pageTabs, &QTabWidget::currentChanged, this, &TMainForm::UpdateActions);
     connect(treeDb, &QTreeWidget::currentItemChanged, this, &TMainForm::UpdateActions);
+    connect(treeDb, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { treeDbDblClick(); }); });
 
     layout->addWidget(eFiles);
     layout->addWidget(pMain);
@@ -154,33 +202,6 @@ void TMainForm::createWidgets()
         m_statusPanels[i]->setMinimumWidth(i == 0 ? 150 : 50);
         statusBar()->addWidget(m_statusPanels[i]);
     }
-}
-
-void TMainForm::createActions()
-{
-    acOpenConnection = new QAction(QStringLiteral("&Open connection"), this);
-    acOpenConnection->setObjectName(QStringLiteral("acOpenConnection"));
-    connect(acOpenConnection, &QAction::triggered, this, [this] { run([this] { acOpenConnectionExecute(); }); });
-    acCloseConnection = new QAction(QStringLiteral("&Close connection"), this);
-    acCloseConnection->setObjectName(QStringLiteral("acCloseConnection"));
-    acCloseConnection->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(acCloseConnection, &QAction::triggered, this, [this] { run([this] { acCloseConnectionExecute(); }); });
-    acExit = new QAction(QStringLiteral("E&xit"), this);
-    acExit->setObjectName(QStringLiteral("acExit"));
-    connect(acExit, &QAction::triggered, this, &QWidget::close);
-
-    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    fileMenu->addAction(acOpenConnection);
-    fileMenu->addAction(acCloseConnection);
-    fileMenu->addSeparator();
-    fileMenu->addAction(acExit);
-
-    auto *toolBar = addToolBar(QStringLiteral("ToolBar1"));
-    toolBar->setObjectName(QStringLiteral("ToolBar1"));
-    toolBar->setMovable(false);
-    toolBar->addAction(acOpenConnection);
-    toolBar->addAction(acCloseConnection);
-    m_filterAction = toolBar->addWidget(pFilter);
 }
 
 void TMainForm::run(const std::function<void()> &command)
@@ -293,36 +314,28 @@ void TMainForm::closeEvent(QCloseEvent *event)
     }
 }
 
-bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+void TMainForm::WithStatus(int panel, const QString &text, const std::function<void()> &command,
+                           const std::function<QString()> &after)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (watched == eFiles && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
-            acOpenConnection->trigger();
-            return true;
-        }
-        if (watched == eFilter && key == Qt::Key_Down && eFiles->topLevelItemCount() > 0) {
-            eFiles->setCurrentItem(eFiles->topLevelItem(0));
-            eFiles->setFocus();
-            return true;
-        }
+    SetStatus(panel, text);
+    try {
+        command();
+    } catch (...) {
+        SetStatus(panel, after());
+        throw;
     }
-    return QMainWindow::eventFilter(watched, event);
+    SetStatus(panel, after());
 }
 
 void TMainForm::acOpenConnectionExecute()
 {
     if (eFiles->isHidden() || !eFiles->currentItem())
         return;
-    SetStatus(0, QStringLiteral(" Working..."));
-    try {
-        OpenConnection(eFiles->currentItem()->text(0));
+    const QString name = eFiles->currentItem()->text(0);
+    WithStatus(0, QStringLiteral(" Working..."), [&] {
+        OpenConnection(name);
         UpdateActions();
-    } catch (...) {
-        SetStatus(0, QStringLiteral(" Ready"));
-        throw;
-    }
-    SetStatus(0, QStringLiteral(" Ready"));
+    }, [] { return QStringLiteral(" Ready"); });
 }
 
 void TMainForm::OpenConnection(const QString &name)
@@ -332,23 +345,28 @@ void TMainForm::OpenConnection(const QString &name)
     delete m_rezovuziFile.data();
     m_rezovuziFile = new TTarvelRezovuziFile(this);
     m_rezovuziFile->ConnectionName = name;
-    bool opened = false;
-    try {
+    EnterWorkspace([&] {
         StringsToComponent(*m_rezovuziFile, LoadStringsFromFile(savedFileName(name)), false);
-        TConnection *connection = m_rezovuziFile->Connection();
-        if (!connection)
+        if (!m_rezovuziFile->Connection())
             throw Exception(QStringLiteral("The saved connection %1 names no known connection type").arg(name));
-        connection->Open();
-        opened = true;
+        m_rezovuziFile->Connection()->Open();
         FillTree();
         RestoreTabs();
+    });
+}
+
+void TMainForm::EnterWorkspace(const std::function<void()> &open)
+{
+    try {
+        open();
     } catch (...) {
         // back to the list: nothing of this connection stays open or is saved later
         CloseAllPages();
-        if (opened)
-            m_rezovuziFile->Connection()->Close();
+        if (TConnection *connection = m_rezovuziFile->Connection())
+            connection->Close();
         delete m_rezovuziFile.data();
         m_currentName.clear();
+        UpdateActions();
         throw;
     }
     SetCaption();
@@ -397,26 +415,17 @@ void TMainForm::SetCaption()
     setWindowTitle(QStringLiteral("Tarvel Database Rezovuzi - ") + m_currentName);
 }
 
-void TMainForm::BackupConnectionFile()
+void TMainForm::WriteConnectionFile(TTarvelRezovuziFile &file, const QString &name)
 {
-    EnsureDataFolder();
-    const QString source = savedFileName(m_currentName);
-    if (!QFile::exists(source))
-        return;
-    const QString base = GetHistoryPath() + m_currentName + QStringLiteral(".tvlnk.~");
-    int n = 1;
-    while (QFile::exists(base + QString::number(n) + QLatin1Char('~')))
-        ++n;
-    const QString backup = base + QString::number(n) + QLatin1Char('~');
-    if (!QFile::copy(source, backup))
-        throw EStreamError(QStringLiteral("Unable to back up %1 to %2; the saved connection was not written")
-                               .arg(source, backup));
-    QFile::setPermissions(backup, ownerOnly);
+    CheckConnectionName(name);
+    backupSavedFile(name);
+    QStringList lines;
+    ComponentToStrings(file, lines);
+    SaveStringsToFile(lines, savedFileName(name), ownerOnly);
 }
 
 void TMainForm::SaveConnection()
 {
-    BackupConnectionFile();
     m_rezovuziFile->TabList.clear();
     m_rezovuziFile->SetActiveTab(pageTabs->currentIndex());
     for (int i = 0; i < pageTabs->count(); ++i) {
@@ -425,9 +434,7 @@ void TMainForm::SaveConnection()
             m_rezovuziFile->TabList << tab;
         }
     }
-    QStringList lines;
-    ComponentToStrings(*m_rezovuziFile, lines);
-    SaveStringsToFile(lines, savedFileName(m_currentName), ownerOnly);
+    WriteConnectionFile(*m_rezovuziFile, m_currentName);
     UpdateActions();
 }
 
@@ -440,6 +447,8 @@ void TMainForm::CloseAllPages()
 
 void TMainForm::acCloseConnectionExecute()
 {
+    if (m_currentName.isEmpty())
+        return;
     SaveConnection();
     CloseAllPages();
     m_rezovuziFile->Connection()->Close();
@@ -453,19 +462,102 @@ void TMainForm::LeaveWorkspace()
     eFiles->show();
     eFiles->setFocus();
     m_currentName.clear();
+    SetStatus(1, QString());
+    UpdateActions();
+}
+
+void TMainForm::acNewExecute()
+{
+    if (eFiles->isHidden())
+        return;
+    TDefineConnectionForm form(this);
+    if (ExecModal(form) != QDialog::Accepted || !form.Connection())
+        return;
+    const QString name = form.eName->text();
+    if (QFile::exists(savedFileName(name))
+        && !Confirm(QStringLiteral("A saved connection named %1 exists already. Replace it?").arg(name)))
+        return;
+    try {
+        CreateConnection(name, *form.Connection(), memoLines(form.eDescription));
+    } catch (...) {
+        // the new file may be written although connecting failed: list it
+        LoadConnectionList();
+        UpdateActions();
+        throw;
+    }
+    LoadConnectionList();
+    UpdateActions();
+}
+
+void TMainForm::CreateConnection(const QString &name, const TConnection &connection, const QStringList &description)
+{
+    CheckConnectionName(name);
+    WaitCursor wait;
+    m_currentName = name;
+    delete m_rezovuziFile.data();
+    m_rezovuziFile = new TTarvelRezovuziFile(this);
+    m_rezovuziFile->SetConnectionType(connection.ClassName());
+    m_rezovuziFile->Connection()->Assign(connection);
+    m_rezovuziFile->SetDescription(description);
+    m_rezovuziFile->ConnectionName = name;
+    EnterWorkspace([&] {
+        SaveConnection();
+        m_rezovuziFile->Connection()->Open();
+        FillTree();
+    });
+}
+
+void TMainForm::acEditConnectionExecute()
+{
+    if (eFiles->isHidden() || !eFiles->currentItem())
+        return;
+    const int index = eFiles->indexOfTopLevelItem(eFiles->currentItem());
+    const QString oldName = eFiles->currentItem()->text(0);
+    TTarvelRezovuziFile file;
+    StringsToComponent(file, LoadStringsFromFile(savedFileName(oldName)), false);
+    TDefineConnectionForm form(this);
+    form.eName->setText(oldName);
+    form.eDescription->setPlainText(file.Description().join(QLatin1Char('\n')));
+    if (file.Connection())
+        form.LoadConnection(*file.Connection());
+    if (ExecModal(form) != QDialog::Accepted || !form.Connection()) {
+        UpdateActions();
+        return;
+    }
+    const QString name = form.eName->text();
+    if (name != oldName && QFile::exists(savedFileName(name))
+        && !Confirm(QStringLiteral("A saved connection named %1 exists already. Replace it?").arg(name))) {
+        UpdateActions();
+        return;
+    }
+    {
+        WaitCursor wait;
+        file.SetConnectionType(form.Connection()->ClassName());
+        file.Connection()->Assign(*form.Connection());
+        file.SetDescription(memoLines(form.eDescription));
+        // the workspace stays as it was saved: its tabs in their order and its active tab
+        file.TabList = file.Tabs();
+        WriteConnectionFile(file, name);
+    }
+    LoadConnectionList();
+    if (index < eFiles->topLevelItemCount())
+        eFiles->setCurrentItem(eFiles->topLevelItem(index));
+    UpdateActions();
+}
+
+void TMainForm::acDeleteConnectionExecute()
+{
+    if (eFiles->isHidden() || !eFiles->currentItem())
+        return;
+    const QString name = eFiles->currentItem()->text(0);
+    if (!Confirm(QStringLiteral("Delete %1").arg(name)))
+        return;
+    DeleteFileGetError(savedFileName(name));
+    LoadConnectionList();
     UpdateActions();
 }
 
 TTarvelDbRezovuziTab *TMainForm::GetActiveTab() const
 {
     return TTarvelDbRezovuziTab::FromSheet(pageTabs->currentWidget());
-}
-
-void TMainForm::UpdateActions()
-{
-    const bool listVisible = !eFiles->isHidden();
-    const bool selected = listVisible && eFiles->currentItem();
-    acOpenConnection->setEnabled(selected);
-    acCloseConnection->setEnabled(!pMain->isHidden());
-    m_filterAction->setVisible(listVisible);
 }

@@ -3,15 +3,20 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TdsMarker;
 class TIniFile;
 #include "app/splashform.h"
+class TConnection;
 class TTarvelDbRezovuziTab;
 #include "app/rezovuzifile.h"
 
@@ -41,17 +46,58 @@ public:
     void FillConnectionList();
     const QList<TConnectionItem> &Connections() const { return m_connections; }
 
+    // Saved connections: new, edit, delete, and the new one saved and opened.
+    void acNewExecute();
+    void acEditConnectionExecute();
+    void acDeleteConnectionExecute();
+    void CreateConnection(const QString &name, const TConnection &connection, const QStringList &description);
+
     // Opening, saving and closing a workspace.
     void OpenConnection(const QString &name);
     void FillTree();
     void RestoreTabs();
     void SaveConnection();
-    void BackupConnectionFile();
     void CloseAllPages();
     void SetCaption();
 
     void acOpenConnectionExecute();
     void acCloseConnectionExecute();
+
+    // New tabs.
+    void acOpenQueryExecute();
+    void acOpenTableExecute();
+    void acNewQueryExecute();
+    // A new query tab holding text, with text as its first history entry; not run.
+    void NewQueryTab(const QString &text);
+    void ApplyTabDefaults(TTarvelDbRezovuziTab *tab);
+
+    // Commands on the active tab.
+    void acExecuteExecute();
+    void acBackExecute();
+    void acForwardExecute();
+    void acClearHistoryExecute();
+    void acCopyTabExecute();
+    void acCloseTabExecute();
+    void acRenameTabExecute();
+    void acLockTabExecute();
+    void acSaveHistoryExecute();
+    void acExecuteAtLoadExecute();
+    void acOpenExecute();
+    void acSaveExecute();
+    void acStartTransactionExecute();
+    void acCommitExecute();
+    void acRollbackExecute();
+    void acHelpExecute();
+    // Closes the page at index unless its tab is locked.
+    void CloseTab(int index);
+    void RefreshAllTabs();
+
+    // The tree: a tab for the selected node, and the menu's items.
+    void treeDbDblClick();
+    void popupTreePopup();
+    void popupPageControlPopup();
+    // "Script table as": the statement for the selected table in a new query tab.
+    void ScriptTableAs(const std::function<QString(TConnection &, const QString &)> &script);
 
     void UpdateActions();
     // The tab of the active page, or nullptr.
@@ -64,16 +110,65 @@ public:
     void SetStatus(int panel, const QString &text);
     QString Status(int panel) const;
     void SetSplash(TSplashForm *splash) { m_splash = splash; }
+    // The help file: "TarvelDBRezovuzi.chm" in the program's folder.
+    static QString HelpFileName();
 
-    QTreeWidget *eFiles;
-    QWidget *pFilter;
-    QLineEdit *eFilter;
-    QSplitter *pMain;
-    QTreeWidget *treeDb;
-    QTabWidget *pageTabs;
+    QTreeWidget *eFiles = nullptr;
+    QWidget *pFilter = nullptr;
+    QLineEdit *eFilter = nullptr;
+    QSplitter *pMain = nullptr;
+    QTreeWidget *treeDb = nullptr;
+    QTabWidget *pageTabs = nullptr;
+    TdsMarker *Marker = nullptr;
+
+    QAction *acNew;
+    QAction *acEditConnection;
+    QAction *acDeleteConnection;
     QAction *acOpenConnection;
     QAction *acCloseConnection;
+    QAction *acOptions;
+    QAction *acPageSetup;
+    QAction *acPrint;
+    QAction *acExport;
+    QAction *acImportWizard;
     QAction *acExit;
+    QAction *acRenameTab;
+    QAction *acCopyTab;
+    QAction *acLockTab;
+    QAction *acSaveHistory;
+    QAction *acExecuteAtLoad;
+    QAction *acCloseTab;
+    QAction *acClearHistory;
+    QAction *acOpenQuery;
+    QAction *acOpenTable;
+    QAction *acNewQuery;
+    QAction *acOpen;
+    QAction *acSave;
+    QAction *acExecute;
+    QAction *acBack;
+    QAction *acForward;
+    QAction *acStartTransaction;
+    QAction *acCommit;
+    QAction *acRollback;
+    QAction *acHelp;
+    QAction *mnuAbout;
+
+    QMenu *popupFiles;
+    QMenu *popupTree;
+    QMenu *popupPageControl;
+    // The tree menu's own items.
+    QAction *mnuTreeOpenQuery;
+    QAction *mnuTreeOpenTable;
+    QAction *mnuTreeNewQuery;
+    QAction *mnuProperties;
+    QAction *mnuRefresh;
+    QMenu *mnuScript;
+    QAction *mnuCreate;
+    QAction *mnuDrop;
+    QAction *mnuSelect;
+    QAction *mnuInsert;
+    QAction *mnuUpdate;
+    QAction *mnuDelete;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,10 +178,41 @@ protected:
 private:
     void createWidgets();
     void createActions();
+    void createMenus();
+    void createToolBar();
+    void createPopupMenus();
+    QAction *newAction(const char *name, const QString &caption, const QKeySequence &shortcut,
+                       void (TMainForm::*execute)());
     void FormShow();
     // Runs a command; errors reach the application's error display.
     void run(const std::function<void()> &command);
+    // Runs the opening steps; on success shows the workspace, on an error
+    // leaves nothing of the connection open and goes on with the error.
+    void EnterWorkspace(const std::function<void()> &open);
     void LeaveWorkspace();
+    // Shows text in a status panel while command runs, and afterwards (also
+    // after an error) what after gives.
+    void WithStatus(int panel, const QString &text, const std::function<void()> &command,
+                    const std::function<QString()> &after);
+    // Writes a saved connection under a name: the file there is backed up first.
+    void WriteConnectionFile(TTarvelRezovuziFile &file, const QString &name);
+
+    // The selected tree node's kind (-1 when none) and text.
+    int SelectedNodeKind() const;
+    QString SelectedNodeText() const;
+    bool TableSelected() const;
+    TConnection *OpenConnectionObject() const;
+    // Shows the tab's page (a new one) and runs the tab.
+    void ShowNewTab(TTarvelDbRezovuziTab *tab, bool execute);
+    template <class Tab>
+    void ShowInfoTab();
+
+    // Tab dragging on the page control's tab strip.
+    bool pageTabsMouseEvent(QEvent *event);
+    void pageTabsDragOver(const QPoint &position);
+    void pageTabsDragDrop(const QPoint &position);
+    void pageTabsEndDrag();
+    bool treeDbKeyDown(int key);
 
     static constexpr int DesignedTreeWidth = 201;
 
@@ -97,4 +223,8 @@ private:
     QLabel *m_statusPanels[2];
     QPointer<TSplashForm> m_splash;
     bool m_shown = false;
+    // A left press on a tab that may become a drag.
+    QPoint m_dragStart;
+    bool m_dragPending = false;
+    bool m_dragging = false;
 };

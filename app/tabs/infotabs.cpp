@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -62,10 +63,25 @@ TTabFrame *TConnectionTab::CreateFrame()
     return new TConnectionFrame(this);
 }
 
+QStringList MaskPasswords(const QStringList &lines)
+{
+    static const QRegularExpression labelled(QStringLiteral("^(\\s*[^:=]*(?:password|pwd)[^:=]*:\\s*)\\S.*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression assigned(QStringLiteral("\\b((?:password|pwd)\\s*=\\s*)[^;]+"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList masked;
+    for (QString line : lines) {
+        line.replace(labelled, QStringLiteral("\\1****"));
+        line.replace(assigned, QStringLiteral("\\1****"));
+        masked << line;
+    }
+    return masked;
+}
+
 void TConnectionTab::Execute(bool)
 {
     QPlainTextEdit *info = static_cast<TConnectionFrame *>(Frame())->eInfo;
     QStringList lines;
     RezovuziFile()->Connection()->GetInfo(lines);
-    info->setPlainText(lines.join(QLatin1Char('\n')));
+    info->setPlainText(MaskPasswords(lines).join(QLatin1Char('\n')));
 }

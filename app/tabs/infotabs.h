@@ -21,11 +21,16 @@ public:
     using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
     void Execute(bool atLoad) override;
     void AfterLoad() override { Execute(false); }
+    bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
     int GetImageIndex() const override { return 27; }
 
 protected:
     TTabFrame *CreateFrame() override;
 };
+
+// Hides the passwords in information lines: the value of a "Password: "
+// line, and of "Password=" or "PWD=" in a connection string.
+QStringList MaskPasswords(const QStringList &lines);
 
 class TConnectionFrame : public TTabFrame
 {
@@ -41,8 +46,11 @@ class TConnectionTab : public TTarvelDbRezovuziTab
     Q_OBJECT
 public:
     using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
+    // The connection's lines, passwords masked whatever the kind writes.
     void Execute(bool atLoad) override;
     void AfterLoad() override { Execute(false); }
+    bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
+    bool CanRename() const override { return false; }
     int GetImageIndex() const override { return 26; }
 
 protected:

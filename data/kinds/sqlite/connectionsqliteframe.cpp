@@ -20,6 +20,8 @@ TConnectionSQLiteFrame::TConnectionSQLiteFrame(TConnection *connection, QWidget 
     btnDatabaseName->setFixedWidth(30);
     eEncoding = new QLineEdit(QStringLiteral("UTF8"), this);
     eEncoding->setObjectName(QStringLiteral("eEncoding"));
+    // an empty encoding means UTF-8 too
+    eEncoding->setPlaceholderText(QStringLiteral("UTF8"));
     connect(btnDatabaseName, &QPushButton::clicked, this, &TConnectionSQLiteFrame::btnDatabaseNameClick);
 
     auto *grid = new QGridLayout(this);

@@ -1,0 +1,648 @@
+#include "app/datapath.h"
+#include "app/dialogs/renametabform.h"
+#include "app/mainform.h"
+#include "app/rezovuzifile.h"
+#include "app/tabs/infotabs.h"
+#include "app/tabs/querytab.h"
+#include "app/tabs/tabletab.h"
+#include "data/connection/connection.h"
+#include "support/dialogrecorder.h"
+#include "foundation/controls/dsmarker.h"
+
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray savedText(const QString &database, const QByteArray &tabs = QByteArray(), int activeTab = -1)
+{
+    return "object TTarvelRezovuziFile\r\n"
+           "  ConnectionType = 'TConnectionSQLite'\r\n"
+           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
+           "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+               const QPoint &position)
+{
+    QMouseEvent event(type, position, widget->mapToGlobal(position), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+QStringList tabTexts(const QTabWidget *pages)
+{
+    QStringList texts;
+    for (int i = 0; i < pages->count(); ++i)
+        texts << pages->tabText(i);
+    return texts;
+}
+
+// The actions whose enabling the main window computes.
+QList<QAction *> ruledActions(const TMainForm &form)
+{
+    return {form.acNew, form.acEditConnection, form.acDeleteConnection, form.acOpenConnection,
+            form.acCloseConnection, form.acOptions, form.acPageSetup, form.acPrint, form.acExport,
+            form.acImportWizard, form.acRenameTab, form.acCopyTab, form.acLockTab, form.acSaveHistory,
+            form.acExecuteAtLoad, form.acCloseTab, form.acClearHistory, form.acOpenQuery, form.acOpenTable,
+            form.acNewQuery, form.acOpen, form.acSave, form.acExecute, form.acBack, form.acForward,
+            form.acStartTransaction, form.acCommit, form.acRollback, form.mnuScript->menuAction(), form.mnuCreate};
+}
+
+QString actionName(const QAction *action)
+{
+    return action->menu() ? action->menu()->objectName() : action->objectName();
+}
+
+// Takes the addresses the program asks the desktop to open.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl &url) { urls << url; }
+};
+
+} // namespace
+
+class TestMainActions : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_home = nullptr;
+    QString m_database;
+
+    QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
+    // Opens the saved connection "shop" on the test database.
+    void openShop(TMainForm &form, const QByteArray &tabs = QByteArray(), int activeTab = -1)
+    {
+        writeFile(saved(QStringLiteral("shop")), savedText(m_database, tabs, activeTab));
+        form.LoadConnectionList();
+        form.OpenConnection(QStringLiteral("shop"));
+    }
+
+    static QTreeWidgetItem *node(TMainForm &form, const QString &which)
+    {
+        QTreeWidgetItem *root = form.treeDb->topLevelItem(0);
+        if (which == QLatin1String("root"))
+            return root;
+        QTreeWidgetItem *tables = root->child(0);
+        if (which == QLatin1String("tables"))
+            return tables;
+        for (int i = 0; i < tables->childCount(); ++i)
+            if (tables->child(i)->text(0) == which)
+                return tables->child(i);
+        return nullptr;
+    }
+
+    static void select(TMainForm &form, const QString &which)
+    {
+        if (which.isEmpty())
+            form.treeDb->setCurrentItem(nullptr);
+        else
+            form.treeDb->setCurrentItem(node(form, which));
+    }
+
+    // A tab of a kind made by the main window's own commands.
+    static void makeTab(TMainForm &form, const QString &kind)
+    {
+        if (kind == QLatin1String("connection")) {
+            select(form, QStringLiteral("root"));
+            form.treeDbDblClick();
+        } else if (kind == QLatin1String("tables")) {
+            select(form, QStringLiteral("tables"));
+            form.treeDbDblClick();
+        } else if (kind == QLatin1String("query")) {
+            select(form, QStringLiteral("customers"));
+            form.acOpenQueryExecute();
+        } else if (kind == QLatin1String("new query")) {
+            form.acNewQueryExecute();
+        } else if (kind == QLatin1String("table")) {
+            select(form, QStringLiteral("customers"));
+            form.acOpenTableExecute();
+        }
+    }
+
+    static int countRows(const QString &database, const QString &table)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("second"));
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery query(QStringLiteral("SELECT COUNT(*) FROM ") + table, db);
+                if (query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+        return count;
+    }
+
+private slots:
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        QDir().mkpath(GetDataPath());
+        m_database = m_home->filePath(QStringLiteral("shop.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_database);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO customers VALUES (1, 'Ann'), (2, 'bob'), (3, 'Cid')")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE \"order items\" (id INTEGER PRIMARY KEY, \"select\" TEXT, qty INTEGER)")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)")));
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE child (id INTEGER PRIMARY KEY, parent INTEGER "
+                                          "REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+    void cleanup()
+    {
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void enablingMatrix_data()
+    {
+        QTest::addColumn<bool>("workspace");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("tab");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QStringList>("enabled");
+        QTest::addColumn<QStringList>("checked");
+        const QStringList list{"acNew", "acEditConnection", "acDeleteConnection", "acOpenConnection"};
+        const QStringList tabCommands{"acCloseConnection", "acCopyTab", "acLockTab", "acSaveHistory",
+                                      "acExecuteAtLoad", "acNewQuery", "acOpen", "acSave", "acExecute"};
+        const QStringList unlocked{"acRenameTab", "acCloseTab"};
+        const QStringList table{"acOpenQuery", "acOpenTable", "mnuScript"};
+        const QStringList flags{"acSaveHistory", "acExecuteAtLoad"};
+        QTest::newRow("list") << false << QString() << QString() << false << list << QStringList();
+        QTest::newRow("workspace, nothing selected, no tab")
+            << true << QString() << QString() << false << QStringList{"acCloseConnection", "acNewQuery"}
+            << QStringList();
+        QTest::newRow("table node, no tab")
+            << true << "customers" << QString() << false
+            << QStringList{"acCloseConnection", "acNewQuery"} + table << QStringList();
+        QTest::newRow("tables folder, connection tab")
+            << true << "tables" << "connection" << false << tabCommands + unlocked << flags;
+        QTest::newRow("root, tables tab, locked")
+            << true << "root" << "tables" << true << tabCommands << flags + QStringList{"acLockTab"};
+        QTest::newRow("table node, new query tab")
+            << true << "customers" << "new query" << false
+            << tabCommands + unlocked + table + QStringList{"acClearHistory", "acStartTransaction"} << flags;
+        QTest::newRow("table node, table tab, locked")
+            << true << "customers" << "table" << true
+            << tabCommands + table + QStringList{"acStartTransaction"} << flags + QStringList{"acLockTab"};
+        QTest::newRow("root, query tab")
+            << true << "root" << "query" << false
+            << tabCommands + unlocked + QStringList{"acClearHistory", "acStartTransaction"} << flags;
+    }
+    void enablingMatrix()
+    {
+        QFETCH(bool, workspace);
+        QFETCH(QString, node);
+        QFETCH(QString, tab);
+        QFETCH(bool, locked);
+        QFETCH(QStringList, enabled);
+        QFETCH(QStringList, checked);
+        TMainForm form;
+        form.show();
+        if (workspace) {
+            openShop(form);
+            makeTab(form, tab);
+            if (locked)
+                form.acLockTabExecute();
+            select(form, node);
+        } else {
+            writeFile(saved(QStringLiteral("shop")), savedText(m_database));
+            form.LoadConnectionList();
+            form.UpdateActions();
+        }
+        QStringList actualEnabled;
+        QStringList actualChecked;
+        for (const QAction *action : ruledActions(form)) {
+            if (action->isEnabled())
+                actualEnabled << actionName(action);
+            if (action->isChecked())
+                actualChecked << actionName(action);
+        }
+        enabled.sort();
+        checked.sort();
+        actualEnabled.sort();
+        actualChecked.sort();
+        QCOMPARE(actualEnabled, enabled);
+        QCOMPARE(actualChecked, checked);
+        // the search box is the tool bar's last item
+        QCOMPARE(form.findChild<QToolBar *>()->actions().constLast()->isVisible(), !workspace);
+    }
+
+    void treeMenu_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<bool>("scriptEnabled");
+        QTest::newRow("root") << "root" << QStringList{"Properties", "Script table as"} << false;
+        QTest::newRow("tables folder") << "tables" << QStringList{"Properties", "Refresh", "Script table as"} << false;
+        QTest::newRow("table") << "customers" << QStringList{"Open query", "Open table", "New query", "Script table as"}
+                               << true;
+    }
+    void treeMenu()
+    {
+        QFETCH(QString, node);
+        QFETCH(QStringList, visible);
+        QFETCH(bool, scriptEnabled);
+        TMainForm form;
+        form.show();
+        openShop(form);
+        QTreeWidgetItem *item = this->node(form, node);
+        const QPoint at = form.treeDb->visualItemRect(item).center();
+        sendMouse(form.treeDb->viewport(), QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at);
+        QCOMPARE(form.treeDb->currentItem(), item);
+        QTRY_VERIFY(form.popupTree->isVisible());
+        QStringList shown;
+        for (const QAction *action : form.popupTree->actions())
+            if (action->isVisible() && !action->isSeparator())
+                shown << action->text();
+        form.popupTree->close();
+        QCOMPARE(shown, visible);
+        QCOMPARE(form.mnuScript->isEnabled(), scriptEnabled);
+        QVERIFY(!form.mnuCreate->isEnabled());
+    }
+
+    void treeOpensTabsForItsNodes()
+    {
+        TMainForm form;
+        form.show();
+        openShop(form);
+        // the root twice: one connection tab, made active again
+        select(form, QStringLiteral("root"));
+        form.treeDbDblClick();
+        select(form, QStringLiteral("tables"));
+        form.treeDbDblClick();
+        select(form, QStringLiteral("root"));
+        form.treeDbDblClick();
+        QCOMPARE(tabTexts(form.pageTabs), (QStringList{"shop", "Tables"}));
+        QCOMPARE(form.pageTabs->currentIndex(), 0);
+        auto *tables = static_cast<TTablesFrame *>(form.RezovuziFile()->Tabs().at(1)->Frame());
+        QCOMPARE(tables->eTables->topLevelItemCount(), 4);
+
+        // a table: a query on it, named after it
+        select(form, QStringLiteral("order items"));
+        form.treeDbDblClick();
+        auto *query = qobject_cast<TQueryTab *>(form.GetActiveTab());
+        QVERIFY(query);
+        QCOMPARE(query->Description(), QStringLiteral("order items"));
+        QCOMPARE(query->SQLText(), QStringLiteral("SELECT * FROM \"order items\" LIMIT 100"));
+
+        // F5 on the tables folder reads the tables again
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+            db.setDatabaseName(m_database);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE added (id INTEGER)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+        select(form, QStringLiteral("tables"));
+        QTest::keyClick(form.treeDb, Qt::Key_F5);
+        QVERIFY(node(form, QStringLiteral("added")));
+    }
+
+    void closingTabs_data()
+    {
+        QTest::addColumn<int>("closed");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("active");
+        QTest::newRow("third of three") << 2 << QStringList{"shop", "Tables"} << "Tables";
+        QTest::newRow("second of three") << 1 << QStringList{"shop", "New query"} << "shop";
+        QTest::newRow("first of three") << 0 << QStringList{"Tables", "New query"} << "Tables";
+    }
+    void closingTabs()
+    {
+        QFETCH(int, closed);
+        QFETCH(QStringList, left);
+        QFETCH(QString, active);
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, QStringLiteral("connection"));
+        makeTab(form, QStringLiteral("tables"));
+        makeTab(form, QStringLiteral("new query"));
+        form.pageTabs->setCurrentIndex(closed);
+        form.acCloseTab->trigger();
+        QCOMPARE(tabTexts(form.pageTabs), left);
+        QCOMPARE(form.pageTabs->tabText(form.pageTabs->currentIndex()), active);
+        QCOMPARE(form.RezovuziFile()->Tabs().size(), 2);
+    }
+
+    void lockedTabsStayAndTheMiddleButtonClosesTheTabUnderIt()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        openShop(form);
+        makeTab(form, QStringLiteral("connection"));
+        makeTab(form, QStringLiteral("tables"));
+        makeTab(form, QStringLiteral("new query"));
+        form.pageTabs->setCurrentIndex(1);
+        form.acLockTabExecute();
+        QCOMPARE(form.pageTabs->tabText(1), QStringLiteral("*Tables"));
+        QVERIFY(!form.acRenameTab->isEnabled());
+
+        QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier);
+        QTabBar *bar = form.pageTabs->tabBar();
+        sendMouse(bar, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, bar->tabRect(1).center());
+        QCOMPARE(tabTexts(form.pageTabs), (QStringList{"shop", "*Tables", "New query"}));
+
+        // the middle button on a tab that is not active closes that tab, not the active one
+        sendMouse(bar, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, bar->tabRect(2).center());
+        QCOMPARE(tabTexts(form.pageTabs), (QStringList{"shop", "*Tables"}));
+        QCOMPARE(form.pageTabs->currentIndex(), 1);
+        sendMouse(bar, QEvent::MouseButtonRelease, Qt::MiddleButton, Qt::NoButton, bar->tabRect(0).center());
+        QCOMPARE(tabTexts(form.pageTabs), QStringList{"*Tables"});
+
+        // unlocked, it closes
+        form.acLockTabExecute();
+        QTest::keyClick(&form, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(form.pageTabs->count(), 0);
+        QVERIFY(form.RezovuziFile()->Tabs().isEmpty());
+    }
+
+    void draggingATab_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("onto");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("first onto third") << 0 << 2 << QStringList{"Tables", "New query", "shop"};
+        QTest::newRow("third onto first") << 2 << 0 << QStringList{"New query", "shop", "Tables"};
+        QTest::newRow("onto itself") << 1 << 1 << QStringList{"shop", "Tables", "New query"};
+        QTest::newRow("outside any tab") << 0 << -1 << QStringList{"shop", "Tables", "New query"};
+    }
+    void draggingATab()
+    {
+        QFETCH(int, from);
+        QFETCH(int, onto);
+        QFETCH(QStringList, order);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        openShop(form);
+        makeTab(form, QStringLiteral("connection"));
+        makeTab(form, QStringLiteral("tables"));
+        makeTab(form, QStringLiteral("new query"));
+        QTabBar *bar = form.pageTabs->tabBar();
+        const QString dragged = form.pageTabs->tabText(from);
+        const QPoint start = bar->tabRect(from).center();
+        // far enough to start a drag even onto the same tab; "outside" is below the strip
+        const QPoint end = onto >= 0 ? QPoint(bar->tabRect(onto).right() - 2, start.y())
+                                     : QPoint(start.x(), bar->height() + 30);
+        QVERIFY(bar->tabAt(end) == onto);
+
+        sendMouse(bar, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, start);
+        QCOMPARE(form.pageTabs->currentIndex(), from);
+        sendMouse(bar, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, start + QPoint(1, 0));
+        QVERIFY(!form.Marker->isVisible());
+        sendMouse(bar, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, (start + end) / 2);
+        sendMouse(bar, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, end);
+        if (onto >= 0) {
+            QVERIFY(form.Marker->isVisible());
+            const QPoint tab = bar->mapToGlobal(QPoint(bar->tabRect(onto).left(), 0));
+            QCOMPARE(form.Marker->pos(), tab - QPoint(5, 10));
+        }
+        sendMouse(bar, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, end);
+        QVERIFY(!form.Marker->isVisible());
+        QCOMPARE(tabTexts(form.pageTabs), order);
+        QCOMPARE(form.pageTabs->tabText(form.pageTabs->currentIndex()), dragged);
+
+        // the saved workspace keeps the new order
+        form.SaveConnection();
+        const QByteArray text = readFile(saved(QStringLiteral("shop")));
+        QCOMPARE(text.indexOf("object TConnectionTab") < text.indexOf("object TTablesTab"),
+                 order.indexOf("shop") < order.indexOf("Tables"));
+    }
+
+    void renamingTabs_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("fromTabMenu");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("query") << "new query" << true << "Orders by month" << "Orders by month";
+        QTest::newRow("empty name") << "new query" << false << "" << "";
+        QTest::newRow("tables tab") << "tables" << true << "All" << "All";
+        QTest::newRow("connection tab, Edit menu") << "connection" << false << "Info" << "Info";
+        QTest::newRow("connection tab, tab menu") << "connection" << true << "Info" << "shop";
+    }
+    void renamingTabs()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, fromTabMenu);
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, kind);
+        const QString before = form.pageTabs->tabText(0);
+        QString shownName;
+        QString title;
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            auto &rename = static_cast<TRenameTabForm &>(dialog);
+            title = rename.windowTitle();
+            shownName = rename.eName->text();
+            rename.eName->setText(typed);
+            return int(QDialog::Accepted);
+        });
+        if (fromTabMenu) {
+            QTabBar *bar = form.pageTabs->tabBar();
+            emit bar->customContextMenuRequested(bar->tabRect(0).center());
+            QTRY_VERIFY(form.popupPageControl->isVisible());
+            form.popupPageControl->close();
+        }
+        form.acRenameTab->trigger();
+        QCOMPARE(form.pageTabs->tabText(0), caption);
+        if (caption != before) {
+            QCOMPARE(title, QStringLiteral("Rename tab"));
+            QCOMPARE(shownName, before);
+            QCOMPARE(form.GetActiveTab()->Description(), typed);
+        }
+    }
+
+    void tabFlagsToggle()
+    {
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, QStringLiteral("new query"));
+        TTarvelDbRezovuziTab *tab = form.GetActiveTab();
+        QCOMPARE(static_cast<TDatasetTab *>(tab)->History()->Count(), 1);
+        form.acSaveHistory->trigger();
+        form.acExecuteAtLoad->trigger();
+        QVERIFY(!tab->SaveHistory());
+        QVERIFY(!tab->ExecuteAtLoad());
+        QVERIFY(!form.acSaveHistory->isChecked());
+        form.acClearHistory->trigger();
+        QCOMPARE(static_cast<TDatasetTab *>(tab)->History()->Count(), 0);
+    }
+
+    void newTabsTakeTheSettingsDefaults()
+    {
+        EnsureDataFolder();
+        writeFile(GetSettingsFileName(), "[Settings]\r\nTabsHistory=0\r\nExecuteTabs=0\r\n");
+        TMainForm form;
+        openShop(form);
+        makeTab(form, QStringLiteral("new query"));
+        QVERIFY(!form.GetActiveTab()->SaveHistory());
+        QVERIFY(!form.GetActiveTab()->ExecuteAtLoad());
+        // the information tabs keep their own defaults
+        makeTab(form, QStringLiteral("connection"));
+        QVERIFY(form.GetActiveTab()->SaveHistory());
+    }
+
+    void transactions_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::newRow("commit") << true << 1;
+        QTest::newRow("rollback") << false << 0;
+    }
+    void transactions()
+    {
+        QFETCH(bool, commit);
+        QFETCH(int, rowsAfter);
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, QStringLiteral("new query"));
+        TConnection *connection = form.RezovuziFile()->Connection();
+        form.acStartTransaction->trigger();
+        QCOMPARE(form.Status(1), QStringLiteral(" Transaction"));
+        QVERIFY(!form.acStartTransaction->isEnabled());
+        QVERIFY(form.acCommit->isEnabled());
+        QVERIFY(form.acRollback->isEnabled());
+        connection->ExecSQL(QStringLiteral("INSERT INTO parent VALUES (7)"), {});
+        QCOMPARE(countRows(m_database, QStringLiteral("parent")), 0);
+        (commit ? form.acCommit : form.acRollback)->trigger();
+        QCOMPARE(form.Status(1), QStringLiteral(" Ready"));
+        QVERIFY(!connection->InTransaction());
+        QVERIFY(form.acStartTransaction->isEnabled());
+        QVERIFY(!form.acCommit->isEnabled());
+        QCOMPARE(countRows(m_database, QStringLiteral("parent")), rowsAfter);
+    }
+
+    void aFailedCommitLeavesTheTransactionShown()
+    {
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, QStringLiteral("new query"));
+        TConnection *connection = form.RezovuziFile()->Connection();
+        connection->ExecSQL(QStringLiteral("PRAGMA foreign_keys = ON"), {});
+        form.acStartTransaction->trigger();
+        connection->ExecSQL(QStringLiteral("INSERT INTO child VALUES (1, 99)"), {});
+        DialogRecorder dialogs;
+        form.acCommit->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("FOREIGN KEY")), qPrintable(dialogs.Messages.first()));
+        QVERIFY(connection->InTransaction());
+        QCOMPARE(form.Status(1), QStringLiteral(" Transaction"));
+        QVERIFY(form.acRollback->isEnabled());
+        form.acRollback->trigger();
+        QCOMPARE(form.Status(1), QStringLiteral(" Ready"));
+        QCOMPARE(countRows(m_database, QStringLiteral("child")), 0);
+    }
+
+    void scriptTableAs_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("DROP") << "DROP" << "DROP TABLE \"order items\"";
+        QTest::newRow("SELECT") << "SELECT" << "SELECT * FROM \"order items\"";
+        QTest::newRow("INSERT") << "INSERT"
+                                << "INSERT INTO \"order items\"(\nid,\n\"select\",\nqty\n)\nVALUES (\n:id,\n:select,\n:qty\n)";
+        QTest::newRow("UPDATE") << "UPDATE"
+                                << "UPDATE \"order items\"\nSET id=:id,\n\"select\"=:select,\nqty=:qty\nWHERE conditions";
+        QTest::newRow("DELETE") << "DELETE" << "DELETE FROM \"order items\"\nWHERE conditions";
+    }
+    void scriptTableAs()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, text);
+        TMainForm form;
+        form.show();
+        openShop(form);
+        select(form, QStringLiteral("order items"));
+        QVERIFY(!form.mnuCreate->isEnabled());
+        QAction *script = nullptr;
+        for (QAction *action : form.mnuScript->actions())
+            if (action->text() == item)
+                script = action;
+        QVERIFY(script);
+        script->trigger();
+        auto *query = qobject_cast<TNewQueryTab *>(form.GetActiveTab());
+        QVERIFY(query);
+        QCOMPARE(query->Description(), QStringLiteral("New query"));
+        QCOMPARE(query->SQLText().replace(QLatin1String("\r\n"), QLatin1String("\n")), text);
+        QCOMPARE(query->History()->Count(), 1);
+        QCOMPARE(query->History()->Items(0)->SQL().join(QLatin1Char('\n')), text);
+    }
+
+    void passwordsAreMasked_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("password line") << "Password: c2VjcmV0" << "Password: ****";
+        QTest::newRow("empty password") << "Password: " << "Password: ";
+        QTest::newRow("user name") << "UserName: pwdadmin" << "UserName: pwdadmin";
+        QTest::newRow("connection string") << "  Provider=SQLOLEDB;Password=secret;PWD=other;Data Source=x"
+                                           << "  Provider=SQLOLEDB;Password=****;PWD=****;Data Source=x";
+        QTest::newRow("database name") << "Database name: /data/shop.db" << "Database name: /data/shop.db";
+    }
+    void passwordsAreMasked()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, shown);
+        QCOMPARE(MaskPasswords({line}), QStringList{shown});
+    }
+
+    void helpOpensTheHelpFileWhenThereIsOne()
+    {
+        TMainForm form;
+        const QString help = TMainForm::HelpFileName();
+        QVERIFY2(!QFile::exists(help), "the test's program folder holds no help file");
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        {
+            DialogRecorder dialogs;
+            form.acHelp->trigger();
+            QCOMPARE(dialogs.Messages.size(), 1);
+            QVERIFY(dialogs.Messages.first().contains(help));
+        }
+        QVERIFY(catcher.urls.isEmpty());
+        writeFile(help, "help");
+        form.acHelp->trigger();
+        QFile::remove(help);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(help)});
+    }
+};
+
+QTEST_MAIN(TestMainActions)
+#include "tst_mainactions.moc"
