@@ -1,12 +1,11 @@
 #include "foundation/datemask.h"
 
+#include "foundation/stringutils.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 
-#include <QList>
-#include <QStringList>
-
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -16,17 +15,36 @@ int positionOf(const QString &mask, const char *what)
     return int(mask.indexOf(QLatin1String(what))) + 1;
 }
 
-int toInteger(const QString &text)
+using Positions = std::array<int, 6>;
+
+// The positions of six letter groups in a mask. A scan reads many texts by
+// one mask: the positions are kept for the mask last asked for, per kind.
+template <const char *const *groups>
+const Positions &positionsIn(const QString &mask)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
-    if (!ok)
+    thread_local QString cachedMask;
+    thread_local Positions cached{};
+    if (!mask.isSharedWith(cachedMask) && mask != cachedMask) {
+        cachedMask = mask;
+        for (size_t i = 0; i < cached.size(); ++i)
+            cached[i] = positionOf(mask, groups[i]);
+    }
+    return cached;
+}
+
+constexpr const char *dateGroups[] = {"d", "m", "dd", "mm", "yy", "yyyy"};
+constexpr const char *timeGroups[] = {"h", "n", "s", "hh", "nn", "ss"};
+
+int toInteger(QStringView text)
+{
+    int value = 0;
+    if (!TextToInt(text, value))
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return value;
 }
 
 // The characters of text where a fixed-position part stands in the mask.
-int fixedPart(const QString &text, int position, int length)
+int fixedPart(QStringView text, int position, int length)
 {
     return toInteger(text.mid(position - 1, length));
 }
@@ -51,23 +69,32 @@ struct Component
     int position; // in the mask, 1-based; 0 when the mask lacks it
     int *value;
 };
+using Components = std::array<Component, 3>;
 
 // Separator form: one part of the text per component present in the mask,
 // in the order the components stand there; the last part is the rest of
 // the text, so a surplus separator makes it no number. False when no
 // component starts the mask.
-bool readSeparated(const QString &text, QChar separator, QList<Component> components)
+bool readSeparated(QStringView text, QChar separator, Components components)
 {
-    components.removeIf([](const Component &c) { return c.position == 0; });
-    std::sort(components.begin(), components.end(),
-              [](const Component &a, const Component &b) { return a.position < b.position; });
-    if (components.first().position != 1)
+    const auto end = std::remove_if(components.begin(), components.end(),
+                                    [](const Component &c) { return c.position == 0; });
+    // in mask order (three at most: sorted by hand)
+    for (auto i = components.begin() + 1; i < end; ++i) {
+        for (auto j = i; j > components.begin() && (j - 1)->position > j->position; --j)
+            std::swap(*(j - 1), *j);
+    }
+    if (components.begin() == end || components.front().position != 1)
         return false;
-    const QStringList pieces = text.split(separator);
-    const int last = int(components.size()) - 1;
-    for (int i = 0; i <= last; ++i) {
-        const QString part = i < last ? pieces.value(i) : pieces.mid(i).join(separator);
-        *components.at(i).value = toInteger(part);
+    qsizetype from = 0;
+    for (auto component = components.begin(); component != end; ++component) {
+        QStringView part;
+        if (from <= text.size()) {
+            const qsizetype at = component + 1 == end ? -1 : text.indexOf(separator, from);
+            part = at < 0 ? text.mid(from) : text.mid(from, at - from);
+            from = at < 0 ? text.size() + 1 : at + 1;
+        }
+        *component->value = toInteger(part);
     }
     return true;
 }
@@ -79,12 +106,13 @@ bool readSeparated(const QString &text, QChar separator, QList<Component> compon
 
 } // namespace
 
-QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate &today)
+QDate DateByMask(QStringView text, const QString &mask, const QDate &today)
 {
-    const int d = positionOf(mask, "d"), m = positionOf(mask, "m");
-    const int dd = positionOf(mask, "dd"), mm = positionOf(mask, "mm");
-    const int yy = positionOf(mask, "yy"), yyyy = positionOf(mask, "yyyy");
-    int day = 0, month = 0, year = YearOf(QDateTime(today, QTime(0, 0)));
+    const auto [d, m, dd, mm, yy, yyyy] = positionsIn<dateGroups>(mask);
+    int day = 0, month = 0, year = 0;
+    const auto currentYear = [&today] {
+        return (today.isValid() ? today : QDate::currentDate()).year();
+    };
     if (dd && mm) {
         day = fixedPart(text, dd, 2);
         month = fixedPart(text, mm, 2);
@@ -92,11 +120,14 @@ QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate 
             year = fixedPart(text, yyyy, 4);
         else if (yy)
             year = completeYear(fixedPart(text, yy, 2));
+        else
+            year = currentYear();
     } else if (d && m && !dd && !mm) {
-        const Component parts[] = {{d, &day}, {m, &month}, {yyyy ? yyyy : yy, &year}};
-        if (!readSeparated(text, separatorOf(mask, d, m), QList<Component>(std::begin(parts), std::end(parts))))
+        if (!readSeparated(text, separatorOf(mask, d, m), {{{d, &day}, {m, &month}, {yyyy ? yyyy : yy, &year}}}))
             rejectMask("date", mask);
-        if (yy && !yyyy)
+        if (!yy)
+            year = currentYear();
+        else if (!yyyy)
             year = completeYear(year);
     } else {
         rejectMask("date", mask);
@@ -104,21 +135,24 @@ QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate 
     const QDate date(year, month, day);
     if (year < 1 || year > 9999 || !date.isValid())
         throw EConvertError(QStringLiteral("Invalid argument to date encode"));
-    return QDateTime(date, QTime(0, 0));
+    return date;
 }
 
-QDateTime StrToTimeByMask(const QString &text, const QString &mask)
+QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate &today)
 {
-    const int h = positionOf(mask, "h"), n = positionOf(mask, "n"), s = positionOf(mask, "s");
-    const int hh = positionOf(mask, "hh"), nn = positionOf(mask, "nn"), ss = positionOf(mask, "ss");
+    return QDateTime(DateByMask(text, mask, today), QTime(0, 0));
+}
+
+QTime TimeByMask(QStringView text, const QString &mask)
+{
+    const auto [h, n, s, hh, nn, ss] = positionsIn<timeGroups>(mask);
     int hours = 0, minutes = 0, seconds = 0;
     if (hh && nn && ss) {
         hours = fixedPart(text, hh, 2);
         minutes = fixedPart(text, nn, 2);
         seconds = fixedPart(text, ss, 2);
     } else if (h && n && s && !hh && !nn && !ss) {
-        const Component parts[] = {{h, &hours}, {n, &minutes}, {s, &seconds}};
-        if (!readSeparated(text, separatorOf(mask, h, n), QList<Component>(std::begin(parts), std::end(parts))))
+        if (!readSeparated(text, separatorOf(mask, h, n), {{{h, &hours}, {n, &minutes}, {s, &seconds}}}))
             rejectMask("time", mask);
     } else {
         rejectMask("time", mask);
@@ -126,7 +160,12 @@ QDateTime StrToTimeByMask(const QString &text, const QString &mask)
     const QTime time(hours, minutes, seconds);
     if (!time.isValid())
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
-    return QDateTime(ZeroDateTime().date(), time);
+    return time;
+}
+
+QDateTime StrToTimeByMask(const QString &text, const QString &mask)
+{
+    return QDateTime(ZeroDateTime().date(), TimeByMask(text, mask));
 }
 
 quint16 YearOf(const QDateTime &value)

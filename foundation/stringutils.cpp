@@ -31,6 +31,29 @@ QString GetToken(const QString &text, QChar separator, int index)
     return text.mid(start, end < 0 ? -1 : end - start);
 }
 
+bool TextToInt(QStringView text, int &value)
+{
+    text = text.trimmed();
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative || text.startsWith(QLatin1Char('+')))
+        text = text.mid(1);
+    if (text.isEmpty())
+        return false;
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 number = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < '0' || c.unicode() > '9')
+            return false;
+        number = number * 10 + (c.unicode() - '0');
+        if (number > limit)
+            return false;
+    }
+    if (!negative && number == limit)
+        return false;
+    value = int(negative ? -number : number);
+    return true;
+}
+
 QChar CharAt(const QString &text, int index)
 {
     return index >= 1 && index <= text.size() ? text.at(index - 1) : QChar(0);
@@ -40,41 +63,54 @@ namespace {
 
 const QChar quote(QLatin1Char('"'));
 
-// A field read with quoting loses its opening quote, and its last character
-// when that is the quote that closed it; a doubled quote stands for one.
-QString unquote(const QString &raw, bool inQuotes)
+// A quoted field ends with the quote that closed it unless its quotes stay open.
+bool endsWithClosingQuote(QStringView raw, bool inQuotes)
 {
-    const bool closed = !inQuotes && raw.size() > 1 && raw.endsWith(quote);
-    QString inner = raw.mid(1, closed ? raw.size() - 2 : -1);
-    return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return !inQuotes && raw.size() > 1 && raw.endsWith(quote);
 }
 
 } // namespace
 
-void ReadField(const QString &line, QChar separator, int &position, QString &field, bool quoted)
+TFieldSpan ReadFieldSpan(QStringView line, QChar separator, int &position, bool quoted)
 {
-    const int start = position;
-    bool wasQuoted = false;
+    TFieldSpan span;
+    span.start = position;
     bool inQuotes = false;
-    const int length = line.size();
+    const int length = int(line.size());
     while (position <= length) {
         const QChar c = line.at(position - 1);
         if (quoted && c == quote) {
-            if (position == start)
-                wasQuoted = inQuotes = true;
+            if (position == span.start)
+                span.quoted = inQuotes = true;
             else if (position < length && line.at(position) == quote)
                 ++position;
             else
                 inQuotes = false;
         } else if (c == separator && !inQuotes) {
-            const QString raw = line.mid(start - 1, position - start);
-            field = wasQuoted ? unquote(raw, false) : raw;
+            span.length = position - span.start;
+            span.closed = span.quoted && endsWithClosingQuote(line.mid(span.start - 1, span.length), false);
             ++position;
-            return;
+            return span;
         }
         ++position;
     }
-    const QString raw = start < position ? line.mid(start - 1) : QString();
-    field = wasQuoted ? unquote(raw, inQuotes) : raw;
+    span.length = qMax(0, length + 1 - span.start);
+    span.closed = span.quoted && endsWithClosingQuote(line.mid(span.start - 1, span.length), inQuotes);
     position = length + 1;
+    return span;
+}
+
+// A field read with quoting loses its opening quote, and its last character
+// when that is the quote that closed it; a doubled quote stands for one.
+QString FieldSpanText(QStringView line, const TFieldSpan &span)
+{
+    const QStringView raw = line.mid(span.start - 1, span.length);
+    if (!span.quoted)
+        return raw.toString();
+    return raw.mid(1, span.closed ? raw.size() - 2 : -1).toString().replace(QStringLiteral("\"\""), QStringLiteral("\""));
+}
+
+void ReadField(const QString &line, QChar separator, int &position, QString &field, bool quoted)
+{
+    field = FieldSpanText(line, ReadFieldSpan(line, separator, position, quoted));
 }

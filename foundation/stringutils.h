@@ -13,8 +13,29 @@ int TokenCount(const QString &text, QChar separator);
 // The 0-based index-th token; empty when there are fewer tokens.
 QString GetToken(const QString &text, QChar separator, int index);
 
+// A decimal integer with blanks around it and an optional sign, as
+// QString::toInt reads it, without allocating; false for any other text and
+// for a value outside 32 bits.
+bool TextToInt(QStringView text, int &value);
+
 // The character at a 1-based index; the character 0 past the end.
 QChar CharAt(const QString &text, int index);
+
+// Where one field of a delimited line stands in its raw form, quotes
+// included, as ReadField finds it.
+struct TFieldSpan
+{
+    int start = 1;       // 1-based
+    int length = 0;
+    bool quoted = false; // opened by a double quote (read with quoting)
+    bool closed = false; // and ended by the quote that closed it
+};
+
+// ReadField without taking the value out of the line.
+TFieldSpan ReadFieldSpan(QStringView line, QChar separator, int &position, bool quoted);
+// The value of a field: a quoted one without its quotes, a doubled quote
+// standing for one.
+QString FieldSpanText(QStringView line, const TFieldSpan &span);
 
 // Reads one field of a delimited line from the 1-based position, which moves
 // past the field and its separator. With quoting, a field that starts with a

@@ -166,6 +166,40 @@ private slots:
         QCOMPARE(Crc32("123456789"), 0xCBF43926u);
         QCOMPARE(Crc32(""), 0u);
     }
+
+    void textToInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "42" << true << 42;
+        QTest::newRow("blanks and sign") << " -7 " << true << -7;
+        QTest::newRow("plus") << "+5" << true << 5;
+        QTest::newRow("leading zeros") << "0000000000012" << true << 12;
+        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        QTest::newRow("smallest") << "-2147483648" << true << int(-2147483648LL);
+        QTest::newRow("too large") << "2147483648" << false << 0;
+        QTest::newRow("far too large") << "99999999999999999999" << false << 0;
+        QTest::newRow("letter") << "12a" << false << 0;
+        QTest::newRow("point") << "1.0" << false << 0;
+        QTest::newRow("sign alone") << "-" << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+    }
+    void textToInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        int read = 0;
+        QCOMPARE(TextToInt(text, read), ok);
+        if (ok)
+            QCOMPARE(read, value);
+        // the same as Qt's own reading
+        bool qtOk = false;
+        const int qtValue = text.toInt(&qtOk);
+        QCOMPARE(qtOk, ok);
+        QCOMPARE(qtValue, ok ? value : 0);
+    }
 };
 
 QTEST_MAIN(TestStringUtils)

@@ -1,0 +1,537 @@
+#include "data/files/txtdataset.h"
+
+#include "foundation/datemask.h"
+#include "foundation/stringutils.h"
+#include "platform/core/formatfloat.h"
+#include "platform/core/sysutils.h"
+
+#include <QBitArray>
+#include <QVarLengthArray>
+#include <QFile>
+
+#include <charconv>
+#include <cmath>
+
+// A record: the line it was read from with where each field stands in it,
+// and the texts of the fields written since.
+class TTxtRecordBuffer : public TRecordBuffer
+{
+public:
+    int LineIndex = -1;
+    QString Line;
+    QList<TFieldSpan> Spans;  // one per text field
+    int TailStart = 0;        // where the text after the defined fields begins (0-based)
+    QStringList Written;
+    QBitArray Changed;
+
+    void reset(int fieldCount)
+    {
+        LineIndex = -1;
+        Line.clear();
+        Spans.fill(TFieldSpan(), fieldCount);
+        TailStart = 0;
+        if (Changed.size() != fieldCount || Changed.count(true) > 0) {
+            Changed.fill(false, fieldCount);
+            Written.resize(fieldCount);
+        }
+    }
+};
+
+namespace {
+
+TTxtRecordBuffer &txtBuffer(TRecordBuffer &buffer)
+{
+    return static_cast<TTxtRecordBuffer &>(buffer);
+}
+
+const TTxtRecordBuffer &txtBuffer(const TRecordBuffer &buffer)
+{
+    return static_cast<const TTxtRecordBuffer &>(buffer);
+}
+
+QStringView withoutTrailingBlanks(QStringView text)
+{
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+// A number written with the given separators (the thousands separator may
+// be 0: none).
+bool toNumber(QStringView text, QChar decimal, QChar thousands, double &value)
+{
+    QVarLengthArray<char, 64> digits;
+    for (const QChar c : text) {
+        if (c == decimal)
+            digits.append('.');
+        else if (c == thousands && !thousands.isNull())
+            continue;
+        else if (c == QLatin1Char('.') || c.unicode() > 127)
+            return false;
+        else
+            digits.append(char(c.unicode()));
+    }
+    const char *begin = digits.begin();
+    if (begin != digits.end() && *begin == '+' && begin + 1 != digits.end() && begin[1] != '-')
+        ++begin;
+    const auto [end, error] = std::from_chars(begin, digits.end(), value);
+    return error == std::errc() && end == digits.end() && std::isfinite(value);
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+} // namespace
+
+TdsTxtDataset::TdsTxtDataset(QObject *owner)
+    : TDataSet(owner),
+      m_txtFields(this),
+      m_filter(this),
+      m_thousandSeparator(FormatSettings().ThousandSeparator),
+      m_decimalSeparator(FormatSettings().DecimalSeparator)
+{
+}
+
+TdsTxtDataset::~TdsTxtDataset()
+{
+    // closing writes the file with AutoSave; a destructor cannot report a
+    // failure, so callers that care close first
+    try {
+        Close();
+    } catch (const Exception &e) {
+        qWarning("%s", e.what());
+    }
+}
+
+void TdsTxtDataset::SetReadOnly(bool readOnly)
+{
+    CheckInactive();
+    m_readOnly = readOnly;
+}
+
+void TdsTxtDataset::InternalOpen()
+{
+    // rows a failed save left unwritten are kept, not replaced by the file's
+    if (!m_isMemory && !m_dirty) {
+        if (!QFile::exists(m_fileName))
+            throw ETxtException(QStringLiteral("TdsTxtDataset.InternalOpen: File : \"%1\" doesn't exists.").arg(m_fileName));
+        m_lines.LoadFromFile(m_fileName);
+        m_headerLine.clear();
+        // only a file has a header: the rows of a table in memory are all records
+        if (m_options.testFlag(tfoHeader) && !m_lines.IsEmpty())
+            m_headerLine = m_lines.TakeFirst();
+    }
+    m_currentLine = -1;
+    InitFieldDefs();
+    m_cursorOpen = true;
+    m_filter.Options = FilterOptions();
+    m_filter.SetFilterText(Filter());
+}
+
+void TdsTxtDataset::InternalClose()
+{
+    if (m_autoSave && m_dirty)
+        SaveTable();
+    m_currentLine = -1;
+    m_cursorOpen = false;
+}
+
+void TdsTxtDataset::InternalInitFieldDefs()
+{
+    m_dataSize = 0;
+    for (int i = 0; i < m_txtFields.Count(); ++i) {
+        TTxtField &field = *m_txtFields.Items(i);
+        const TFieldType type = TxtDataTypeToFieldType(field.DataType());
+        FieldDefs().Add(field.FieldName(), type, type == ftString ? field.Size() : 0);
+        field.SetOffset(m_dataSize);
+        m_dataSize += field.Size();
+    }
+}
+
+std::unique_ptr<TRecordBuffer> TdsTxtDataset::AllocRecordBuffer()
+{
+    auto buffer = std::make_unique<TTxtRecordBuffer>();
+    buffer->reset(m_txtFields.Count());
+    return buffer;
+}
+
+void TdsTxtDataset::InternalInitRecord(TRecordBuffer &buffer)
+{
+    txtBuffer(buffer).reset(m_txtFields.Count());
+    buffer.Bookmark.clear();
+}
+
+void TdsTxtDataset::lineToRecord(TTxtRecordBuffer &buffer, int lineIndex) const
+{
+    const int count = m_txtFields.Count();
+    buffer.reset(count);
+    buffer.LineIndex = lineIndex;
+    buffer.Line = m_lines.Line(lineIndex);
+    buffer.Bookmark = IntToBookmark(lineIndex);
+    buffer.BookmarkFlag = bfCurrent;
+    const int length = int(buffer.Line.size());
+    if (m_fileType == tftFixed) {
+        for (int i = 0; i < count; ++i) {
+            const TTxtField &field = txtField(i);
+            const int start = qMin(field.Offset(), length);
+            buffer.Spans[i] = {start + 1, qMin(int(field.Size()), length - start), false, false};
+        }
+        buffer.TailStart = qMin(m_dataSize, length);
+        return;
+    }
+    int position = 1;
+    for (int i = 0; i < count; ++i) {
+        buffer.Spans[i] = position > length ? TFieldSpan{length + 1, 0, false, false}
+                                            : ReadFieldSpan(buffer.Line, m_delimiter, position, m_csvFormat);
+    }
+    // what follows the last defined field (further values) stays with the line
+    buffer.TailStart = count > 0 ? buffer.Spans.last().start - 1 + buffer.Spans.last().length : 0;
+}
+
+TGetResult TdsTxtDataset::GetRecord(TRecordBuffer &buffer, TGetMode getMode, bool doCheck)
+{
+    const int count = int(m_lines.Count());
+    if (count == 0)
+        return grEOF;
+    for (;;) {
+        switch (getMode) {
+        case gmCurrent:
+            if (m_currentLine < 0 || m_currentLine >= count) {
+                if (doCheck)
+                    throw ETxtException(QStringLiteral("GetRecord: Invalid record"));
+                return grError;
+            }
+            break;
+        case gmNext:
+            if (m_currentLine >= count - 1)
+                return grEOF;
+            ++m_currentLine;
+            break;
+        case gmPrior:
+            if (m_currentLine < 1)
+                return grBOF;
+            --m_currentLine;
+            break;
+        }
+        lineToRecord(txtBuffer(buffer), m_currentLine);
+        GetCalcFields(buffer);
+        if (FilterRecord(buffer))
+            return grOK;
+        if (getMode == gmCurrent)
+            return grError;
+    }
+}
+
+bool TdsTxtDataset::GetRecordAt(int index, TRecordBuffer &buffer)
+{
+    if (index < 0 || index >= m_lines.Count())
+        return false;
+    m_currentLine = index;
+    lineToRecord(txtBuffer(buffer), index);
+    GetCalcFields(buffer);
+    return true;
+}
+
+const TTxtField &TdsTxtDataset::txtField(int index) const
+{
+    return *m_txtFields.Items(index);
+}
+
+// The field's text in the record, cut to its size as its slot holds it: a
+// view of the record's line where it can be, else of owned.
+QStringView TdsTxtDataset::slotText(const TTxtRecordBuffer &buffer, int index, QString &owned) const
+{
+    const TTxtField &field = txtField(index);
+    QStringView text;
+    if (buffer.Changed.testBit(index)) {
+        text = buffer.Written.at(index);
+    } else {
+        const TFieldSpan &span = buffer.Spans.at(index);
+        if (span.quoted) {
+            owned = FieldSpanText(buffer.Line, span);
+            text = owned;
+        } else {
+            text = QStringView(buffer.Line).mid(span.start - 1, span.length);
+        }
+        if (m_options.testFlag(tfoTrimStrFields) && field.DataType() == tdtString)
+            text = text.trimmed();
+    }
+    return text.left(field.Size());
+}
+
+TFormatSettings TdsTxtDataset::numberSettings() const
+{
+    TFormatSettings settings = FormatSettings();
+    if (!m_decimalSeparator.isNull())
+        settings.DecimalSeparator = m_decimalSeparator;
+    settings.ThousandSeparator = m_thousandSeparator == settings.DecimalSeparator ? QChar() : m_thousandSeparator;
+    return settings;
+}
+
+bool TdsTxtDataset::GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value)
+{
+    const int index = field->FieldNo() - 1;
+    const TTxtField &txt = txtField(index);
+    QString owned;
+    QStringView text = slotText(txtBuffer(buffer), index, owned);
+    // the event sees, and may change, the text before it is converted
+    const auto corrected = [&](QStringView prepared) -> QStringView {
+        if (!OnGetFieldDataCorrect)
+            return prepared;
+        QString changed = prepared.toString();
+        OnGetFieldDataCorrect(field, txt, changed);
+        owned = changed;
+        return owned;
+    };
+    if (txt.DataType() == tdtString) {
+        if (m_fileType == tftFixed) {
+            text = withoutTrailingBlanks(text);
+            // an empty slot is null, an empty delimited value an empty text
+            if (text.isEmpty())
+                return false;
+        }
+        value = corrected(text).left(txt.Size()).toString();
+        return true;
+    }
+    text = text.trimmed();
+    if (text.isEmpty())
+        return false;
+    switch (txt.DataType()) {
+    case tdtInteger: {
+        int number = 0;
+        if (!TextToInt(corrected(text), number))
+            return false;
+        value = number;
+        return true;
+    }
+    case tdtFloat:
+    case tdtCurrency: {
+        const QChar decimal = m_decimalSeparator.isNull() ? FormatSettings().DecimalSeparator : m_decimalSeparator;
+        const QChar thousands = m_thousandSeparator == decimal ? QChar() : m_thousandSeparator;
+        QStringView number = text;
+        QString withoutThousands; // what the event sees
+        if (OnGetFieldDataCorrect) {
+            withoutThousands = text.toString();
+            if (!thousands.isNull())
+                withoutThousands.remove(thousands);
+            number = corrected(withoutThousands);
+        }
+        double result = 0;
+        if (!toNumber(number, decimal, thousands, result))
+            return false;
+        value = txt.DataType() == tdtCurrency ? std::round(result * 10000) / 10000 : result;
+        return true;
+    }
+    case tdtDate:
+    case tdtTime:
+        try {
+            if (txt.DataType() == tdtDate)
+                value = DateByMask(corrected(text), m_dateFormat);
+            else
+                value = TimeByMask(corrected(text), m_timeFormat);
+            return true;
+        } catch (const Exception &) {
+            return false; // a text that is no date reads as null
+        }
+    case tdtBool:
+        value = text == m_boolTrue;
+        return true;
+    default:
+        throw ETxtException(QStringLiteral("Unsuported data type %1 in GetFieldData.").arg(FieldTypeName(field->DataType())));
+    }
+}
+
+QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) const
+{
+    if (VarIsNullOrEmpty(value))
+        return QString();
+    // the masks' separators are written as they stand in the mask
+    TFormatSettings maskSettings = FormatSettings();
+    maskSettings.DateSeparator = QLatin1Char('/');
+    maskSettings.TimeSeparator = QLatin1Char(':');
+    const bool fixed = m_fileType == tftFixed;
+    switch (txt.DataType()) {
+    case tdtString:
+        return value.toString().left(txt.Size());
+    case tdtInteger: {
+        const QString text = QString::number(value.toInt());
+        return fixed ? text.rightJustified(txt.Size()) : text;
+    }
+    case tdtFloat:
+    case tdtCurrency: {
+        const bool currency = txt.DataType() == tdtCurrency;
+        const double number = currency ? std::round(value.toDouble() * 10000) / 10000 : value.toDouble();
+        const QString text = FormatFloat(currency ? m_currencyFormat : m_floatFormat, number, numberSettings());
+        return fixed ? text.rightJustified(txt.Size()) : text;
+    }
+    case tdtDate:
+        return FormatDateTime(m_dateFormat, QDateTime(value.toDate(), QTime(0, 0)), maskSettings);
+    case tdtTime:
+        return FormatDateTime(m_timeFormat, QDateTime(ZeroDateTime().date(), value.toTime()), maskSettings);
+    case tdtBool:
+        return value.toBool() ? m_boolTrue : m_boolFalse;
+    }
+    throw ETxtException(QStringLiteral("Unsuported data type %1 in SetFieldData.")
+                            .arg(FieldTypeName(TxtDataTypeToFieldType(txt.DataType()))));
+}
+
+void TdsTxtDataset::SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value)
+{
+    const int index = field->FieldNo() - 1;
+    const TTxtField &txt = txtField(index);
+    QString text = valueText(txt, value);
+    if (OnSetFieldDataCorrect)
+        OnSetFieldDataCorrect(field, txt, text);
+    if (txt.DataType() == tdtString)
+        text.truncate(txt.Size());
+    TTxtRecordBuffer &record = txtBuffer(buffer);
+    record.Written[index] = text;
+    record.Changed.setBit(index);
+}
+
+QString TdsTxtDataset::csvQuote(const QString &value) const
+{
+    const QChar quote = QLatin1Char('"');
+    if (!m_csvFormat || !(value.contains(quote) || value.contains(QLatin1Char(',')) || value.contains(m_delimiter)))
+        return value;
+    return quote + QString(value).replace(quote, QStringLiteral("\"\"")) + quote;
+}
+
+// Refuses a record whose line would read back as a different row.
+void TdsTxtDataset::checkRecord(const TTxtRecordBuffer &buffer) const
+{
+    for (int i = 0; i < m_txtFields.Count(); ++i) {
+        if (!buffer.Changed.testBit(i))
+            continue;
+        const TTxtField &field = txtField(i);
+        const QString &text = buffer.Written.at(i);
+        if (!m_isMemory && std::any_of(text.cbegin(), text.cend(), isLineBreak))
+            DatabaseError(QStringLiteral("Field '%1' holds a line break, which a line of a text file cannot hold.")
+                              .arg(field.FieldName()), this);
+        if (m_fileType == tftDelimiter && !m_csvFormat && text.contains(m_delimiter))
+            DatabaseError(QStringLiteral("Field '%1' holds the delimiter of the file; the value would split the row.")
+                              .arg(field.FieldName()), this);
+        if (field.DataType() != tdtString && text.size() > field.Size())
+            DatabaseError(QStringLiteral("The value '%1' of field '%2' is longer than its %3 characters.")
+                              .arg(text, field.FieldName()).arg(field.Size()), this);
+    }
+}
+
+QString TdsTxtDataset::recordToLine(const TTxtRecordBuffer &buffer) const
+{
+    const QStringView line(buffer.Line);
+    QString result;
+    for (int i = 0; i < m_txtFields.Count(); ++i) {
+        const bool changed = buffer.Changed.testBit(i);
+        const TFieldSpan &span = buffer.Spans.at(i);
+        if (m_fileType == tftFixed) {
+            const QString slot = changed ? buffer.Written.at(i) : line.mid(span.start - 1, span.length).toString();
+            result += slot.leftJustified(txtField(i).Size());
+        } else {
+            if (i > 0)
+                result += m_delimiter;
+            result += changed ? csvQuote(buffer.Written.at(i)) : line.mid(span.start - 1, span.length);
+        }
+    }
+    return result += line.mid(buffer.TailStart);
+}
+
+void TdsTxtDataset::changed(const std::function<void()> &undo)
+{
+    m_dirty = true;
+    if (!m_options.testFlag(tfoSaveTableAfterPost))
+        return;
+    try {
+        SaveTable();
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
+void TdsTxtDataset::InternalPost()
+{
+    TTxtRecordBuffer &buffer = txtBuffer(*ActiveBuffer());
+    checkRecord(buffer);
+    const QString line = recordToLine(buffer);
+    int index = buffer.LineIndex;
+    if (State() == dsEdit) {
+        const QByteArray old = m_lines.RawLine(index);
+        m_lines.SetLine(index, line);
+        changed([&] { m_lines.SetRawLine(index, old); });
+    } else {
+        // inserted anywhere, a record is added at the end
+        m_lines.Append(line);
+        index = int(m_lines.Count()) - 1;
+        changed([&] { m_lines.Remove(index); });
+    }
+    m_currentLine = index;
+    lineToRecord(buffer, index);
+}
+
+void TdsTxtDataset::InternalDelete()
+{
+    const int index = m_currentLine;
+    const QByteArray old = m_lines.RawLine(index);
+    m_lines.Remove(index);
+    changed([&] { m_lines.InsertRaw(index, old); });
+}
+
+void TdsTxtDataset::InternalGotoBookmark(const TBookmark &bookmark)
+{
+    const qint64 index = BookmarkToInt(bookmark);
+    if (index < 0 || index >= m_lines.Count())
+        throw ETxtException(QStringLiteral("Bookmark %1 not found").arg(index));
+    m_currentLine = int(index);
+}
+
+bool TdsTxtDataset::BookmarkValid(const TBookmark &bookmark)
+{
+    const qint64 index = BookmarkToInt(bookmark);
+    return !bookmark.isEmpty() && index >= 0 && index < m_lines.Count();
+}
+
+int TdsTxtDataset::GetRecordCount()
+{
+    CheckActive();
+    return int(m_lines.Count());
+}
+
+int TdsTxtDataset::GetRecNo()
+{
+    const TRecordBuffer *active = ActiveBuffer();
+    return active ? qMax(1, txtBuffer(*active).LineIndex + 1) : 1;
+}
+
+void TdsTxtDataset::SetRecNo(int recNo)
+{
+    CheckActive();
+    GotoBookmark(IntToBookmark(recNo - 1));
+}
+
+void TdsTxtDataset::SetFilterText(const QString &text)
+{
+    if (text == Filter())
+        return;
+    m_filter.Options = FilterOptions();
+    m_filter.SetFilterText(text);
+    TDataSet::SetFilterText(text);
+}
+
+void TdsTxtDataset::SetFilterOptions(TFilterOptions options)
+{
+    if (options == FilterOptions())
+        return;
+    m_filter.Options = options;
+    TDataSet::SetFilterOptions(options);
+}
+
+void TdsTxtDataset::SaveTable()
+{
+    if (m_readOnly)
+        return;
+    m_lines.SaveToFile(m_fileName, m_options.testFlag(tfoHeader) ? m_headerLine : QString());
+    m_dirty = false;
+}

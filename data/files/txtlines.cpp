@@ -1,0 +1,194 @@
+#include "data/files/txtlines.h"
+
+#include "platform/core/exceptions.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+
+const QByteArray byteOrderMark("\xEF\xBB\xBF");
+
+// Where the first byte above 127 stands; the size when there is none.
+qsizetype firstNonAscii(QByteArrayView data)
+{
+    const char *const bytes = data.data();
+    qsizetype i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < data.size() && uchar(bytes[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// Whether data is UTF-8, when its bytes are ASCII up to start.
+bool isUtf8(QByteArrayView data, qsizetype start)
+{
+    // decode in pieces without keeping the text
+    constexpr qsizetype piece = 1 << 16;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QList<QChar> out(piece + 4);
+    for (qsizetype i = start; i < data.size(); i += piece) {
+        decoder.appendToBuffer(out.data(), data.sliced(i, qMin(piece, data.size() - i)));
+        if (decoder.hasError())
+            return false;
+    }
+    return true;
+}
+
+// Reads the rest of a file in pieces, noting where its first byte above 127
+// stands (its size when there is none) while each piece is fresh in the cache.
+QByteArray readWhole(QFile &file, qsizetype &firstNonAsciiAt)
+{
+    constexpr qsizetype piece = 1 << 17;
+    QByteArray buffer(qMax<qint64>(file.size(), 0), Qt::Uninitialized);
+    qsizetype length = 0;
+    firstNonAsciiAt = -1;
+    for (;;) {
+        if (length == buffer.size()) {
+            if (file.atEnd())
+                break;
+            buffer.resize(length + piece); // a file that grew, or one without a size
+        }
+        const qint64 read = file.read(buffer.data() + length, qMin(piece, buffer.size() - length));
+        if (read < 0)
+            throw EStreamError(QStringLiteral("Cannot read file \"%1\". %2").arg(file.fileName(), file.errorString()));
+        if (read == 0)
+            break;
+        if (firstNonAsciiAt < 0) {
+            const qsizetype at = firstNonAscii(QByteArrayView(buffer.constData() + length, read));
+            if (at < read)
+                firstNonAsciiAt = length + at;
+        }
+        length += read;
+    }
+    buffer.truncate(length);
+    if (firstNonAsciiAt < 0)
+        firstNonAsciiAt = length;
+    return buffer;
+}
+
+} // namespace
+
+void TTxtLines::LoadFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    qsizetype firstNonAsciiAt = 0;
+    QByteArray buffer = readWhole(file, firstNonAsciiAt);
+    Clear();
+    m_buffer = buffer;
+    m_byteOrderMark = m_buffer.startsWith(byteOrderMark);
+    m_utf8 = m_byteOrderMark || isUtf8(m_buffer, firstNonAsciiAt);
+    m_decoder.reset();
+    m_encoder.reset();
+    if (!m_utf8) {
+        m_decoder.emplace("windows-1252");
+        m_encoder.emplace("windows-1252");
+    }
+
+    // the lines start after the byte-order mark; they end with LF or CR LF,
+    // or in a file with neither, with CR
+    const qsizetype begin = m_byteOrderMark ? byteOrderMark.size() : 0;
+    const char *const data = m_buffer.constData() + begin;
+    const qsizetype size = m_buffer.size() - begin;
+    const char *const firstLf = static_cast<const char *>(std::memchr(data, '\n', size_t(size)));
+    char separator = '\n';
+    if (firstLf)
+        m_lineBreak = firstLf > data && firstLf[-1] == '\r' ? QByteArray("\r\n") : QByteArray("\n");
+    else if (std::memchr(data, '\r', size_t(size)))
+        separator = '\r', m_lineBreak = "\r";
+    else
+        m_lineBreak = "\n";
+    m_lines.reserve(size / 64 + 1);
+    qsizetype start = 0;
+    while (start < size) {
+        const char *found = static_cast<const char *>(std::memchr(data + start, separator, size_t(size - start)));
+        const qsizetype end = found ? found - data : size;
+        qsizetype length = end - start;
+        if (separator == '\n' && length > 0 && data[end - 1] == '\r')
+            --length;
+        m_lines.append(QByteArray::fromRawData(data + start, length));
+        start = end + 1;
+    }
+}
+
+void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
+{
+    QSaveFile file(fileName);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && m_byteOrderMark)
+        ok = file.write(byteOrderMark) == byteOrderMark.size();
+    if (ok && !header.isEmpty()) {
+        const QByteArray bytes = encode(header) + m_lineBreak;
+        ok = file.write(bytes) == bytes.size();
+    }
+    for (qsizetype i = 0; ok && i < m_lines.size(); ++i)
+        ok = file.write(m_lines.at(i)) == m_lines.at(i).size() && file.write(m_lineBreak) == m_lineBreak.size();
+    // a failed write may show only when the buffer is flushed, which commit would not report
+    if (!ok || !file.flush() || !file.commit())
+        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+QString TTxtLines::Line(qsizetype index) const
+{
+    const QByteArray &bytes = m_lines.at(index);
+    return m_utf8 ? QString::fromUtf8(bytes) : m_decoder->decode(bytes);
+}
+
+QByteArray TTxtLines::encode(const QString &line) const
+{
+    if (m_utf8)
+        return line.toUtf8();
+    m_encoder->resetState();
+    QByteArray bytes = m_encoder->encode(line);
+    if (m_encoder->hasError())
+        throw EDatabaseError(QStringLiteral("The text \"%1\" holds characters that the file's code page %2 cannot hold.")
+                                 .arg(line, Encoding()));
+    return bytes;
+}
+
+void TTxtLines::SetLine(qsizetype index, const QString &line)
+{
+    m_lines[index] = encode(line);
+}
+
+void TTxtLines::Append(const QString &line)
+{
+    m_lines.append(encode(line));
+}
+
+void TTxtLines::Insert(qsizetype index, const QString &line)
+{
+    m_lines.insert(index, encode(line));
+}
+
+void TTxtLines::Remove(qsizetype index)
+{
+    m_lines.removeAt(index);
+}
+
+void TTxtLines::Clear()
+{
+    m_lines.clear();
+    m_buffer.clear();
+}
+
+QString TTxtLines::TakeFirst()
+{
+    const QString first = Line(0);
+    m_lines.removeFirst();
+    return first;
+}
+
+QString TTxtLines::Encoding() const
+{
+    return m_utf8 ? QStringLiteral("UTF-8") : QStringLiteral("windows-1252");
+}

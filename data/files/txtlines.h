@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <optional>
+
+// The lines of a text table, kept as the file's own bytes: the lines of a
+// loaded file point into one buffer, changed and added lines hold their
+// own. A file is read as UTF-8, or as windows-1252 when its bytes are not
+// UTF-8, and written back in the same code page with the same line break
+// (LF or CR LF) and byte-order mark, so lines nobody changed keep their
+// bytes.
+class TTxtLines
+{
+public:
+    // Replaces the lines with those of a file. Raises EStreamError when the
+    // file cannot be read.
+    void LoadFromFile(const QString &fileName);
+    // Writes header (unless empty) and the lines, whole or not at all.
+    // Raises EStreamError when the file cannot be written.
+    void SaveToFile(const QString &fileName, const QString &header) const;
+
+    qsizetype Count() const { return m_lines.size(); }
+    bool IsEmpty() const { return m_lines.isEmpty(); }
+    QString Line(qsizetype index) const;
+    // Raises EDatabaseError when the file's code page cannot hold the text.
+    void SetLine(qsizetype index, const QString &line);
+    void Append(const QString &line);
+    void Insert(qsizetype index, const QString &line);
+    void Remove(qsizetype index);
+    void Clear();
+    // Removes and returns the first line.
+    QString TakeFirst();
+
+    // A line's bytes, to put it back as it was.
+    QByteArray RawLine(qsizetype index) const { return m_lines.at(index); }
+    void SetRawLine(qsizetype index, const QByteArray &bytes) { m_lines[index] = bytes; }
+    void InsertRaw(qsizetype index, const QByteArray &bytes) { m_lines.insert(index, bytes); }
+
+    // The name of the code page lines are kept in ("UTF-8", "windows-1252").
+    QString Encoding() const;
+
+private:
+    QByteArray encode(const QString &line) const;
+
+    QByteArray m_buffer;
+    QList<QByteArray> m_lines;
+    bool m_utf8 = true;
+    bool m_byteOrderMark = false;
+    QByteArray m_lineBreak = "\n";
+    // made in place: a converter moved into another loses its error state
+    mutable std::optional<QStringDecoder> m_decoder;
+    mutable std::optional<QStringEncoder> m_encoder;
+};

@@ -1,0 +1,527 @@
+#include "data/files/txtdataset.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray readFile(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+void writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+struct FieldSpec
+{
+    const char *name;
+    TTxtDataType type;
+    quint16 size;
+};
+
+// A dataset over a file of the temporary folder holding bytes.
+class Table
+{
+public:
+    Table(const QTemporaryDir &dir, const QByteArray &bytes, const QList<FieldSpec> &fields,
+          TTxtFileType type = tftDelimiter, QChar delimiter = QLatin1Char(','))
+        : fileName(dir.filePath(QStringLiteral("table.txt")))
+    {
+        writeFile(fileName, bytes);
+        dataSet.SetName(QStringLiteral("Table"));
+        dataSet.SetFileName(fileName);
+        dataSet.SetFileType(type);
+        dataSet.SetDelimiter(delimiter);
+        for (const FieldSpec &f : fields)
+            dataSet.TxtFields().Add(QString::fromLatin1(f.name), f.type, f.size);
+    }
+    TField *field(const char *name) const { return dataSet.FieldByName(QString::fromLatin1(name)); }
+    QByteArray bytes() const { return readFile(fileName); }
+
+    QString fileName;
+    TdsTxtDataset dataSet;
+};
+
+// Runs action while no file may grow beyond 16 bytes; the message of the
+// stream error it raises, empty when none.
+QString errorWithSmallFiles(const std::function<void()> &action)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 16;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    QString error;
+    try {
+        action();
+    } catch (const EStreamError &e) {
+        error = e.message();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    return error;
+}
+
+} // namespace
+
+class TestTxtDataset : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+
+private slots:
+    void init()
+    {
+        // the system's separators differ from those the tables set
+        FormatSettings() = TFormatSettings();
+    }
+
+    // One field of one line read as a typed value.
+    void readValues_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<int>("dataType");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("separators"); // decimal and thousands of the table
+        QTest::addColumn<int>("options");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QVariant>("expected"); // Null: the field is null
+        const int delimited = tftDelimiter, fixed = tftFixed;
+        const QVariant null = Null();
+        QTest::newRow("string") << delimited << int(tdtString) << 10 << ".," << 0 << QByteArray("abc") << QVariant("abc");
+        QTest::newRow("string, empty delimited") << delimited << int(tdtString) << 10 << ".," << 0 << QByteArray("") << QVariant("");
+        QTest::newRow("string cut to its size") << delimited << int(tdtString) << 3 << ".," << 0 << QByteArray("abcdef") << QVariant("abc");
+        QTest::newRow("string, blanks kept") << delimited << int(tdtString) << 10 << ".," << 0 << QByteArray(" ab ") << QVariant(" ab ");
+        QTest::newRow("string, blanks trimmed") << delimited << int(tdtString) << 10 << ".," << int(tfoTrimStrFields) << QByteArray(" ab ") << QVariant("ab");
+        QTest::newRow("string, fixed") << fixed << int(tdtString) << 6 << ".," << 0 << QByteArray(" ab   ") << QVariant(" ab");
+        QTest::newRow("string, empty fixed") << fixed << int(tdtString) << 6 << ".," << 0 << QByteArray("      ") << null;
+        QTest::newRow("string, UTF-8") << delimited << int(tdtString) << 10 << ".," << 0 << QByteArray("Stra\xc3\x9f" "e") << QVariant("Stra\u00dfe");
+        QTest::newRow("string, windows-1252") << delimited << int(tdtString) << 10 << ".," << 0 << QByteArray("Stra\xdf" "e") << QVariant("Stra\u00dfe");
+        QTest::newRow("integer") << delimited << int(tdtInteger) << 5 << ".," << 0 << QByteArray(" 42 ") << QVariant(42);
+        QTest::newRow("integer, fixed") << fixed << int(tdtInteger) << 5 << ".," << 0 << QByteArray("  -42") << QVariant(-42);
+        QTest::newRow("integer, not a number") << delimited << int(tdtInteger) << 5 << ".," << 0 << QByteArray("12a") << null;
+        QTest::newRow("integer, empty") << delimited << int(tdtInteger) << 5 << ".," << 0 << QByteArray("") << null;
+        QTest::newRow("float, comma") << fixed << int(tdtFloat) << 10 << ",." << 0 << QByteArray("      12,5") << QVariant(12.5);
+        QTest::newRow("float, thousands") << fixed << int(tdtFloat) << 10 << ",." << 0 << QByteArray("1.250") << QVariant(1250.0);
+        QTest::newRow("float, thousands with system separators") << fixed << int(tdtFloat) << 10 << ".," << 0 << QByteArray("1,250.5") << QVariant(1250.5);
+        QTest::newRow("float, separator 0 is the system's") << delimited << int(tdtFloat) << 10 << QString(QChar(0)) + "," << 0 << QByteArray("12.5") << QVariant(12.5);
+        QTest::newRow("float, text") << delimited << int(tdtFloat) << 10 << ".," << 0 << QByteArray("n/a") << null;
+        QTest::newRow("currency, four decimals") << delimited << int(tdtCurrency) << 10 << ".," << 0 << QByteArray("1.23456") << QVariant(1.2346);
+        QTest::newRow("date") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray("31.12.2006") << QVariant(QDate(2006, 12, 31));
+        QTest::newRow("date, day 0 is a date") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray("30.12.1899") << QVariant(QDate(1899, 12, 30));
+        QTest::newRow("date, empty") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray(" ") << null;
+        QTest::newRow("date, no date") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray("31.02.2006") << null;
+        QTest::newRow("time, midnight is a time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("00:00:00") << QVariant(QTime(0, 0));
+        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("07:05:09") << QVariant(QTime(7, 5, 9));
+        QTest::newRow("time, out of range") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("25:00:00") << null;
+        QTest::newRow("Boolean true") << delimited << int(tdtBool) << 1 << ".," << 0 << QByteArray("T") << QVariant(true);
+        QTest::newRow("Boolean, case counts") << delimited << int(tdtBool) << 1 << ".," << 0 << QByteArray("t") << QVariant(false);
+        QTest::newRow("Boolean, empty") << delimited << int(tdtBool) << 1 << ".," << 0 << QByteArray("") << null;
+    }
+    void readValues()
+    {
+        QFETCH(int, fileType);
+        QFETCH(int, dataType);
+        QFETCH(int, size);
+        QFETCH(QString, separators);
+        QFETCH(int, options);
+        QFETCH(QByteArray, line);
+        QFETCH(QVariant, expected);
+        // a second field after the one read shows the line is split right
+        Table table(m_dir, line + (fileType == tftFixed ? "" : ",after") + "\n",
+                    {{"F", TTxtDataType(dataType), quint16(size)}, {"After", tdtString, 10}}, TTxtFileType(fileType));
+        table.dataSet.SetDecimalSeparator(separators.at(0));
+        table.dataSet.SetThousandSeparator(separators.at(1));
+        table.dataSet.SetOptions(TTxtFileOptions(options));
+        table.dataSet.Open();
+        QCOMPARE(table.dataSet.RecordCount(), 1);
+        TField *f = table.field("F");
+        if (VarIsNull(expected)) {
+            QVERIFY2(f->IsNull(), qPrintable(f->AsString()));
+        } else {
+            QVERIFY(!f->IsNull());
+            QCOMPARE(f->AsVariant(), expected);
+        }
+        if (fileType == tftDelimiter)
+            QCOMPARE(table.field("After")->AsString(), QStringLiteral("after"));
+    }
+
+    // One field of an appended record, as the file has it after saving.
+    void writeValues_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<int>("dataType");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("separators");
+        QTest::addColumn<QString>("format"); // date, time or float format; empty for the default
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QByteArray>("line");
+        const int delimited = tftDelimiter, fixed = tftFixed;
+        QTest::newRow("string") << delimited << int(tdtString) << 10 << ".," << "" << false << QVariant("abc") << QByteArray("abc");
+        QTest::newRow("string, fixed") << fixed << int(tdtString) << 6 << ".," << "" << false << QVariant("abc") << QByteArray("abc   ");
+        QTest::newRow("string, blanks kept") << delimited << int(tdtString) << 10 << ".," << "" << false << QVariant(" a ") << QByteArray(" a ");
+        QTest::newRow("null") << delimited << int(tdtInteger) << 5 << ".," << "" << false << Null() << QByteArray("");
+        QTest::newRow("integer") << delimited << int(tdtInteger) << 5 << ".," << "" << false << QVariant(-42) << QByteArray("-42");
+        QTest::newRow("integer, fixed") << fixed << int(tdtInteger) << 5 << ".," << "" << false << QVariant(42) << QByteArray("   42");
+        QTest::newRow("float, default format") << delimited << int(tdtFloat) << 10 << ",." << "" << false << QVariant(12.5) << QByteArray("12,50");
+        QTest::newRow("float, fixed") << fixed << int(tdtFloat) << 8 << ",." << "" << false << QVariant(12.5) << QByteArray("   12,50");
+        QTest::newRow("float, thousands") << delimited << int(tdtFloat) << 12 << ",." << "#,##0.00" << false << QVariant(1250.5) << QByteArray("1.250,50");
+        QTest::newRow("float, separator 0 is the system's") << delimited << int(tdtFloat) << 10 << QString(QChar(0)) + "," << "" << false << QVariant(12.5) << QByteArray("12.50");
+        QTest::newRow("currency") << delimited << int(tdtCurrency) << 10 << ".," << "" << false << QVariant(1.23456) << QByteArray("1.2346");
+        QTest::newRow("date") << delimited << int(tdtDate) << 10 << ".," << "" << false << QVariant(QDate(2006, 12, 31)) << QByteArray("31.12.2006");
+        QTest::newRow("date, slashes as written") << delimited << int(tdtDate) << 10 << ".," << "dd/mm/yyyy" << false << QVariant(QDate(2006, 12, 31)) << QByteArray("31/12/2006");
+        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << "" << false << QVariant(QTime(7, 5, 9)) << QByteArray("07:05:09");
+        QTest::newRow("Boolean") << delimited << int(tdtBool) << 1 << ".," << "" << false << QVariant(false) << QByteArray("F");
+        QTest::newRow("csv, comma and quote") << delimited << int(tdtString) << 20 << ".," << "" << true << QVariant("a,\"b\"") << QByteArray("\"a,\"\"b\"\"\"");
+        QTest::newRow("csv, quote only") << delimited << int(tdtString) << 20 << ".," << "" << true << QVariant("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");
+        QTest::newRow("csv, bare") << delimited << int(tdtString) << 20 << ".," << "" << true << QVariant("plain") << QByteArray("plain");
+        QTest::newRow("windows-1252 kept") << delimited << int(tdtString) << 20 << ".," << "" << false << QVariant("\u00e9t\u00e9") << QByteArray("\xe9t\xe9");
+    }
+    void writeValues()
+    {
+        QFETCH(int, fileType);
+        QFETCH(int, dataType);
+        QFETCH(int, size);
+        QFETCH(QString, separators);
+        QFETCH(QString, format);
+        QFETCH(bool, csv);
+        QFETCH(QVariant, value);
+        QFETCH(QByteArray, line);
+        // a file in windows-1252 stays in it
+        const QByteArray first = QTest::currentDataTag() == QByteArray("windows-1252 kept") ? "\xe0" : "x";
+        Table table(m_dir, first + "\n", {{"F", TTxtDataType(dataType), quint16(size)}}, TTxtFileType(fileType),
+                    QLatin1Char(';'));
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetDecimalSeparator(separators.at(0));
+        ds.SetThousandSeparator(separators.at(1));
+        ds.SetCsvFormat(csv);
+        if (!format.isEmpty()) {
+            ds.SetDateFormat(format);
+            ds.SetFloatFormat(format);
+        }
+        ds.Open();
+        ds.Append();
+        table.field("F")->SetAsVariant(value);
+        ds.Post();
+        ds.SaveTable();
+        QCOMPARE(table.bytes(), first + "\n" + line + "\n");
+        // and reads back as written
+        ds.Close();
+        ds.Open();
+        ds.Last();
+        if (VarIsNull(value))
+            QVERIFY(table.field("F")->IsNull());
+        else if (dataType == tdtCurrency)
+            QCOMPARE(table.field("F")->AsFloat(), 1.2346);
+        else
+            QCOMPARE(table.field("F")->AsVariant(), value);
+    }
+
+    // Editing one field rewrites only that field: long values, quoting,
+    // values beyond the defined fields and the other lines keep their bytes.
+    void editKeepsOtherText_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("delimited") << int(tftDelimiter)
+                                   << QByteArray("first,1,x\r\n\"a long, quoted value\",123456,old,extra,values\r\nlast,2,y\r\n")
+                                   << QByteArray("first,1,x\r\n\"a long, quoted value\",123456,new,extra,values\r\nlast,2,y\r\n");
+        QTest::newRow("delimited, short line") << int(tftDelimiter)
+                                               << QByteArray("first,1,x\nonly\n")
+                                               << QByteArray("first,1,x\nonly,,new\n");
+        QTest::newRow("fixed") << int(tftFixed)
+                               << QByteArray("aaaaa    1x\nbbbbb1234old  tail\n")
+                               << QByteArray("aaaaa    1x\nbbbbb1234new  tail\n");
+        QTest::newRow("fixed, short line") << int(tftFixed)
+                                           << QByteArray("aaaaa    1x\nbb\n")
+                                           << QByteArray("aaaaa    1x\nbb       new  \n");
+    }
+    void editKeepsOtherText()
+    {
+        QFETCH(int, fileType);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        Table table(m_dir, before, {{"Name", tdtString, 5}, {"Num", tdtInteger, 4}, {"Code", tdtString, 5}},
+                    TTxtFileType(fileType));
+        table.dataSet.SetCsvFormat(true);
+        table.dataSet.SetOptions(tfoSaveTableAfterPost);
+        table.dataSet.Open();
+        table.dataSet.Next();
+        table.dataSet.Edit();
+        table.field("Code")->SetAsString(QStringLiteral("new"));
+        table.dataSet.Post();
+        QCOMPARE(table.bytes(), after);
+    }
+
+    // A post whose line would read back as another row is refused, and
+    // nothing reaches the file.
+    void refusedPosts_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<bool>("csv");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("message");
+        const int delimited = tftDelimiter, fixed = tftFixed;
+        QTest::newRow("delimiter") << delimited << false << "Name" << QVariant("a,b")
+                                   << "Table: Field 'Name' holds the delimiter of the file; the value would split the row.";
+        QTest::newRow("line break") << delimited << true << "Name" << QVariant("a\nb")
+                                    << "Table: Field 'Name' holds a line break, which a line of a text file cannot hold.";
+        QTest::newRow("carriage return, fixed") << fixed << false << "Name" << QVariant("a\rb")
+                                                << "Table: Field 'Name' holds a line break, which a line of a text file cannot hold.";
+        QTest::newRow("number longer than its slot") << fixed << false << "Num" << QVariant(123456)
+                                                     << "Table: The value '123456' of field 'Num' is longer than its 4 characters.";
+        QTest::newRow("date longer than its slot") << delimited << false << "Day" << QVariant(QDate(2006, 1, 2))
+                                                   << "Table: The value '02.01.2006' of field 'Day' is longer than its 8 characters.";
+        QTest::newRow("character the code page lacks") << delimited << false << "Name" << QVariant("\u20ac\u4e2d")
+                                                       << "The text \"\u20ac\u4e2d,1,01.01.06\" holds characters that the file's code page windows-1252 cannot hold.";
+    }
+    void refusedPosts()
+    {
+        QFETCH(int, fileType);
+        QFETCH(bool, csv);
+        QFETCH(QString, field);
+        QFETCH(QVariant, value);
+        QFETCH(QString, message);
+        const QByteArray bytes = fileType == tftFixed ? QByteArray("\xe0    1   01.01.06\n") : QByteArray("\xe0,1,01.01.06\n");
+        Table table(m_dir, bytes, {{"Name", tdtString, 5}, {"Num", tdtInteger, 4}, {"Day", tdtDate, 8}},
+                    TTxtFileType(fileType));
+        table.dataSet.SetCsvFormat(csv);
+        table.dataSet.SetOptions(tfoSaveTableAfterPost);
+        table.dataSet.Open();
+        table.dataSet.Edit();
+        table.dataSet.FieldByName(field)->SetAsVariant(value);
+        try {
+            table.dataSet.Post();
+            QFAIL("the post was accepted");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), message);
+        }
+        QCOMPARE(table.dataSet.State(), dsEdit);
+        table.dataSet.Cancel();
+        QCOMPARE(table.bytes(), bytes);
+        QCOMPARE(table.dataSet.Lines().Count(), 1);
+    }
+
+    void inMemoryRowsMayHoldLineBreaks()
+    {
+        TdsTxtDataset ds;
+        ds.SetIsMemory(true);
+        ds.TxtFields().Add(QStringLiteral("Text"), tdtString, 40);
+        ds.Open();
+        ds.Append();
+        ds.FieldByName(QStringLiteral("Text"))->SetAsString(QStringLiteral("two\nlines"));
+        ds.Post();
+        ds.Close();
+        ds.Open(); // the rows stay with the dataset
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("Text"))->AsString(), QStringLiteral("two\nlines"));
+    }
+
+    void csvReadByPython()
+    {
+        Table table(m_dir, "", {{"A", tdtString, 30}, {"B", tdtInteger, 5}, {"C", tdtString, 30}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetCsvFormat(true);
+        ds.Open();
+        const QList<QStringList> rows = {
+            {"plain", "1", "x"},
+            {"with, comma", "2", "say \"hi\""},
+            {"\"quoted\"", "", ""},
+            {"", "3", "semi;colon"},
+        };
+        for (const QStringList &row : rows) {
+            ds.Append();
+            table.field("A")->SetAsString(row.at(0));
+            if (!row.at(1).isEmpty())
+                table.field("B")->SetAsString(row.at(1));
+            table.field("C")->SetAsString(row.at(2));
+            ds.Post();
+        }
+        ds.SaveTable();
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv,json,sys; print(json.dumps(list(csv.reader(open(sys.argv[1], newline='')))))"),
+                      table.fileName});
+        QVERIFY(python.waitForFinished());
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray read = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(read.size(), rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(read.at(i).toVariant().toStringList(), rows.at(i));
+    }
+
+    void headerWrittenOnce()
+    {
+        Table table(m_dir, "Name,Num\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetOptions(tfoHeader | tfoSaveTableAfterPost);
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 0);
+        QCOMPARE(ds.HeaderLine(), QStringLiteral("Name,Num"));
+        ds.AppendRecord({QStringLiteral("a"), 1});
+        ds.AppendRecord({QStringLiteral("b"), 2});
+        ds.SaveTable();
+        QCOMPARE(table.bytes(), QByteArray("Name,Num\na,1\nb,2\n"));
+        ds.Close();
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 2);
+    }
+
+    void insertIsAppendedAndCurrent()
+    {
+        Table table(m_dir, "a,1\nb,2\nc,3\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetOptions(tfoSaveTableAfterPost);
+        ds.Open();
+        ds.Next();
+        ds.Insert();
+        table.field("Name")->SetAsString(QStringLiteral("new"));
+        table.field("Num")->SetAsInteger(9);
+        ds.Post();
+        QCOMPARE(table.bytes(), QByteArray("a,1\nb,2\nc,3\nnew,9\n"));
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("new"));
+        QCOMPARE(ds.RecNo(), 4);
+        ds.Edit();
+        table.field("Num")->SetAsInteger(10);
+        ds.Post();
+        QCOMPARE(table.bytes(), QByteArray("a,1\nb,2\nc,3\nnew,10\n"));
+        ds.First();
+        ds.Delete();
+        QCOMPARE(table.bytes(), QByteArray("b,2\nc,3\nnew,10\n"));
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("b"));
+    }
+
+    void autoSaveWritesOnlyChanges()
+    {
+        Table table(m_dir, "a,1\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetAutoSave(true);
+        ds.Open();
+        // someone else writes the file meanwhile: an unchanged table leaves it be
+        writeFile(table.fileName, "other,2\n");
+        ds.Close();
+        QCOMPARE(table.bytes(), QByteArray("other,2\n"));
+        ds.Open();
+        ds.Edit();
+        table.field("Num")->SetAsInteger(3);
+        ds.Post();
+        ds.Close();
+        QCOMPARE(table.bytes(), QByteArray("other,3\n"));
+    }
+
+    void missingFile()
+    {
+        TdsTxtDataset ds;
+        const QString name = m_dir.filePath(QStringLiteral("none.txt"));
+        ds.SetFileName(name);
+        ds.TxtFields().Add(QStringLiteral("A"), tdtString, 5);
+        try {
+            ds.Open();
+            QFAIL("opened a missing file");
+        } catch (const ETxtException &e) {
+            QCOMPARE(e.message(), QStringLiteral("TdsTxtDataset.InternalOpen: File : \"%1\" doesn't exists.").arg(name));
+        }
+        QVERIFY(!ds.Active());
+    }
+
+    // A save that cannot complete leaves the old file whole and the post undone.
+    void failedSaveKeepsFile()
+    {
+        const QByteArray bytes = "a,1\nb,2\n";
+        Table table(m_dir, bytes, {{"Name", tdtString, 100}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetOptions(tfoSaveTableAfterPost);
+        ds.Open();
+        ds.Edit();
+        table.field("Name")->SetAsString(QString(80, QLatin1Char('z')));
+        const QString error = errorWithSmallFiles([&] { ds.Post(); });
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(table.fileName)), qPrintable(error));
+        QCOMPARE(table.bytes(), bytes);
+        QCOMPARE(ds.Lines().Line(0), QStringLiteral("a,1"));
+        // the typed value is still there to post again
+        QCOMPARE(ds.State(), dsEdit);
+        ds.Post();
+        QCOMPARE(table.bytes(), QByteArray(80, 'z') + ",1\nb,2\n");
+    }
+
+    // Closing with AutoSave when the file cannot be written: the rows stay
+    // with the dataset and the next close writes them.
+    void failedAutoSaveKeepsRows()
+    {
+        const QByteArray bytes = "a,1\n";
+        Table table(m_dir, bytes, {{"Name", tdtString, 100}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetAutoSave(true);
+        ds.Open();
+        ds.AppendRecord({QString(80, QLatin1Char('z')), 2});
+        QVERIFY(!errorWithSmallFiles([&] { ds.Close(); }).isEmpty());
+        QCOMPARE(table.bytes(), bytes);
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 2);
+        ds.Close();
+        QCOMPARE(table.bytes(), "a,1\n" + QByteArray(80, 'z') + ",2\n");
+    }
+
+    void filterLocateLookup()
+    {
+        Table table(m_dir, "Smith,7\nSm,5\nJones,12\n,3\n", {{"Name", tdtString, 10}, {"Qty", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetFilter(QStringLiteral("Name = 'Sm*' OR Qty > 10"));
+        ds.SetFiltered(true);
+        ds.Open();
+        QStringList names;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            names << table.field("Name")->AsString();
+        QCOMPARE(names, (QStringList{"Smith", "Sm", "Jones"}));
+        ds.SetFilterOptions(foNoPartialCompare);
+        names.clear();
+        for (ds.First(); !ds.Eof(); ds.Next())
+            names << table.field("Name")->AsString();
+        QCOMPARE(names, QStringList{"Jones"});
+        ds.SetFiltered(false);
+
+        QVERIFY(ds.Locate(QStringLiteral("Name"), QStringLiteral("jones"), loCaseInsensitive));
+        QCOMPARE(table.field("Qty")->AsInteger(), 12);
+        QCOMPARE(ds.Lookup(QStringLiteral("Qty"), 5, QStringLiteral("Name")), QVariant(QStringLiteral("Sm")));
+        QVERIFY(VarIsNull(ds.Lookup(QStringLiteral("Qty"), 99, QStringLiteral("Name"))));
+        QCOMPARE(table.field("Qty")->AsInteger(), 12);
+    }
+
+    void fieldDefinitions()
+    {
+        TTxtFields fields;
+        fields.Add(QStringLiteral("Name"), tdtString, 10);
+        fields.Add(QStringLiteral("When"), tdtDate, 10);
+        QCOMPARE(fields.FindByName(QStringLiteral("WHEN")), fields.Items(1));
+        QVERIFY(!fields.FindByName(QStringLiteral("none")));
+        TTxtFields copy;
+        copy.Assign(fields);
+        QCOMPARE(copy.Count(), 2);
+        QCOMPARE(copy.Items(1)->DataType(), tdtDate);
+        QCOMPARE(TTxtField().DisplayName(), QStringLiteral("TTxtField"));
+        QCOMPARE(TxtDataTypeToFieldType(tdtCurrency), ftCurrency);
+        QVERIFY_THROWS_EXCEPTION(ETxtException, TxtDataTypeToFieldType(TTxtDataType(9)));
+    }
+};
+
+QTEST_MAIN(TestTxtDataset)
+#include "tst_txtdataset.moc"
