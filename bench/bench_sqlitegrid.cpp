@@ -11,6 +11,7 @@
 // Exits non-zero when a target is missed (the full fetch is compared with
 // the scan by CPU time, which a busy machine disturbs less than the clock).
 
+#include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/sqldataset.h"
@@ -19,8 +20,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDatabase>
 #include <QStandardPaths>
+
+#include <memory>
 
 #include <sqlite3.h>
 
@@ -88,26 +90,22 @@ void MakeFile(const QString &fileName, int rowCount)
 
 // --- the children ---
 
-// Opens the table through the dataset and the model; with all, fetches every
+// Opens the table through the SQLite kind, its table dataset and the model; with all, fetches every
 // row. Prints the seconds it took.
 int Browse(const QString &fileName, bool all, int rowCount)
 {
     QElapsedTimer timer;
     timer.start();
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
-    db.setDatabaseName(fileName);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-    if (!db.open())
-        return 2;
+    TConnectionSQLite connection;
+    connection.SetDatabaseName(fileName);
+    connection.Open();
     {
-        TSqlTableDataSet table;
-        table.SetDatabase(db);
-        table.SetTableName(QStringLiteral("t"));
+        std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
         TDataSource source;
-        source.SetDataSet(&table);
+        source.SetDataSet(table.get());
         TDataSetModel model(&source);
         model.SetFetchStep(screenRows);
-        table.Open();
+        table->Open();
         // the first screen, every cell of it as a grid asks for it
         for (int row = 0; row < screenRows; ++row) {
             for (int column = 0; column < model.columnCount(); ++column)
@@ -125,7 +123,7 @@ int Browse(const QString &fileName, bool all, int rowCount)
         if (!complete)
             return 1;
     }
-    db.close();
+    connection.Close();
     return 0;
 }
 
