@@ -57,6 +57,12 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
     connect(m_model, &TDataSetModel::DataError, this, [](const QString &message) { ShowError(message); });
 }
 
+TDBGridEh::~TDBGridEh()
+{
+    // the model, a child, outlives the view's own parts and still reports
+    disconnect(m_model, nullptr, this, nullptr);
+}
+
 TDataSet *TDBGridEh::OpenDataSet() const
 {
     return m_model->DataSet();

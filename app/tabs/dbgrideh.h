@@ -21,6 +21,7 @@ class TDBGridEh : public QTableView
     Q_OBJECT
 public:
     explicit TDBGridEh(TDataSource *source, QWidget *parent = nullptr);
+    ~TDBGridEh() override;
 
     TDataSetModel *Model() const { return m_model; }
     // The dataset when it is open, else nullptr.

@@ -1,20 +1,47 @@
 #pragma once
 
 #include "app/tabs/datasettab.h"
+#include "data/connection/connection.h"
 
+class QFrame;
+class QLabel;
+class QsciLexerSQL;
 class QsciScintilla;
+class TQueryTab;
 
-// The frame of a query tab: the SQL editor above the grid.
+// The frame of a query tab: the SQL editor above the grid, with the run's
+// time and row count under it. The editor highlights SQL and completes
+// table names (Ctrl+Space) and, after "table.", the table's field names.
 class TQueryFrame : public TDatasetFrame
 {
     Q_OBJECT
 public:
     explicit TQueryFrame(TTarvelDbRezovuziTab *tab, QWidget *parent = nullptr);
 
+    // What the completion list offers at the caret: after a "." the fields of
+    // the table named before it (none when it names no table), else every table.
+    QStringList CompletionItems() const;
+    // Opens the completion list at the caret, when it has items.
+    void SynCompletionProposal1Execute();
+
     QsciScintilla *eSQL;
+    QsciLexerSQL *SynSQLSyn1;
+    QFrame *Panel4;
+    QLabel *lblRows;
+    QLabel *lblTime;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void CreateEditor();
+    void CreateStatusPanel();
+    TConnection *Connection() const;
+    // The current line's text before the caret.
+    QString TextBeforeCaret() const;
 };
 
-// A tab that runs SQL typed into its editor.
+// A tab that runs the SQL typed into its editor, statement by statement.
 class TQueryTab : public TDatasetTab
 {
     Q_OBJECT
@@ -22,17 +49,45 @@ public:
     using TDatasetTab::TDatasetTab;
 
     TQueryFrame *QueryFrame() { return static_cast<TQueryFrame *>(Frame()); }
-    // Puts text into the editor.
+    // The editor's text; setting it ends lines with CR LF.
     void SetSQL(const QString &text);
     QString SQLText();
+    // The editor's text as lines (a line break at the end opens no line).
+    QStringList SQLLines();
+    // The parameters of the last statement that ran, with their values.
+    const TTarvelParams &LastParams() const { return m_lastParams; }
 
+    // Runs the selected statements, or all of them: a SELECT fills the grid,
+    // an IMPORT copies rows from another saved connection, anything else is
+    // executed; each failure is written to the message page and the next
+    // statement runs. The editor's text then joins the history.
+    void Execute(bool atLoad) override;
     void Activate() override;
     void AfterLoad() override;
+    void Back() override;
+    void Forward() override;
+    // A new query tab with this one's text, run at once when it only selects.
+    void CopyTab() override;
+    void SaveToFile(const QString &fileName) override;
+    void LoadFromFile(const QString &fileName) override;
     int GetImageIndex() const override { return 10; }
+    // Only a text of SELECT statements without parameters runs by itself.
+    bool CanExecuteAtLoad() override;
 
 protected:
     TTabFrame *CreateFrame() override;
+
+private:
+    TConnection &Connection() const;
+    void ExecuteStatement(const QString &statement, const TTarvelParams &params);
+    // Opens a SELECT's rows in the grid; returns how long opening took.
+    qint64 OpenQuery(const QString &statement, const TTarvelParams &params);
+    void ReportError(const Exception &error);
+    void AddToHistory(const QString &text);
     void ShowHistoryEntry(int index);
+    void CaretToEnd();
+
+    TTarvelParams m_lastParams;
 };
 
 // The same tab made by New query, scripts and the import wizard.

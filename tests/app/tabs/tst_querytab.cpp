@@ -1,0 +1,495 @@
+#include "app/datapath.h"
+#include "app/dialogs/paramsform.h"
+#include "app/mainform.h"
+#include "app/tabs/dbgrideh.h"
+#include "app/tabs/querytab.h"
+#include "foundation/msgbox.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/widgets/modal.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// Runs the sqlite3 client on a database and gives what it prints.
+QString sqlite(const QString &database, const QString &sql)
+{
+    QProcess client;
+    client.start(QStringLiteral("sqlite3"), {database, sql});
+    if (!client.waitForFinished(30000) || client.exitCode() != 0)
+        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(client.readAllStandardError());
+    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray savedConnection(const QString &database, const QByteArray &tabs = {})
+{
+    return "object TTarvelRezovuziFile\r\n"
+           "  ConnectionType = 'TConnectionSQLite'\r\n"
+           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
+           "  ActiveTab = 0\r\n" + tabs + "end\r\n";
+}
+
+// One saved query tab whose last history entry is sql.
+QByteArray savedQueryTab(const QByteArray &sql, const QByteArray &columns = "<>")
+{
+    return "  object TQueryTab\r\n    Description = 'Saved'\r\n"
+           "    History = <\r\n      item\r\n        SQL.Strings = (\r\n          '" + sql + "')\r\n      end>\r\n"
+           "    Columns = " + columns + "\r\n    EditItems = <>\r\n    EditorHeight = 121\r\n    RowHeight = 22\r\n  end\r\n";
+}
+
+// The message page's lines, run times written as "#".
+QStringList messages(TQueryTab *tab)
+{
+    QString text = tab->QueryFrame()->Memo1->toPlainText();
+    text.replace(QRegularExpression(QStringLiteral("Query time: \\d+ ms")), QStringLiteral("Query time: # ms"));
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+QString activePage(TQueryTab *tab)
+{
+    const QTabWidget *pages = tab->QueryFrame()->PageControl1;
+    return pages->tabText(pages->currentIndex());
+}
+
+// Answers the parameters dialog: types the given values into its rows and
+// presses OK, or presses Cancel when there are none. Records what the rows
+// showed when the dialog opened.
+class ParameterAnswers
+{
+public:
+    explicit ParameterAnswers(const QStringList &values)
+        : m_hook([this, values](QDialog &dialog) {
+            auto *form = qobject_cast<TParametersForm *>(&dialog);
+            if (!form)
+                return int(mrOk);
+            for (int row = 0; row < form->RowCount(); ++row)
+                shown << form->RowName(row) + QLatin1Char('=') + form->RowValue(row).toString();
+            if (values.isEmpty())
+                return int(mrCancel);
+            form->show();
+            for (int row = 0; row < values.size(); ++row) {
+                form->eValue->setText(values.at(row));
+                QTest::keyClick(form->eValue, Qt::Key_Down);
+            }
+            form->btnOk->click();
+            return form->result();
+        })
+    {
+    }
+    QStringList shown;
+
+private:
+    ScopedModalHook m_hook;
+};
+
+} // namespace
+
+class TestQueryTab : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_home = nullptr;
+    QString m_shop;
+
+    QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
+
+    // The main window with the shop connection open and one new query tab.
+    struct Workspace
+    {
+        explicit Workspace(const QString &name = QStringLiteral("shop"))
+        {
+            form.resize(900, 700);
+            form.OpenConnection(name);
+            tab = new TNewQueryTab(form.RezovuziFile());
+            tab->SetDescription(QStringLiteral("Query"));
+            form.AddTabSheet(tab);
+            tab->Activate();
+        }
+        QStringList run(const QString &text)
+        {
+            tab->SetSQL(text);
+            tab->Execute(false);
+            return messages(tab);
+        }
+        int gridRows() const
+        {
+            TDataSetModel *model = tab->Grid()->Model();
+            while (model->canFetchMore({}))
+                model->fetchMore({});
+            return model->rowCount();
+        }
+
+        TMainForm form;
+        TQueryTab *tab;
+    };
+
+private slots:
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        QDir().mkpath(GetDataPath());
+        m_shop = m_home->filePath(QStringLiteral("shop.db"));
+        QCOMPARE(sqlite(m_shop, QStringLiteral(
+                                    "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+                                    "INSERT INTO customers VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cy');"
+                                    "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, note TEXT);"
+                                    "INSERT INTO orders VALUES (1, 1, 'a'), (2, 1, 'b'), (3, 2, 'c'), (4, 3, 'd');")),
+                 QString());
+        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop));
+    }
+    void cleanup()
+    {
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void runsStatementByStatement_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("gridRows");
+        QTest::addColumn<QString>("customers");
+        const QString unchanged = QStringLiteral("1|Ann\n2|Bob\n3|Cy");
+        QTest::newRow("two SELECTs: the grid shows the second")
+            << "select * from customers;\nselect id, note from orders where customer = 1;"
+            << QStringList{"Query time: # ms", "Query time: # ms"} << "Data" << "2 rows" << 2 << unchanged;
+        QTest::newRow("an UPDATE the kind does not count")
+            << "update customers set name = 'Bo' where id = 2" << QStringList{"Query time: # ms"}
+            << "Messages" << "rows" << 0 << "1|Ann\n2|Bo\n3|Cy";
+        QTest::newRow("a failing statement between two good ones")
+            << "insert into customers values (4, 'Di');\nselect * from nosuch;\nupdate customers set name = 'Dee' where id = 4;"
+            << QStringList{"Query time: # ms", "Error: no such table: nosuch", "Query time: # ms"}
+            << "Messages" << "rows" << 0 << "1|Ann\n2|Bob\n3|Cy\n4|Dee";
+        QTest::newRow("a SELECT after a failure still shows its rows")
+            << "delete from nosuch;\nselect * from customers where id > 1"
+            << QStringList{"Error: no such table: nosuch", "Query time: # ms"} << "Data" << "2 rows" << 2 << unchanged;
+        QTest::newRow("an IMPORT from a connection that is not saved")
+            << "IMPORT select 1 FROM CONNECTION nowhere INTO customers FIELDS id;\nselect 5"
+            << QStringList{"Error: Cannot open file \"<data>nowhere.tvlnk\". No such file or directory",
+                           "Query time: # ms"}
+            << "Data" << "1 rows" << 1 << unchanged;
+        QTest::newRow("an IMPORT without its clauses")
+            << "import select * from t into x fields a"
+            << QStringList{"Error: Can't find FROM CONNECTION keyword."} << "Messages" << "rows" << 0 << unchanged;
+    }
+    void runsStatementByStatement()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, page);
+        QFETCH(QString, rows);
+        QFETCH(int, gridRows);
+        QFETCH(QString, customers);
+        lines.replaceInStrings(QStringLiteral("<data>"), GetDataPath());
+        Workspace w;
+        QCOMPARE(w.run(text), lines);
+        QCOMPARE(activePage(w.tab), page);
+        QCOMPARE(w.tab->QueryFrame()->lblRows->text(), rows);
+        QCOMPARE(w.gridRows(), gridRows);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
+        QCOMPARE(w.tab->History()->Count(), 1);
+        QVERIFY(w.tab->QueryFrame()->lblTime->text().startsWith(QLatin1String("Query time: ")) == lines.contains("Query time: # ms"));
+    }
+
+    void importsFromAnotherSavedConnection_data()
+    {
+        QTest::addColumn<QString>("clauses");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("customers");
+        QTest::newRow("append") << "import select id + 10, name from people where name <> 'Ann'\n"
+                                   "from connection sourcedb\ninto customers\nfields id, name"
+                                << 2 << "1|Ann\n2|Bob\n3|Cy\n12|bob\n14|O'Brien";
+        QTest::newRow("skip, a comment in the source query")
+            << "IMPORT select id, name from people -- everyone but Ann\n  where name <> 'Ann'\n"
+               "FROM CONNECTION SourceDB INTO customers FIELDS id, name KEY FIELDS id MODE SKIP"
+            << 1 << "1|Ann\n2|Bob\n3|Cy\n4|O'Brien";
+        QTest::newRow("overwrite") << "import select id, name from people where name <> 'Ann'\n"
+                                      "from connection SOURCEDB\ninto customers\nfields id, name\nkey fields id\nmode overwrite"
+                                   << 2 << "1|Ann\n2|bob\n3|Cy\n4|O'Brien";
+        QTest::newRow("delete") << "import select id from people where name <> 'Ann'\n"
+                                   "from connection sourcedb into customers fields id key fields id mode delete"
+                                << 1 << "1|Ann\n3|Cy";
+    }
+    void importsFromAnotherSavedConnection()
+    {
+        QFETCH(QString, clauses);
+        QFETCH(int, rows);
+        QFETCH(QString, customers);
+        const QString source = m_home->filePath(QStringLiteral("source.db"));
+        QCOMPARE(sqlite(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+                                               "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob'), (4, 'O''Brien');")),
+                 QString());
+        writeFile(saved(QStringLiteral("SourceDB")), savedConnection(source));
+        Workspace w;
+        QCOMPARE(w.run(clauses + QStringLiteral(";\nselect count(*) from people")),
+                 (QStringList{QString::number(rows) + " rows affected by last query", "Query time: # ms",
+                              "Error: no such table: people"}));
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
+        QCOMPARE(sqlite(source, QStringLiteral("select count(*) from people")), QStringLiteral("3"));
+    }
+
+    void gridShowsTheResultsFields()
+    {
+        Workspace w;
+        w.run(QStringLiteral("select id, note from orders where customer = 1;"));
+        const TDataSetModel *model = w.tab->Grid()->Model();
+        QCOMPARE(model->columnCount(), 2);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("note"));
+        QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("b"));
+        QCOMPARE(w.tab->DataSet()->Name(), QStringLiteral("Query1"));
+    }
+
+    void anEmptyEditorClearsTheResultAndLeavesTheHistory()
+    {
+        Workspace w;
+        w.run(QStringLiteral("select * from nosuch"));
+        w.run(QStringLiteral("select * from customers"));
+        QVERIFY(w.tab->DataSet());
+        QCOMPARE(w.run(QStringLiteral(" \r\n ")), QStringList());
+        QVERIFY(!w.tab->DataSet());
+        QCOMPARE(w.tab->History()->Count(), 2);
+    }
+
+    void parametersAreAskedOnceAndRemembered()
+    {
+        Workspace w;
+        const QString text = QStringLiteral("select name from customers where id = :id;\n"
+                                            "update customers set name = :name where id = :id;");
+        {
+            ParameterAnswers answers({QStringLiteral("2"), QStringLiteral("'O''Brien'")});
+            QCOMPARE(w.run(text), (QStringList{"Query time: # ms", "Query time: # ms"}));
+            QCOMPARE(answers.shown, (QStringList{"id=", "name="}));
+        }
+        QCOMPARE(w.gridRows(), 1);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select name from customers where id = 2")), QStringLiteral("O'Brien"));
+        const TTarvelParams &last = w.tab->LastParams();
+        QCOMPARE(last.size(), 2);
+        QCOMPARE(last.at(0).Value, QVariant(2));
+        QCOMPARE(last.at(1).Value, QVariant(QStringLiteral("O'Brien")));
+
+        // the next run shows the remembered values in the dialog's own forms
+        ParameterAnswers again({QStringLiteral("1"), QStringLiteral("'Ann'")});
+        w.run(text);
+        QCOMPARE(again.shown, (QStringList{"id=2", "name='O''Brien'"}));
+    }
+
+    void cancellingTheParametersRunsNothing()
+    {
+        Workspace w;
+        w.run(QStringLiteral("select * from customers"));
+        ParameterAnswers cancel({});
+        QCOMPARE(w.run(QStringLiteral("delete from customers where id = :id;\nselect 1")),
+                 QStringList{QStringLiteral("Error: Operation aborted")});
+        QCOMPARE(activePage(w.tab), QStringLiteral("Messages"));
+        QVERIFY(!w.tab->DataSet());
+        QCOMPARE(w.tab->History()->Count(), 1);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+    }
+
+    void historyKeepsEachTextOnceAndMovesThroughIt()
+    {
+        Workspace w;
+        w.run(QStringLiteral("select 1"));
+        w.run(QStringLiteral("select 2"));
+        w.run(QStringLiteral("  SELECT 1 \r\n"));
+        TTabHistory *history = w.tab->History();
+        QCOMPARE(history->Count(), 2);
+        QCOMPARE(history->Items(0)->SQL(), QStringList{QStringLiteral("select 2")});
+        QCOMPARE(history->Items(1)->SQL(), QStringList{QStringLiteral("select 1")});
+        QCOMPARE(w.tab->HistoryIndex, 1);
+        QVERIFY(w.tab->IsActionEnabled(taBack));
+        QVERIFY(!w.tab->IsActionEnabled(taForward));
+
+        w.tab->Back();
+        QCOMPARE(w.tab->SQLText(), QStringLiteral("select 2"));
+        QVERIFY(w.tab->IsActionEnabled(taForward));
+        w.tab->Back();   // already at the start
+        QCOMPARE(w.tab->SQLText(), QStringLiteral("select 2"));
+        w.tab->Forward();
+        QCOMPARE(w.tab->SQLText(), QStringLiteral("select 1"));
+        QsciScintilla *editor = w.tab->QueryFrame()->eSQL;
+        int line = 0, index = 0;
+        editor->getCursorPosition(&line, &index);
+        QCOMPARE(index, 8);
+    }
+
+    void aSelectionRunsAloneButTheWholeTextIsRemembered()
+    {
+        Workspace w;
+        w.tab->SetSQL(QStringLiteral("delete from customers;\r\nselect * from orders;"));
+        w.tab->QueryFrame()->eSQL->setSelection(1, 0, 1, 21);
+        w.tab->Execute(false);
+        QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
+        QCOMPARE(w.gridRows(), 4);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(w.tab->History()->Items(0)->SQL(),
+                 (QStringList{"delete from customers;", "select * from orders;"}));
+    }
+
+    void savesAndLoadsSqlFiles()
+    {
+        Workspace w;
+        const QString file = m_home->filePath(QStringLiteral("script.sql"));
+        w.tab->SetSQL(QStringLiteral("select 'é'\nfrom customers\n\n-- end"));
+        w.tab->SaveToFile(file);
+        QCOMPARE(readFile(file), QByteArray("select '\xc3\xa9'\r\nfrom customers\r\n\r\n-- end\r\n"));
+
+        writeFile(file, "select 1;\nselect 2;\n");
+        w.tab->LoadFromFile(file);
+        QCOMPARE(w.tab->SQLText(), QStringLiteral("select 1;\r\nselect 2;"));
+        QVERIFY_THROWS_EXCEPTION(EStreamError, w.tab->LoadFromFile(m_home->filePath(QStringLiteral("none.sql"))));
+        QCOMPARE(w.tab->SQLText(), QStringLiteral("select 1;\r\nselect 2;"));
+    }
+
+    void reopeningRestoresTheLastStatement_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("a SELECT runs again") << QByteArray("select * from customers") << true;
+        QTest::newRow("a DELETE does not") << QByteArray("delete from customers") << false;
+        QTest::newRow("nor a SELECT followed by a DROP")
+            << QByteArray("select * from customers;'#13#10'drop table customers;") << false;
+        QTest::newRow("nor an IMPORT")
+            << QByteArray("IMPORT select * from customers FROM CONNECTION shop INTO customers FIELDS id, name") << false;
+        QTest::newRow("nor a SELECT with parameters") << QByteArray("select * from customers where id = :id") << false;
+    }
+    void reopeningRestoresTheLastStatement()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(bool, runs);
+        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop, savedQueryTab(sql)));
+        ParameterAnswers cancel({});
+        Workspace w;
+        auto *restored = qobject_cast<TQueryTab *>(w.form.RezovuziFile()->Tabs().first());
+        QVERIFY(restored);
+        QCOMPARE(restored->SQLText(), QString::fromUtf8(sql).replace(QLatin1String("'#13#10'"), QLatin1String("\r\n")));
+        QCOMPARE(restored->HistoryIndex, 0);
+        QCOMPARE(bool(restored->DataSet()), runs);
+        QVERIFY(cancel.shown.isEmpty());
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(restored->Grid()->RowHeight(), 22);
+    }
+
+    void savedColumnWidthsComeBackWithTheSameFields_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("same fields") << QByteArray("select id, name from customers") << QList<int>{77, 155};
+        QTest::newRow("other fields keep the grid's own widths")
+            << QByteArray("select name, id from customers") << QList<int>{};
+    }
+    void savedColumnWidthsComeBackWithTheSameFields()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QList<int>, widths);
+        const QByteArray columns = "<\r\n      item\r\n        FieldName = 'ID'\r\n        Width = 77\r\n      end\r\n"
+                                   "      item\r\n        FieldName = 'NAME'\r\n        Width = 155\r\n      end>";
+        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop, savedQueryTab(sql, columns)));
+        Workspace w;
+        auto *restored = qobject_cast<TQueryTab *>(w.form.RezovuziFile()->Tabs().first());
+        const TDBGridEh *grid = restored->Grid();
+        const QList<int> shown{grid->columnWidth(0), grid->columnWidth(1)};
+        if (widths.isEmpty())
+            QVERIFY(!shown.contains(77) && !shown.contains(155));
+        else
+            QCOMPARE(shown, widths);
+
+        // and they are stored again with the workspace
+        w.form.SaveConnection();
+        QCOMPARE(restored->Columns()->Items(0)->Width, shown.at(0));
+    }
+
+    void copyIsAPlainQueryTabThatRunsOnlyASelect_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("SELECT") << "select * from customers" << true;
+        QTest::newRow("DELETE") << "delete from customers" << false;
+    }
+    void copyIsAPlainQueryTabThatRunsOnlyASelect()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, runs);
+        Workspace w;
+        w.tab->SetSQL(sql);
+        w.tab->CopyTab();
+        auto *copy = qobject_cast<TQueryTab *>(w.form.GetActiveTab());
+        QVERIFY(copy && copy != w.tab);
+        QVERIFY(!qobject_cast<TNewQueryTab *>(copy));
+        QCOMPARE(copy->GetImageIndex(), 10);
+        QCOMPARE(copy->Description(), QStringLiteral("Copy of Query"));
+        QCOMPARE(w.form.pageTabs->tabText(w.form.pageTabs->currentIndex()), QStringLiteral("Copy of Query"));
+        QCOMPARE(copy->SQLText(), sql);
+        QVERIFY(copy->SaveHistory() && copy->ExecuteAtLoad());
+        QCOMPARE(bool(copy->DataSet()), runs);
+        QCOMPARE(copy->History()->Count(), runs ? 1 : 0);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+    }
+
+    void completesTablesAndFields_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("nothing typed") << "" << QStringList{"customers", "orders"};
+        QTest::newRow("after a word") << "select * from cu" << QStringList{"customers", "orders"};
+        QTest::newRow("after a table and a dot") << "select orders." << QStringList{"id", "customer", "note"};
+        QTest::newRow("table name in other case") << "select (CUSTOMERS." << QStringList{"id", "name"};
+        QTest::newRow("after a dot that follows no table") << "select nosuch." << QStringList{};
+        QTest::newRow("a dot alone") << "." << QStringList{};
+    }
+    void completesTablesAndFields()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        Workspace w;
+        TQueryFrame *frame = w.tab->QueryFrame();
+        w.tab->SetSQL(text);
+        w.tab->Activate();
+        QCOMPARE(frame->CompletionItems(), items);
+        QTest::keyClick(frame->eSQL, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(bool(frame->eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE)), !items.isEmpty());
+        QCOMPARE(frame->eSQL->text(), text);
+    }
+
+    void typingADotAfterATableListsItsFields()
+    {
+        Workspace w;
+        w.form.show();
+        QsciScintilla *editor = w.tab->QueryFrame()->eSQL;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("select orders"));
+        QVERIFY(!editor->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+        QTest::keyClicks(editor, QStringLiteral("."));
+        QVERIFY(editor->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE));
+        QTest::keyClicks(editor, QStringLiteral("no"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(editor->text(), QStringLiteral("select orders.note"));
+    }
+};
+
+QTEST_MAIN(TestQueryTab)
+#include "tst_querytab.moc"
