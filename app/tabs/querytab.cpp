@@ -22,10 +22,11 @@
 
 namespace {
 
+// 13 pixels at the screen's 96 dots per inch; the editor takes point sizes only.
 QFont editorFont()
 {
     QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(13);
+    font.setPointSizeF(9.75);
     return font;
 }
 
@@ -69,6 +70,9 @@ void TQueryFrame::CreateEditor()
     eSQL->setEolMode(QsciScintilla::EolWindows);
     for (int margin = 0; margin < eSQL->margins(); ++margin)
         eSQL->setMarginWidth(margin, 0);
+    // a horizontal scroll bar only for lines wider than the editor
+    eSQL->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
+    eSQL->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
 
     SynSQLSyn1 = new QsciLexerSQL(eSQL);
     SynSQLSyn1->setObjectName(QStringLiteral("SynSQLSyn1"));

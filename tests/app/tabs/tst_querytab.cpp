@@ -261,6 +261,13 @@ private slots:
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("note"));
         QCOMPARE(model->data(model->index(1, 1)).toString(), QStringLiteral("b"));
         QCOMPARE(w.tab->DataSet()->Name(), QStringLiteral("Query1"));
+
+        // a width the user gave survives running the same fields again, not others
+        w.tab->Grid()->setColumnWidth(1, 234);
+        w.run(QStringLiteral("select id, note from orders"));
+        QCOMPARE(w.tab->Grid()->columnWidth(1), 234);
+        w.run(QStringLiteral("select id, customer from orders"));
+        QVERIFY(w.tab->Grid()->columnWidth(1) != 234);
     }
 
     void anEmptyEditorClearsTheResultAndLeavesTheHistory()
