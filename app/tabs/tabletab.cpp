@@ -1,8 +1,27 @@
 #include "app/tabs/tabletab.h"
 
+#include "app/mainform.h"
+#include "app/rezovuzifile.h"
+#include "app/tabs/dbgrideh.h"
+#include "data/connection/connection.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabWidget>
+
+namespace {
+
+QString entryText(const TTabHistoryItem *entry)
+{
+    return entry->SQL().join(QLatin1String("\r\n"));
+}
+
+} // namespace
 
 TTableFrame::TTableFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     : TDatasetFrame(tab, 49, parent)
@@ -17,6 +36,9 @@ TTableFrame::TTableFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     layout->setContentsMargins(16, 13, 20, 13);
     layout->addWidget(label);
     layout->addWidget(eFilter, 1);
+    // the filter box keeps its height: no splitter to drag
+    pTop->setFixedHeight(49);
+    Splitter1->setHandleWidth(0);
 }
 
 const PropertyList &TTableTab::properties()
@@ -28,5 +50,106 @@ const PropertyList &TTableTab::properties()
 
 TTabFrame *TTableTab::CreateFrame()
 {
-    return new TTableFrame(this);
+    auto *frame = new TTableFrame(this);
+    const TConnection *connection = RezovuziFile() ? RezovuziFile()->Connection() : nullptr;
+    if (connection && connection->IsReadOnly())
+        frame->DBGridEh1->SetReadOnly(true);
+    return frame;
+}
+
+void TTableTab::Execute(bool)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SetDataSet(nullptr);
+    TTableFrame *frame = TableFrame();
+    frame->Memo1->clear();
+    // a filter applies only while its box is shown
+    const QString filter = frame->pTop->isHidden() ? QString() : frame->eFilter->text();
+    try {
+        TDataSet *table = RezovuziFile()->Connection()->CreateTable(this, m_tableName);
+        table->setObjectName(QStringLiteral("Table1"));
+        SetDataSet(table);
+        QElapsedTimer timer;
+        timer.start();
+        if (!filter.isEmpty()) {
+            table->SetFilter(filter);
+            table->SetFiltered(true);
+        }
+        table->Open();
+        const qint64 openTime = timer.elapsed();
+        if (ColumnsMatch())
+            ApplyColumns();
+        if (!filter.isEmpty())
+            RememberFilter(filter);
+        frame->PageControl1->setCurrentWidget(frame->tabData);
+        frame->AddMessage(QStringLiteral("Open time: %1 ms").arg(openTime));
+    } catch (const Exception &e) {
+        frame->PageControl1->setCurrentWidget(frame->tabMessages);
+        frame->Memo1->clear();
+        frame->AddMessage(QStringLiteral("Error: ") + e.message());
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TTableTab::RememberFilter(const QString &filter)
+{
+    TTabHistory *history = History();
+    const QString wanted = filter.trimmed();
+    int found = -1;
+    for (int i = 0; i < history->Count() && found < 0; ++i)
+        if (entryText(history->Items(i)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            found = i;
+    if (found >= 0)
+        history->Move(found, history->Count() - 1);
+    else
+        history->Add()->SetSQL(filter.split(QStringLiteral("\r\n")));
+    HistoryIndex = history->Count() - 1;
+}
+
+void TTableTab::Activate()
+{
+    TDatasetTab::Activate();
+    const TConnection *connection = RezovuziFile()->Connection();
+    TableFrame()->pTop->setVisible(connection && connection->CanFilterTable());
+}
+
+void TTableTab::ShowHistoryEntry(int index)
+{
+    HistoryIndex = index;
+    QLineEdit *filter = TableFrame()->eFilter;
+    filter->setText(entryText(History()->Items(index)).trimmed());
+    filter->end(false);
+}
+
+void TTableTab::AfterLoad()
+{
+    HistoryIndex = History()->Count() - 1;
+    if (History()->Count() > 0)
+        ShowHistoryEntry(HistoryIndex);
+    TDatasetTab::AfterLoad();
+}
+
+void TTableTab::Back()
+{
+    if (!AtHistoryStart())
+        ShowHistoryEntry(HistoryIndex - 1);
+}
+
+void TTableTab::Forward()
+{
+    if (!AtHistoryEnd())
+        ShowHistoryEntry(HistoryIndex + 1);
+}
+
+void TTableTab::CopyTab()
+{
+    auto *form = qobject_cast<TMainForm *>(Frame()->window());
+    if (!form)
+        return;
+    auto *copy = new TTableTab(RezovuziFile());
+    copy->SetDescription(QStringLiteral("Copy of ") + Description());
+    copy->SetTableName(m_tableName);
+    form->AddTabSheet(copy);
+    copy->Execute(false);
+    copy->Activate();
 }

@@ -14,7 +14,9 @@ public:
     QLineEdit *eFilter;
 };
 
-// A tab that shows one table, optionally filtered.
+// A tab that shows one table, narrowed by the filter the user types when
+// the connection can filter tables. The filters it opened with are its
+// history, for Back and Forward.
 class TTableTab : public TDatasetTab
 {
     Q_OBJECT
@@ -26,11 +28,27 @@ public:
     void SetTableName(const QString &name) { m_tableName = name; }
     TTableFrame *TableFrame() { return static_cast<TTableFrame *>(Frame()); }
 
+    // Opens the table with the filter box's text while the box is shown;
+    // "Open time: %d ms" on success, one "Error: " line otherwise.
+    void Execute(bool atLoad) override;
+    // Shows the filter box only when the connection can filter tables.
+    void Activate() override;
+    void AfterLoad() override;
+    void Back() override;
+    void Forward() override;
+    // A new tab on the same table, without the filter and its history.
+    void CopyTab() override;
+    bool CanRename() const override { return false; }
     int GetImageIndex() const override { return 7; }
 
 protected:
     TTabFrame *CreateFrame() override;
 
 private:
+    // The filter into the history: a filter already there (trimmed, in any
+    // letter case) moves to the end, a new one is added as typed.
+    void RememberFilter(const QString &filter);
+    void ShowHistoryEntry(int index);
+
     QString m_tableName;
 };

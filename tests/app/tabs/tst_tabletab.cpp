@@ -1,0 +1,244 @@
+#include "app/datapath.h"
+#include "app/mainform.h"
+#include "app/rezovuzifile.h"
+#include "app/tabs/dbgrideh.h"
+#include "app/tabs/tabletab.h"
+#include "data/connection/connection.h"
+#include "platform/dataset/dataset.h"
+
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// The names of the shown rows, in order.
+QStringList shownNames(TDataSet *dataSet)
+{
+    QStringList names;
+    if (!dataSet || !dataSet->Active())
+        return names;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        names << dataSet->FieldByName(QStringLiteral("name"))->AsString();
+    return names;
+}
+
+QStringList historyTexts(const TTableTab *tab)
+{
+    QStringList texts;
+    for (int i = 0; i < tab->History()->Count(); ++i)
+        texts << tab->History()->Items(i)->SQL().join(QLatin1Char('\n'));
+    return texts;
+}
+
+QStringList messages(TTableTab *tab)
+{
+    return tab->TableFrame()->Memo1->toPlainText().split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestTableTab : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_home = nullptr;
+    TMainForm *m_form = nullptr;
+
+    QByteArray savedText(const QByteArray &tabs = QByteArray()) const
+    {
+        return "object TTarvelRezovuziFile\r\n"
+               "  ConnectionType = 'TConnectionSQLite'\r\n"
+               "  Connection.DatabaseName = '" + m_home->filePath(QStringLiteral("shop.db")).toUtf8() + "'\r\n"
+               "  ActiveTab = 0\r\n" + tabs + "end\r\n";
+    }
+
+    // The workspace of "shop", with the tabs of its saved file.
+    void openShop(const QByteArray &tabs = QByteArray())
+    {
+        writeFile(GetDataPath() + QStringLiteral("shop.tvlnk"), savedText(tabs));
+        m_form = new TMainForm;
+        m_form->show();
+        m_form->OpenConnection(QStringLiteral("shop"));
+    }
+
+    // Opens a table from the tree, as Open table does.
+    TTableTab *openTable(const QString &table)
+    {
+        QTreeWidgetItem *tables = m_form->treeDb->topLevelItem(0)->child(0);
+        for (int i = 0; i < tables->childCount(); ++i)
+            if (tables->child(i)->text(0) == table)
+                m_form->treeDb->setCurrentItem(tables->child(i));
+        m_form->acOpenTableExecute();
+        return qobject_cast<TTableTab *>(m_form->GetActiveTab());
+    }
+
+    // Runs the active table tab with a filter, as the Execute action does.
+    static void run(TMainForm *form, TTableTab *tab, const QString &filter)
+    {
+        tab->TableFrame()->eFilter->setText(filter);
+        form->acExecute->trigger();
+    }
+
+private slots:
+    void init()
+    {
+        m_home = new QTemporaryDir;
+        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        QDir().mkpath(GetDataPath());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO customers VALUES (1, 'Ann'), (2, 'bob'), (3, 'Cid')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+    void cleanup()
+    {
+        delete m_form;
+        m_form = nullptr;
+        delete m_home;
+        m_home = nullptr;
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("none") << QString() << QStringList{"Ann", "bob", "Cid"} << QStringList();
+        QTest::newRow("condition") << "id > 1" << QStringList{"bob", "Cid"} << QStringList{"id > 1"};
+        QTest::newRow("kept as typed") << "  name LIKE 'a%' " << QStringList{"Ann"} << QStringList{"  name LIKE 'a%' "};
+        QTest::newRow("no row") << "id > 9" << QStringList() << QStringList{"id > 9"};
+    }
+    void filters()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, history);
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        QVERIFY(tab);
+        QCOMPARE(tab->Description(), QStringLiteral("customers"));
+        QCOMPARE(tab->TableName(), QStringLiteral("customers"));
+        QVERIFY(tab->TableFrame()->pTop->isVisible());
+        run(m_form, tab, filter);
+        QCOMPARE(shownNames(tab->DataSet()), names);
+        QCOMPARE(historyTexts(tab), history);
+        QCOMPARE(tab->HistoryIndex, history.size() - 1);
+        QCOMPARE(messages(tab).size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^Open time: \\d+ ms$")).match(messages(tab).first()).hasMatch(),
+                 qPrintable(messages(tab).first()));
+        QCOMPARE(tab->TableFrame()->PageControl1->currentWidget(), tab->TableFrame()->tabData);
+        QCOMPARE(m_form->Status(0), QStringLiteral(" Ready"));
+    }
+
+    void errorsGiveOneLine_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing table") << "gone" << QString() << "Error: no such table: gone";
+        QTest::newRow("filter the table rejects") << "customers" << "nope = 1" << "Error: no such column: nope";
+    }
+    void errorsGiveOneLine()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, filter);
+        QFETCH(QString, message);
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        run(m_form, tab, QStringLiteral("id > 2"));
+        tab->SetTableName(table);
+        run(m_form, tab, filter);
+        QCOMPARE(messages(tab).size(), 1);
+        QVERIFY2(messages(tab).first().startsWith(message), qPrintable(messages(tab).first()));
+        QCOMPARE(tab->TableFrame()->PageControl1->currentWidget(), tab->TableFrame()->tabMessages);
+        QCOMPARE(historyTexts(tab), QStringList{"id > 2"});
+        QVERIFY(!tab->IsActionEnabled(taPrint));
+    }
+
+    void theSameFilterInAnotherCaseMovesToTheEnd()
+    {
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        run(m_form, tab, QStringLiteral("name = 'Ann'"));
+        run(m_form, tab, QStringLiteral("id > 0"));
+        run(m_form, tab, QStringLiteral(" NAME = 'Ann'"));
+        QCOMPARE(historyTexts(tab), (QStringList{"id > 0", "name = 'Ann'"}));
+        QCOMPARE(tab->HistoryIndex, 1);
+        QCOMPARE(shownNames(tab->DataSet()), QStringList{"Ann"});
+    }
+
+    void backAndForwardWalkTheFilters()
+    {
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        for (const char *filter : {"id = 1", "id = 2", "id = 3"})
+            run(m_form, tab, QLatin1String(filter));
+        QVERIFY(m_form->acBack->isEnabled());
+        QVERIFY(!m_form->acForward->isEnabled());
+        m_form->acBack->trigger();
+        m_form->acBack->trigger();
+        QCOMPARE(tab->TableFrame()->eFilter->text(), QStringLiteral("id = 1"));
+        QCOMPARE(tab->TableFrame()->eFilter->cursorPosition(), 6);
+        QVERIFY(!m_form->acBack->isEnabled());
+        m_form->acForward->trigger();
+        QCOMPARE(tab->TableFrame()->eFilter->text(), QStringLiteral("id = 2"));
+        QVERIFY(m_form->acForward->isEnabled());
+        // going back does not run the filter: the rows stay those of the last run
+        QCOMPARE(shownNames(tab->DataSet()), QStringList{"Cid"});
+    }
+
+    void aRestoredTabRunsItsLastFilter()
+    {
+        openShop("  object TTableTab\r\n"
+                 "    Description = 'People'\r\n"
+                 "    History = <\r\n"
+                 "      item\r\n        SQL.Strings = (\r\n          'id = 1')\r\n      end\r\n"
+                 "      item\r\n        SQL.Strings = (\r\n          '  id >= 2  ')\r\n      end>\r\n"
+                 "    Columns = <\r\n      item\r\n        FieldName = 'ID'\r\n        Width = 44\r\n      end\r\n"
+                 "      item\r\n        FieldName = 'NAME'\r\n        Width = 150\r\n      end>\r\n"
+                 "    EditItems = <>\r\n    EditorHeight = 49\r\n    RowHeight = 18\r\n"
+                 "    TableName = 'customers'\r\n  end\r\n");
+        auto *tab = qobject_cast<TTableTab *>(m_form->GetActiveTab());
+        QVERIFY(tab);
+        QCOMPARE(tab->TableFrame()->eFilter->text(), QStringLiteral("id >= 2"));
+        QCOMPARE(tab->HistoryIndex, 1);
+        QCOMPARE(shownNames(tab->DataSet()), (QStringList{"bob", "Cid"}));
+        QCOMPARE(tab->Grid()->columnWidth(1), 150);
+        QVERIFY(!tab->CanRename());
+        // the run at load does not add the filter again
+        QCOMPARE(tab->History()->Count(), 2);
+    }
+
+    void copyingOpensTheSameTableUnfiltered()
+    {
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        run(m_form, tab, QStringLiteral("id = 2"));
+        m_form->acCopyTab->trigger();
+        auto *copy = qobject_cast<TTableTab *>(m_form->GetActiveTab());
+        QVERIFY(copy && copy != tab);
+        QCOMPARE(m_form->pageTabs->count(), 2);
+        QCOMPARE(m_form->pageTabs->tabText(1), QStringLiteral("Copy of customers"));
+        QCOMPARE(copy->TableName(), QStringLiteral("customers"));
+        QCOMPARE(copy->TableFrame()->eFilter->text(), QString());
+        QCOMPARE(copy->History()->Count(), 0);
+        QCOMPARE(shownNames(copy->DataSet()), (QStringList{"Ann", "bob", "Cid"}));
+        QCOMPARE(shownNames(tab->DataSet()), QStringList{"bob"});
+    }
+};
+
+QTEST_MAIN(TestTableTab)
+#include "tst_tabletab.moc"
