@@ -96,13 +96,16 @@ TdsTxtDataset::TdsTxtDataset(QObject *owner)
 
 TdsTxtDataset::~TdsTxtDataset()
 {
-    // closing writes the file with AutoSave; a destructor cannot report a
-    // failure, so callers that care close first
+    // closing writes the file with AutoSave; a destructor cannot raise, so
+    // owners that want to hear of a failed save close the dataset first
     try {
         Close();
     } catch (const Exception &e) {
         qWarning("%s", e.what());
+    } catch (...) {
     }
+    if (m_autoSave && m_dirty)
+        qWarning("Changed rows of %s were not saved.", qPrintable(m_fileName));
 }
 
 void TdsTxtDataset::SetReadOnly(bool readOnly)
@@ -132,10 +135,11 @@ void TdsTxtDataset::InternalOpen()
 
 void TdsTxtDataset::InternalClose()
 {
-    if (m_autoSave && m_dirty)
-        SaveTable();
     m_currentLine = -1;
     m_cursorOpen = false;
+    // the rows stay with the dataset when this fails: the next close tries again
+    if (m_autoSave && m_dirty)
+        SaveTable();
 }
 
 void TdsTxtDataset::InternalInitFieldDefs()
