@@ -1,6 +1,7 @@
 #include "data/connection/sqlconnection.h"
 
 #include "platform/dataset/params.h"
+#include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
 
 #include <QRegularExpression>
@@ -91,8 +92,9 @@ int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
 {
     EnsureConnected();
     const TParsedSQL parsed = ParseSQLParams(sql);
+    const QString statement = CheckOneStatement(Database(), parsed.SQL);
     QSqlQuery query(Database());
-    if (!query.prepare(parsed.SQL))
+    if (!query.prepare(statement))
         RaiseError(query.lastError());
     for (int i = 0; i < parsed.Names.size(); ++i) {
         QVariant value = QVariant();

@@ -123,6 +123,29 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
     }
 }
 
+// Does anything but blanks and comments follow the first statement?
+bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
+{
+    while (tail < end) {
+        sqlite3_stmt *next = nullptr;
+        const char *rest = nullptr;
+        const int rc = sqlite3_prepare_v2(database, tail, int(end - tail), &next, &rest);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next)
+            return true;
+        if (!rest || rest <= tail)
+            return false;
+        tail = rest;
+    }
+    return false;
+}
+
+[[noreturn]] void MoreThanOneStatement()
+{
+    DatabaseError(QStringLiteral("The text holds more than one statement; end each statement with \";\" at the end "
+                                 "of its line"));
+}
+
 class TSQLiteCursor : public TSqlCursor
 {
 public:
@@ -130,10 +153,13 @@ public:
     {
         const QByteArray sql = statement.toUtf8();
         sqlite3_stmt *prepared = nullptr;
-        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, nullptr);
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
         m_statement.reset(prepared);
         if (rc != SQLITE_OK)
             Raise();
+        if (MoreStatements(database, tail, sql.constData() + sql.size()))
+            MoreThanOneStatement();
         if (sqlite3_column_count(prepared) == 0)
             DatabaseError(NoRows);
         for (int i = 0; i < parameters.size(); ++i) {
@@ -192,6 +218,24 @@ private:
 };
 
 } // namespace
+
+QString CheckOneStatement(const QSqlDatabase &database, const QString &statement)
+{
+    sqlite3 *handle = SQLiteHandle(database);
+    if (!handle)
+        return statement;
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *first = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &first, &tail);
+    sqlite3_finalize(first);
+    // an error in the first statement is the driver's to report
+    if (rc != SQLITE_OK || !tail)
+        return statement;
+    if (MoreStatements(handle, tail, sql.constData() + sql.size()))
+        MoreThanOneStatement();
+    return QString::fromUtf8(sql.constData(), int(tail - sql.constData()));
+}
 
 std::unique_ptr<TSqlCursor> TSqlCursor::Open(const QSqlDatabase &database, const QString &statement,
                                              const QVariantList &parameters)

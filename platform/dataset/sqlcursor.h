@@ -13,6 +13,11 @@
 // A statement of database prepared with its parameters bound in order;
 // raises EDatabaseError when the connection is closed or the statement wrong.
 QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters);
+// SQLite runs the first statement of a text and ignores the rest without a
+// word: raises EDatabaseError when the text holds more than one statement,
+// and gives the statement without the blanks and comments after it. Other
+// drivers refuse such texts themselves: the text comes back as it is.
+QString CheckOneStatement(const QSqlDatabase &database, const QString &statement);
 // Raises EDatabaseError with the database's own message.
 [[noreturn]] void RaiseSqlError(const QSqlError &error);
 

@@ -204,6 +204,29 @@ private slots:
         QCOMPARE(c->GetDescription(), path);
     }
 
+    void moreThanOneStatementIsAnError()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE t (v)")});
+        auto c = openSQLite(path);
+        // SQLite alone would run the first and drop the second without a word
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
+                                 c->ExecSQL(QStringLiteral("insert into t values (1); insert into t values (2)"), {}));
+        QCOMPARE(db.rows(QStringLiteral("select count(*) from t")), QStringList{"0"});
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("select 1; select 2"), {}));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, query->Open());
+        // blanks and comments after the statement are fine
+        try {
+            c->ExecSQL(QStringLiteral("insert into t values (3); -- done\n /* really */ "), {});
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        std::unique_ptr<TDataSet> single(c->CreateQuery(nullptr, QStringLiteral("select v from t;  "), {}));
+        single->Open();
+        QCOMPARE(single->Fields()[0]->AsInteger(), 3);
+    }
+
     void transactionsAreSeenFromAnotherConnection()
     {
         QTemporaryDir dir;
