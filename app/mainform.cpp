@@ -307,6 +307,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         settings.WriteInteger(settingsSection, QStringLiteral("LastDB"),
                               eFiles->currentItem() ? eFiles->indexOfTopLevelItem(eFiles->currentItem()) : -1);
         event->accept();
+    } catch (const EAbort &) {
+        // a tab that could not be saved has said why: the program stays open
+        event->ignore();
     } catch (const Exception &e) {
         // the workspace could not be saved: the program stays open
         TApplication::ShowException(e.message());
