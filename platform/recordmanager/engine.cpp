@@ -654,10 +654,8 @@ int16_t Engine::getDirect(Call &call, Cursor &cursor)
     if (*call.dataLength < 4)
         return StatusDataBufferTooShort;
     int keyIndex = -1;
-    if (call.keyNumber != NoCurrencyChange) {
-        if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
-            return status;
-    }
+    if (const int16_t status = keyIndexOf(call, cursor, keyIndex, true))
+        return status;
     DataFile &file = *cursor.file->data;
     Row row;
     if (!file.record(readU32(call.data), row.record))
@@ -674,10 +672,8 @@ int16_t Engine::getByPercentage(Call &call, Cursor &cursor)
     if (*call.dataLength < 4)
         return StatusDataBufferTooShort;
     int keyIndex = -1;
-    if (call.keyNumber != NoCurrencyChange) {
-        if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
-            return status;
-    }
+    if (const int16_t status = keyIndexOf(call, cursor, keyIndex, true))
+        return status;
     DataFile &file = *cursor.file->data;
     const uint64_t percentage = qMin(readU16(call.data), MaxPercentage);
     const uint64_t count = file.count(keyIndex);
@@ -700,10 +696,8 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
         return StatusDataBufferTooShort;
     DataFile &file = *cursor.file->data;
     int keyIndex = -1;
-    if (call.keyNumber != NoCurrencyChange) {
-        if (const int16_t status = keyIndexOf(call, cursor, keyIndex, false))
-            return status;
-    }
+    if (const int16_t status = keyIndexOf(call, cursor, keyIndex, true))
+        return status;
     const uint64_t count = file.count(keyIndex);
     if (count == 0)
         return StatusEndOfFile;
