@@ -307,6 +307,21 @@ int16_t Engine::open(Call &call)
 
 int16_t Engine::openFile(const QByteArray &path, bool exclusive, OpenFile *&file)
 {
+    // A file open here already is found without opening it again: closing a
+    // descriptor of it would drop every lock SQLite holds on it in this process.
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return openError(errno);
+    for (const auto &known : m_files) {
+        if (known->device == st.st_dev && known->inode == st.st_ino) {
+            if (known->exclusive)
+                return StatusFileLocked;
+            if (exclusive)
+                return StatusIncompatibleMode;
+            file = known.get();
+            return StatusSuccess;
+        }
+    }
     bool writable = true;
     int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0 && (errno == EACCES || errno == EROFS)) {
@@ -315,21 +330,9 @@ int16_t Engine::openFile(const QByteArray &path, bool exclusive, OpenFile *&file
     }
     if (fd < 0)
         return openError(errno);
-    struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return StatusInvalidFileName;
-    }
-    for (const auto &known : m_files) {
-        if (known->device == st.st_dev && known->inode == st.st_ino) {
-            ::close(fd);
-            if (known->exclusive)
-                return StatusFileLocked;
-            if (exclusive)
-                return StatusIncompatibleMode;
-            file = known.get();
-            return StatusSuccess;
-        }
     }
     auto opened = std::make_unique<OpenFile>();
     opened->fd = fd;
@@ -885,7 +888,7 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
     int returned = 0;
     int rejected = 0;
     bool examined = false;
-    Row last;
+    Row last, lastReturned;
     int16_t status = StatusSuccess;
     const Seek seek = ahead ? Seek::Greater : Seek::Less;
     for (;;) {
@@ -922,6 +925,11 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
                 writeU32(header + 2, row.record.position);
                 out.append(header, sizeof header).append(fields.left(room - sizeof header));
                 ++returned;
+            } else if (returned > 0) {
+                // Not even its header fits: currency goes back to the last record
+                // returned, which the caller drops as the partial one and reads
+                // again from there.
+                last = lastReturned;
             }
             status = StatusDataBufferTooShort;
             break;
@@ -929,6 +937,7 @@ int16_t Engine::extended(Call &call, Cursor &cursor)
         writeU16(header, uint16_t(fields.size()));
         writeU32(header + 2, row.record.position);
         out.append(header, sizeof header).append(fields);
+        lastReturned = row;
         if (++returned == request.maxRecords())
             break;
     }

@@ -237,23 +237,39 @@ private slots:
         QCOMPARE(parse(file.data()).ids, QList<int>{});
     }
 
+    void fullBuffer_data()
+    {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::addColumn<int>("lastSize");
+        QTest::addColumn<int>("current");
+
+        // room for one record of 32 bytes and part of the next
+        QTest::newRow("part of a record") << 2 + (6 + 32) + 20 << QList<int>({1, 2}) << 14 << 2;
+        // the third record's header does not fit: the caller drops the second
+        // as the partial one, so currency must be on it, not on the third
+        QTest::newRow("no room for a header") << 2 + 2 * (6 + 32) + 4 << QList<int>({1, 2})
+                                               << 32 << 2;
+    }
     void fullBuffer()
     {
+        QFETCH(int, capacity);
+        QFETCH(QList<int>, ids);
+        QFETCH(int, lastSize);
+        QFETCH(int, current);
         BtrieveFile file;
         QCOMPARE(file.open(m_path), 0);
         QCOMPARE(file.get(OpGetFirst, 0), 0);
-        // room for one record of 32 bytes and part of the next
-        const int capacity = 2 + (6 + 32) + 20;
         QCOMPARE(file.call(OpGetNextExtended, descriptor("UC", 0, {}, 10), 0, {}, capacity),
                  int(StatusDataBufferTooShort));
         const Returned returned = parse(file.data());
-        QCOMPARE(returned.ids, QList<int>({1, 2}));
-        QCOMPARE(returned.data[1].size(), 14);
-        QCOMPARE(file.data().size(), capacity);
-        QCOMPARE(file.key().left(4), QByteArray("\2\0\0\0", 4)); // the key of the last one
-        // currency is on the partial record: "UC" gets it whole
+        QCOMPARE(returned.ids, ids);
+        QCOMPARE(returned.data.last().size(), lastSize);
+        QVERIFY(file.data().size() <= capacity);
+        QCOMPARE(file.key().left(4), QByteArray(1, char(current)) + QByteArray(3, '\0'));
+        // "UC" gets the record the caller left out whole
         QCOMPARE(file.call(OpGetNextExtended, descriptor("UC", 0, {}, 1), 0), 0);
-        QCOMPARE(parse(file.data()).ids, QList<int>{2});
+        QCOMPARE(parse(file.data()).ids, QList<int>{current});
         QCOMPARE(parse(file.data()).data[0], stock().record({2, "jones", "Bergen", 3, 5, 20.0}));
     }
 

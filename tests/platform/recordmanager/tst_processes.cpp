@@ -9,7 +9,10 @@
 
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Btrieve;
 using namespace BtrieveFixture;
@@ -85,6 +88,27 @@ int holdOpen(const QString &path, int mode, bool lock)
     std::string line;
     std::getline(std::cin, line);
     return 0;
+}
+
+// Whether another process would find the byte SQLite locks for a pending
+// write (its reserved lock) locked: asked from a forked child, since a
+// process never sees its own locks.
+bool writeLockSeenElsewhere(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY);
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 0x40000001; // SQLite's reserved byte
+        lock.l_len = 1;
+        _exit(fd >= 0 && fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
 
 struct Waiting
@@ -235,6 +259,26 @@ private slots:
         QVERIFY(child.waitForFinished());
         if (status != 0)
             QCOMPARE(file.open(path, mode), 0);
+    }
+
+    // A second open of a file this process has open keeps the locks other
+    // processes rely on while a bundle of changes is pending.
+    void secondOpenKeepsTheLocks()
+    {
+        const QString path = build();
+        BtrieveFile first;
+        QCOMPARE(first.open(path), 0);
+        // the bundle is committed within a second: try again if it was before
+        // the look
+        bool pending = false;
+        for (int id = 2; id < 6 && !pending; ++id) {
+            QCOMPARE(first.insert(counters().record({id, id})), 0);
+            pending = writeLockSeenElsewhere(path);
+        }
+        QVERIFY(pending);
+        BtrieveFile second;
+        QCOMPARE(second.open(path), 0);
+        QVERIFY(writeLockSeenElsewhere(path));
     }
 
     void recordLockedElsewhere()
