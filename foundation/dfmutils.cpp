@@ -3,6 +3,7 @@
 #include "foundation/msgbox.h"
 
 #include <QBuffer>
+#include <QFileDevice>
 
 namespace {
 
@@ -25,9 +26,13 @@ QByteArray readWhole(QIODevice &device)
 
 void replaceContent(QIODevice &device, const QByteArray &content)
 {
+    // what the device held before goes: a shorter result leaves no old tail
     if (auto *buffer = qobject_cast<QBuffer *>(&device)) {
         buffer->buffer().clear();
         buffer->seek(0);
+    } else if (auto *file = qobject_cast<QFileDevice *>(&device)) {
+        file->resize(0);
+        file->seek(0);
     } else {
         device.seek(0);
     }

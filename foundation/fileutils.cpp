@@ -15,7 +15,8 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +84,8 @@ QString ExtractFileNameNoExt(const QString &path)
 
 int DeleteFileGetError(const QString &fileName)
 {
-    return std::remove(QFile::encodeName(fileName).constData()) == 0 ? 0 : errno;
+    // unlink, not remove: a folder of that name is no file and stays
+    return ::unlink(QFile::encodeName(fileName).constData()) == 0 ? 0 : errno;
 }
 
 bool SelectDirectory(const QString &caption, const QString &root, QString &folder, bool statusText)

@@ -65,11 +65,15 @@ void ApplyFormPlacement(QWidget *form, const QString &text)
     if (numbers.size() >= 2 && numbers[1] >= area.top() && numbers[1] <= area.bottom())
         position.setY(numbers[1]);
     form->move(position);
-    if (numbers.size() >= 4) {
+    if (numbers.size() >= 3) {
         const int width = numbers[2] - numbers[0];
+        if (width > 0 && width <= area.width())
+            form->resize(width, form->height());
+    }
+    if (numbers.size() >= 4) {
         const int height = numbers[3] - numbers[1];
-        if (width > 0 && width <= area.width() && height > 0 && height <= area.height())
-            form->resize(width, height);
+        if (height > 0 && height <= area.height())
+            form->resize(form->width(), height);
     }
     if (numbers.size() >= 5 && numbers[4] == 1)
         form->setWindowState(form->windowState() | Qt::WindowMaximized);

@@ -226,6 +226,9 @@ private:
 
     StreamObject readObject()
     {
+        const StreamNesting nesting(m_depth);
+        if (nesting.TooDeep())
+            invalidFormat();
         StreamObject object;
         if ((peek() & 0xF0) == 0xF0) {
             object.flags = byte() & 0x0F;
@@ -257,6 +260,9 @@ private:
 
     StreamValue readValue(TValueType type)
     {
+        const StreamNesting nesting(m_depth);
+        if (nesting.TooDeep())
+            invalidFormat();
         StreamValue value;
         value.type = type;
         switch (type) {
@@ -342,6 +348,7 @@ private:
 
     const QByteArray &m_data;
     qint64 m_pos;
+    int m_depth = 0;
 };
 
 } // namespace

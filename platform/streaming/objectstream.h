@@ -56,6 +56,22 @@ struct StreamObject
     std::vector<StreamObject> children;
 };
 
+// Objects, lists and collections nest at most this deep in either form: far
+// beyond any real stream and well within the stack. Counts one level while it lives.
+class StreamNesting
+{
+public:
+    static constexpr int Limit = 256;
+    explicit StreamNesting(int &depth) : m_depth(++depth) {}
+    ~StreamNesting() { --m_depth; }
+    StreamNesting(const StreamNesting &) = delete;
+    StreamNesting &operator=(const StreamNesting &) = delete;
+    bool TooDeep() const { return m_depth > Limit; }
+
+private:
+    int &m_depth;
+};
+
 // Text form. Parsing raises EParserError for text that is not object text.
 StreamObject ParseObjectText(const QString &text);
 QString WriteObjectText(const StreamObject &object);   // CR LF line ends

@@ -247,8 +247,16 @@ private:
         return m_lexer.isSymbol("object") || m_lexer.isSymbol("inherited") || m_lexer.isSymbol("inline");
     }
 
+    void enter(const StreamNesting &nesting) const
+    {
+        if (nesting.TooDeep())
+            m_lexer.error(QStringLiteral("Nesting too deep"));
+    }
+
     StreamObject parseObject()
     {
+        const StreamNesting nesting(m_depth);
+        enter(nesting);
         StreamObject object;
         if (m_lexer.isSymbol("inherited"))
             object.flags = 1;
@@ -369,6 +377,8 @@ private:
 
     StreamValue parseBracketed(char open)
     {
+        const StreamNesting nesting(m_depth);
+        enter(nesting);
         StreamValue value;
         switch (open) {
         case '[':
@@ -437,6 +447,7 @@ private:
     }
 
     Lexer m_lexer;
+    int m_depth = 0;
 };
 
 class TextWriter

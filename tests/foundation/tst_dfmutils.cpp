@@ -132,6 +132,15 @@ private slots:
         QVERIFY(BinaryToText(binary, back));
         QCOMPARE(back.data(), text);
 
+        // into a file that held more before: nothing of the old content stays
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("form.txt")));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(QByteArray(500, 'x'));
+        QVERIFY(BinaryToText(binary, file));
+        QCOMPARE(file.pos(), 0);
+        QCOMPARE(file.readAll(), text);
+
         QBuffer noHeader;
         noHeader.setData("TPF0");
         noHeader.open(QIODevice::ReadOnly);

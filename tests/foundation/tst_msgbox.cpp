@@ -159,7 +159,8 @@ private slots:
         QTest::newRow("semicolons") << "10;20;610;420;0" << QRect(10, 20, 600, 400) << false;
         QTest::newRow("zero position") << "0|0|724|568|0" << QRect(0, 0, 724, 568) << false;
         QTest::newRow("off the desktop keeps position") << "5000|20|5600|420|0" << QRect(300, 20, 600, 400) << false;
-        QTest::newRow("too big keeps size") << "10|20|9000|420|0" << QRect(10, 20, 400, 300) << false;
+        QTest::newRow("too wide keeps the width") << "10|20|9000|420|0" << QRect(10, 20, 400, 400) << false;
+        QTest::newRow("too high keeps the height") << "10|20|610|9000|0" << QRect(10, 20, 600, 300) << false;
         QTest::newRow("garbage after position") << "10|20|x|420|0" << QRect(10, 20, 400, 300) << false;
         QTest::newRow("empty") << "" << designed << false;
         QTest::newRow("maximised") << "10|20|610|420|1" << QRect(10, 20, 600, 400) << true;

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+
 class TestStringUtils : public QObject
 {
     Q_OBJECT
@@ -113,7 +115,10 @@ private slots:
         QStringList none;
         QCOMPARE(FindFiles(QStringLiteral("*"), dir.filePath(QStringLiteral("missing")), true, true, none), 0);
         QCOMPARE(DeleteFileGetError(dir.filePath(QStringLiteral("a.tvlnk"))), 0);
-        QVERIFY(DeleteFileGetError(dir.filePath(QStringLiteral("a.tvlnk"))) != 0);
+        QCOMPARE(DeleteFileGetError(dir.filePath(QStringLiteral("a.tvlnk"))), ENOENT);
+        QDir(dir.path()).mkdir(QStringLiteral("empty.tvlnk"));
+        QCOMPARE(DeleteFileGetError(dir.filePath(QStringLiteral("empty.tvlnk"))), EISDIR);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("empty.tvlnk"))).isDir());
     }
 
     void versions()

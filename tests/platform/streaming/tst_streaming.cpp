@@ -260,6 +260,8 @@ private slots:
         QTest::newRow("no signature") << QByteArray("TPX0") + good.mid(4) << "Invalid stream format";
         QTest::newRow("truncated") << good.left(good.size() / 2) << "Stream read error";
         QTest::newRow("bad value type") << QByteArray("TPF0\x01T\x00\x01X\x7f", 10) << "Invalid stream format";
+        QTest::newRow("lists nested too deep")
+            << QByteArray("TPF0\x01T\x00\x01X", 9) + QByteArray(100000, '\x01') << "Invalid stream format";
         QTest::newRow("huge length") << QByteArray("TPF0\x01T\x00\x01X\x0c\xff\xff\xff\x7f", 14) << "Stream read error";
     }
     void damagedBinaryIsRefused()
@@ -340,6 +342,11 @@ private slots:
         QTest::newRow("missing end") << "object T\r\n  A = 1\r\n" << "Identifier expected on line 3";
         QTest::newRow("dangling plus") << "object T\r\n  A = 'a' +\r\n  B = 1\r\nend" << "String expected on line 3";
         QTest::newRow("bad binary") << "object T\r\n  A = {0G}\r\nend" << "Invalid binary value on line 2";
+        // a damaged file must end in an error, not in a stack overflow
+        QTest::newRow("lists nested too deep")
+            << "object T\r\n  A = " + QString(100000, QLatin1Char('(')) << "Nesting too deep on line 2";
+        QTest::newRow("objects nested too deep")
+            << QStringLiteral("object T\r\n").repeated(100000) << "Nesting too deep on line 257";
         QTest::newRow("text after the end") << "object T\r\nend\r\nobject U\r\nend" << "End of text expected on line 3";
     }
     void syntaxErrors()
