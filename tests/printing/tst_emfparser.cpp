@@ -70,7 +70,7 @@ private slots:
             p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::FlatCap));
             p.drawLine(100, 150, 100, 250);
             p.setClipRect(0, 300, 50, 50);
-            p.fillRect(0, 260, 300, 40, Qt::black);
+            p.fillRect(0, 260, 300, 80, Qt::black);
         }));
         play(parser, image);
 
@@ -82,7 +82,10 @@ private slots:
             hairline += image.pixel(300, y) == qRgb(0, 0, 0);
         QCOMPARE(hairline, 1);
         QCOMPARE(inkedColumns(image, 400), 6);       // the 3-pixel pen
-        QCOMPARE(inkedColumns(image, 560), 0);       // clipped away
+        QCOMPARE(inkedColumns(image, 560), 0);       // above the clip
+        QCOMPARE(inkedColumns(image, 650), 100);     // the clip, x 0..50, drawn from 10 to 110
+        QCOMPARE(image.pixel(10, 650), qRgb(0, 0, 0));
+        QCOMPARE(image.pixel(110, 650), qRgb(255, 255, 255));
     }
 
     void textHookGetsTheReplayerAndMayShortenTheText()
