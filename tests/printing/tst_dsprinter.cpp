@@ -472,6 +472,31 @@ private slots:
         QVERIFY(QFileInfo::exists(swapping.Pages().SwapFileName()));
     }
 
+    // A swap file damaged behind the printer's back gives a clear error
+    // and leaves the printer usable.
+    void damagedSwapFileRaises()
+    {
+        const QTemporaryDir folder;
+        TdsPrinter printer;
+        printer.SwapPages = 1;
+        printer.SwapPath = folder.path();
+        recordDocument(printer, {poPortrait, poPortrait, poPortrait});
+        QVERIFY(printer.Pages().Items(0).Swapped());
+        QVERIFY(QFile::resize(printer.Pages().SwapFileName(), 10));
+
+        try {
+            printer.PreparePage(nullptr, 1);
+            QFAIL("no error raised");
+        } catch (const EStreamError &error) {
+            QVERIFY2(error.message().startsWith(QLatin1String("Cannot read the page swap file")),
+                     qPrintable(error.message()));
+        }
+        QVERIFY(!printer.Preparing());
+        QCOMPARE(printer.CanvasCount(), 0);
+        QCOMPARE(textsOf(printer.PreparePage(nullptr, 3)),
+                 (QStringList{QStringLiteral("Body 3"), QStringLiteral("Page 3 of 3")}));
+    }
+
     // One recorded document: the same on an image, after swapping and in
     // a PDF written through QPrinter, page sizes and footers included.
     void oneDocumentComesOutTheSameEverywhere()
