@@ -121,6 +121,10 @@ bool readNumber(const QString &text, QVariant &value)
         return false;
     bool isInteger = false;
     const qlonglong integer = text.toLongLong(&isInteger);
+    // digits beyond 64 bits would lose their last places as a double: a code, kept as text
+    static const QRegularExpression digitsOnly(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!isInteger && digitsOnly.match(text).hasMatch())
+        return false;
     if (isInteger) {
         value = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max()
                     ? QVariant(int(integer))
@@ -365,10 +369,15 @@ TImportStatement ParseImportStatement(const QString &statement)
     import.ConnectionName = ExtractKeywordValue(statement, fromConnection, {into}, true, from);
     import.TableName = ExtractKeywordValue(statement, into, {fields}, true, from);
     import.Fields = ExtractKeywordValue(statement, fields, {keyFields, mode, QString()}, true, from);
+    const qsizetype afterFields = from;
     import.KeyFields = ExtractKeywordValue(statement, keyFields, {mode}, false, from);
     import.Mode = ExtractKeywordValue(statement, mode, {QString()}, false, from).toUpper();
     if (import.Fields.isEmpty())
         throw Exception(QStringLiteral("The FIELDS clause names no field."));
+    // an empty key list would turn the import into a plain append (a key
+    // field named MODE first in the list ends up here)
+    if (import.KeyFields.isEmpty() && findKeyword(statement, keyFields, afterFields) >= 0)
+        throw Exception(QStringLiteral("The KEY FIELDS clause names no field."));
     checkConnectionName(import.ConnectionName);
     return import;
 }

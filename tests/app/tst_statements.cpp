@@ -150,6 +150,8 @@ private slots:
             << QStringList{"SELECT a, mode INTO b FROM c", "s", "d", "x, y", "", "SKIP"};
         QTest::newRow("a field named MODE") << "IMPORT SELECT a, b FROM c FROM CONNECTION s INTO d FIELDS ID, MODE MODE SKIP"
                                             << QStringList{"SELECT a, b FROM c", "s", "d", "ID, MODE", "", "SKIP"};
+        QTest::newRow("a key field named MODE") << "IMPORT SELECT a, b FROM c FROM CONNECTION s INTO d FIELDS id, mode KEY FIELDS id, mode MODE SKIP"
+                                                << QStringList{"SELECT a, b FROM c", "s", "d", "id, mode", "id, mode", "SKIP"};
         QTest::newRow("MODE without KEY FIELDS") << "IMPORT SELECT a FROM c FROM CONNECTION s INTO d FIELDS a MODE DELETE"
                                                  << QStringList{"SELECT a FROM c", "s", "d", "a", "", "DELETE"};
         QTest::newRow("a comment before it") << "-- import the shop\nIMPORT SELECT a FROM c FROM CONNECTION s INTO d FIELDS a"
@@ -182,6 +184,9 @@ private slots:
             << "IMPORT SELECT 1 FROM  CONNECTION s INTO t FIELDS a" << "Can't find FROM CONNECTION keyword.";
         QTest::newRow("empty field list") << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS MODE SKIP"
                                           << "The FIELDS clause names no field.";
+        QTest::newRow("empty key field list, MODE taken for a key field")
+            << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS mode, a KEY FIELDS mode MODE SKIP"
+            << "The KEY FIELDS clause names no field.";
         QTest::newRow("a path for a connection") << "IMPORT SELECT 1 FROM CONNECTION ../secret INTO t FIELDS a"
                                                  << "\"../secret\" is not the name of a saved connection.";
         QTest::newRow("an absolute path") << "IMPORT SELECT 1 FROM CONNECTION /etc/shop INTO t FIELDS a"
@@ -237,6 +242,8 @@ private slots:
         QTest::newRow("decimal comma") << "comma" << "2,5" << QVariant(2.5);
         QTest::newRow("comma where the separator is a dot") << "dot" << "2,5" << QVariant(QStringLiteral("2,5"));
         QTest::newRow("fraction") << "dot" << ".5" << QVariant(0.5);
+        QTest::newRow("digits beyond 64 bits keep every digit")
+            << "dot" << "12345678901234567890123" << QVariant(QStringLiteral("12345678901234567890123"));
         QTest::newRow("leading zero keeps a code") << "dot" << "0123" << QVariant(QStringLiteral("0123"));
         QTest::newRow("zero point five") << "dot" << "0.5" << QVariant(0.5);
         QTest::newRow("date") << "dot" << "05.03.2006" << QVariant(march5);
