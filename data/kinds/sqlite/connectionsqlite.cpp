@@ -62,13 +62,25 @@ void TConnectionSQLite::Open()
     QSqlDatabase db = Database();
     db.setDatabaseName(file);
     Connect();
+    // SQLite reads a file only at the first statement: read its schema now,
+    // so that a file that is no database fails here and not later
+    QSqlError error;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            error = probe.lastError();
+    }
+    if (error.isValid()) {
+        Close();
+        RaiseError(error);
+    }
 }
 
 void TConnectionSQLite::GetTableNames(QStringList &list)
 {
     list = ColumnValues(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                        "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table' "
-                                       "ORDER BY name"));
+                                       "ORDER BY name COLLATE NOCASE"));
 }
 
 void TConnectionSQLite::GetFieldNames(const QString &tableName, QStringList &list)

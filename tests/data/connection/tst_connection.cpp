@@ -173,12 +173,12 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.db"));
         Database db(path, {QStringLiteral("CREATE TABLE b (id INTEGER PRIMARY KEY, name TEXT)"),
-                           QStringLiteral("CREATE TABLE a (x)")});
+                           QStringLiteral("CREATE TABLE a (x)"), QStringLiteral("CREATE TABLE Cities (z)")});
         auto c = openSQLite(path);
         c->ExecSQL(QStringLiteral("CREATE TEMP TABLE tmp (y)"), {});
         QStringList tables;
         c->GetTableNames(tables);
-        QCOMPARE(tables, (QStringList{"a", "b", "tmp"}));
+        QCOMPARE(tables, (QStringList{"a", "b", "Cities", "tmp"}));
 
         TTarvelParams params;
         c->GetParams(QStringLiteral("select * from b where id = :id or name = :Name or id > :id and x = ':no'"), params);
@@ -255,6 +255,22 @@ private slots:
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("missing.db"))));
         c.SetDatabaseName(QString());
         QVERIFY_THROWS_EXCEPTION(EDatabaseError, c.Open());
+        // SQLite opens any file and only its first statement finds out: Test would report success
+        const QString text = dir.filePath(QStringLiteral("notes.db"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray notes = QByteArray("These are notes, not a database.\n").repeated(200);
+        file.write(notes);
+        file.close();
+        c.SetDatabaseName(text);
+        try {
+            c.Open();
+            QFAIL("no error");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("not a database")), qPrintable(e.message()));
+        }
+        QVERIFY(!c.GetConnected());
+        QCOMPARE(QFileInfo(text).size(), qint64(notes.size()));
     }
 
     void savedText()
@@ -325,15 +341,21 @@ private slots:
         QTest::addColumn<QStringList>("target");
         QTest::addColumn<int>("count");
         QTest::addColumn<int>("failures");
+        QTest::addColumn<QString>("firstFailure");
+        QTest::addColumn<QList<int>>("progress");
         // target before: (1, 'old one', 10) (2, 'old two', 20)
-        // source: an existing key with a NULL value, a new key, a row breaking NOT NULL
-        QTest::newRow("append") << "" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 2;
+        // source: an existing key with a NULL value; a new key whose value does not fit,
+        // failing after its other fields were set; a new key; a row breaking NOT NULL
+        const QStringList appended{"1|old one|10", "2|old two|20", "3|three|30"};
+        QTest::newRow("append") << "" << appended << 1 << 3 << "UNIQUE constraint failed" << QList<int>{25, 50, 75, 100};
         QTest::newRow("lower-case mode appends")
-            << "skip" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 2;
-        QTest::newRow("skip") << "SKIP" << QStringList{"1|old one|10", "2|old two|20", "3|three|30"} << 1 << 1;
+            << "skip" << appended << 1 << 3 << "UNIQUE constraint failed" << QList<int>{25, 50, 75, 100};
+        QTest::newRow("skip neither counts nor reports a row it skips")
+            << "SKIP" << appended << 1 << 2 << "abc" << QList<int>{25, 50, 75};
         QTest::newRow("overwrite keeps values for NULLs")
-            << "OVERWRITE" << QStringList{"1|new one|10", "2|old two|20", "3|three|30"} << 2 << 1;
-        QTest::newRow("delete") << "DELETE" << QStringList{"2|old two|20"} << 1 << 0;
+            << "OVERWRITE" << QStringList{"1|new one|10", "2|old two|20", "3|three|30"} << 2 << 2 << "abc"
+            << QList<int>{25, 50, 75, 100};
+        QTest::newRow("delete") << "DELETE" << QStringList{"2|old two|20"} << 1 << 0 << "" << QList<int>{50, 75, 100};
     }
     void importRows()
     {
@@ -341,10 +363,13 @@ private slots:
         QFETCH(QStringList, target);
         QFETCH(int, count);
         QFETCH(int, failures);
+        QFETCH(QString, firstFailure);
+        QFETCH(QList<int>, progress);
         QTemporaryDir dir;
         Database source(dir.filePath(QStringLiteral("s.db")),
                         {QStringLiteral("CREATE TABLE s (k, n, v)"),
                          QStringLiteral("INSERT INTO s VALUES (1, 'new one', NULL)"),
+                         QStringLiteral("INSERT INTO s VALUES (4, 'half', 'abc')"),
                          QStringLiteral("INSERT INTO s VALUES (3, 'three', 30)"),
                          QStringLiteral("INSERT INTO s VALUES (5, NULL, 50)")});
         Database into(dir.filePath(QStringLiteral("t.db")),
@@ -355,8 +380,8 @@ private slots:
         auto to = openSQLite(dir.filePath(QStringLiteral("t.db")));
         std::unique_ptr<TDataSet> query(from->CreateQuery(nullptr, QStringLiteral("select k, n, v from s"), {}));
         query->Open();
-        QList<int> progress;
-        OnImportProgress = [&](int percent) { progress << percent; };
+        QList<int> reported;
+        OnImportProgress = [&](int percent) { reported << percent; };
         int result = -1;
         QString error;
         try {
@@ -365,17 +390,17 @@ private slots:
             error = e.message();
         }
         OnImportProgress = nullptr;
+        // a failed row is cancelled: the half-written one is not posted by the next row's step
         QCOMPARE(into.rows(QStringLiteral("select id, name, val from t order by id")), target);
         if (failures == 0) {
             QCOMPARE(result, count);
             QVERIFY(error.isEmpty());
         } else {
-            QVERIFY2(error.startsWith(QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: ")
-                                          .arg(count).arg(failures)),
-                     qPrintable(error));
+            const QString head = QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: ").arg(count).arg(failures);
+            QVERIFY2(error.startsWith(head), qPrintable(error));
+            QVERIFY2(error.mid(head.size()).contains(firstFailure), qPrintable(error));
         }
-        QVERIFY(!progress.isEmpty());
-        QVERIFY(progress.last() <= 100);
+        QCOMPARE(reported, progress);
     }
 
     void importKeysIgnoreCase()
@@ -396,7 +421,42 @@ private slots:
         QCOMPARE(into.rows(QStringLiteral("select code, name from t")), QStringList{"abc|new"});
     }
 
+    void importWithoutRecordCountDoesNotDivideByZero_data()
+    {
+        QTest::addColumn<int>("recordCount");
+        QTest::newRow("unknown") << -1;
+        QTest::newRow("zero") << 0;
+    }
     void importWithoutRecordCountDoesNotDivideByZero()
+    {
+        QFETCH(int, recordCount);
+        // a source that cannot tell how many rows it has, as a forward-only cursor
+        class Uncounted : public TMemoryDataSet
+        {
+        public:
+            int Count = 0;
+
+        protected:
+            int GetRecordCount() override { return Count; }
+        } source;
+        source.Count = recordCount;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.Open();
+        source.AppendRecord({1});
+        source.AppendRecord({2});
+        source.First();
+        QTemporaryDir dir;
+        Database into(dir.filePath(QStringLiteral("t.db")), {QStringLiteral("CREATE TABLE t (id, name)")});
+        auto to = openSQLite(dir.filePath(QStringLiteral("t.db")));
+        QList<int> progress;
+        OnImportProgress = [&](int percent) { progress << percent; };
+        QCOMPARE(to->ImportData(source, QStringLiteral("t"), QStringLiteral("id"), QString(), QString()), 2);
+        OnImportProgress = nullptr;
+        QCOMPARE(into.rows(QStringLiteral("select id from t order by id")), (QStringList{"1", "2"}));
+        QVERIFY(progress.isEmpty());
+    }
+
+    void importOfNoRowsReportsNothing()
     {
         QTemporaryDir dir;
         Database into(dir.filePath(QStringLiteral("t.db")), {QStringLiteral("CREATE TABLE t (id, name)")});
