@@ -203,8 +203,10 @@ int16_t DataFile::open(const QByteArray &path, bool writable, std::unique_ptr<Da
         execute(db, "PRAGMA synchronous = FULL");
         execute(db, "PRAGMA cache_size = -65536");
         opened->load();
-    } catch (const StorageError &) {
-        return Btrieve::StatusNotRecordManagerFile;
+    } catch (const StorageError &error) {
+        // held by another process for longer than the wait, or not one of ours
+        return (error.code & 0xFF) == SQLITE_BUSY ? Btrieve::StatusFileLocked
+                                                  : Btrieve::StatusNotRecordManagerFile;
     }
     file = std::move(opened);
     return Btrieve::StatusSuccess;

@@ -72,6 +72,19 @@ int16_t openError(int error)
     }
 }
 
+// Whether the owner name opens the file; without it, a file whose owner
+// allows it is read, read-only.
+int16_t checkOwner(DataFile &data, const QByteArray &owner, bool &ownerGiven, bool &readOnly)
+{
+    if (!data.hasOwner())
+        return StatusSuccess;
+    ownerGiven = !owner.isEmpty() && data.ownerMatches(owner);
+    if (!ownerGiven && (!owner.isEmpty() || data.ownerMode() != 1))
+        return StatusInvalidOwner;
+    readOnly = readOnly || !ownerGiven;
+    return StatusSuccess;
+}
+
 struct flock recordLock(short type, uint32_t position)
 {
     struct flock lock = {};
@@ -279,17 +292,18 @@ int16_t Engine::open(Call &call)
     OpenFile *file = nullptr;
     if (const int16_t status = openFile(path, exclusive, file))
         return status;
-    const QByteArray owner = OwnerName::read(call.data, *call.dataLength);
     bool ownerGiven = false;
-    if (file->data->hasOwner()) {
-        ownerGiven = !owner.isEmpty() && file->data->ownerMatches(owner);
-        // a file whose owner allows it is read without the name, read-only
-        if (!ownerGiven && (!owner.isEmpty() || file->data->ownerMode() != 1)) {
-            if (file->users == 0)
-                std::erase_if(m_files, [&](const auto &f) { return f.get() == file; });
-            return StatusInvalidOwner;
-        }
-        readOnly = readOnly || !ownerGiven;
+    int16_t status = StatusSuccess;
+    try {
+        status = checkOwner(*file->data, OwnerName::read(call.data, *call.dataLength),
+                            ownerGiven, readOnly);
+    } catch (const StorageError &error) {
+        status = storageStatus(error.code);
+    }
+    if (status != StatusSuccess) {
+        if (file->users == 0)
+            std::erase_if(m_files, [&](const auto &f) { return f.get() == file; });
+        return status;
     }
     auto cursor = std::make_unique<Cursor>();
     cursor->id = m_nextCursor++;

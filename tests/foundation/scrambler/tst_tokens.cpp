@@ -44,6 +44,12 @@ void TestTokens::storedTexts_data()
     QTest::newRow("a whole block and one byte") << QString(129, QLatin1Char('A'))
         << "Bt31bkQ6BRvhUFr3XGB+gJyCjILOWfcScFoe3xnhAy357p7+U1PdqybAOAfv7PJvxw3au3VLmg4yM1J5i7ZrNHjklb4+"
            "n3faeV+5/LKYl7REUUcO9Q/IzRb0a4gR3LVJX41dJc3uXtqLlqFyQGPj5WxlHO1ss0JFhurNqsjEtvF+";
+    QTest::newRow("two whole blocks and a part") << QStringLiteral("0123456789").repeated(30)
+        << "tezmwFeOrgSKiCnnyQ5zjCk0Vcr/yWghg+4u6fKoVB3mIGzqQmH0kxWQpTlEwefBAOboy0jZzGIbqUmhPGb6"
+           "BSU4ibClF4nKau2FkCOPIMwzAXa84vv6v73rOhhAamqdLoN0XXx+qwzAgvCA95qStZ8XydgfHepctZrAHFMQ"
+           "wBvGfB0DlsZKlJl7kOQ7sT3yf6f2xqZ3HjejplfbfXE76WWA2XT47YqPUYviDWYQ4gw/fhirng5Gxus8mg2d"
+           "IXVQiuPdXk8RvOy/wz/tsMY828UU3VQdhGqh2jOKaeqF0feH7leRGSrecvHjqUFwKMIjx6yucScELBZgdIw+"
+           "DJfkIRc3RciBN8c6pwWOpl+miaRi2+xIZeIM6MFMuANsNalNG9W1hXNAVKdt03M1";
 }
 
 void TestTokens::storedTexts()

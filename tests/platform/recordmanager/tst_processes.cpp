@@ -281,6 +281,30 @@ private slots:
         QVERIFY(writeLockSeenElsewhere(path));
     }
 
+    // A file that another program keeps locked beyond the wait is reported
+    // as locked, not as a file of another kind.
+    void fileHeldByAnotherProgram()
+    {
+        const QString path = build();
+        QProcess holder;
+        holder.start("python3", {"-c",
+                                 "import sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1], isolation_level=None)\n"
+                                 "db.execute('BEGIN EXCLUSIVE')\n"
+                                 "print('held', flush=True)\n"
+                                 "sys.stdin.readline()\n"
+                                 "db.execute('COMMIT')\n",
+                                 path});
+        QVERIFY(holder.waitForStarted());
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+        BtrieveFile file;
+        QCOMPARE(file.open(path), int(StatusFileLocked));
+        holder.write("done\n");
+        QVERIFY(holder.waitForFinished());
+        QCOMPARE(file.open(path), 0);
+    }
+
     void recordLockedElsewhere()
     {
         const QString path = build();
