@@ -193,7 +193,6 @@ void TMainForm::createWidgets()
     searchLabel->setBuddy(eFilter);
     filterLayout->addWidget(searchLabel);
     filterLayout->addWidget(eFilter);
-    filterLayout->addStretch();
     eFilter->installEventFilter(this);
     connect(eFilter, &QLineEdit::textChanged, this, &TMainForm::FillConnectionList);
 
@@ -284,8 +283,8 @@ void TMainForm::FormShow()
 {
     const TIniFile settings(GetSettingsFileName());
     LoadFormPlacement(this, settings);
-    const int treeWidth = settings.ReadInteger(settingsSection, QStringLiteral("TreeWidth"), DesignedTreeWidth);
-    pMain->setSizes({treeWidth, qMax(100, width() - treeWidth)});
+    m_treeWidth = settings.ReadInteger(settingsSection, QStringLiteral("TreeWidth"), DesignedTreeWidth);
+    pMain->setSizes({m_treeWidth, qMax(100, width() - m_treeWidth)});
     const int lastDB = settings.ReadInteger(settingsSection, QStringLiteral("LastDB"), 0);
     if (lastDB >= 0 && lastDB < eFiles->topLevelItemCount())
         eFiles->setCurrentItem(eFiles->topLevelItem(lastDB));
@@ -299,22 +298,39 @@ void TMainForm::closeEvent(QCloseEvent *event)
     try {
         if (!m_currentName.isEmpty())
             SaveConnection();
-        EnsureDataFolder();
-        TIniFile settings(GetSettingsFileName());
-        SaveFormPlacement(this, settings);
-        settings.WriteInteger(settingsSection, QStringLiteral("TreeWidth"),
-                              pMain->sizes().isEmpty() ? treeDb->width() : pMain->sizes().first());
-        settings.WriteInteger(settingsSection, QStringLiteral("LastDB"),
-                              eFiles->currentItem() ? eFiles->indexOfTopLevelItem(eFiles->currentItem()) : -1);
-        event->accept();
     } catch (const EAbort &) {
         // a tab that could not be saved has said why: the program stays open
         event->ignore();
+        return;
     } catch (const Exception &e) {
         // the workspace could not be saved: the program stays open
         TApplication::ShowException(e.message());
         event->ignore();
+        return;
     }
+    try {
+        SaveSettings();
+    } catch (const Exception &e) {
+        // settings that cannot be written are lost, but never keep the program open
+        TApplication::ShowException(e.message());
+    }
+    event->accept();
+}
+
+int TMainForm::TreeWidth() const
+{
+    // a splitter that was never shown has no widths of its own yet
+    return pMain->isHidden() ? m_treeWidth : pMain->sizes().constFirst();
+}
+
+void TMainForm::SaveSettings()
+{
+    EnsureDataFolder();
+    TIniFile settings(GetSettingsFileName());
+    SaveFormPlacement(this, settings);
+    settings.WriteInteger(settingsSection, QStringLiteral("TreeWidth"), TreeWidth());
+    settings.WriteInteger(settingsSection, QStringLiteral("LastDB"),
+                          eFiles->currentItem() ? eFiles->indexOfTopLevelItem(eFiles->currentItem()) : -1);
 }
 
 void TMainForm::WithStatus(int panel, const QString &text, const std::function<void()> &command,
@@ -460,6 +476,7 @@ void TMainForm::acCloseConnectionExecute()
 
 void TMainForm::LeaveWorkspace()
 {
+    m_treeWidth = TreeWidth();
     delete m_rezovuziFile.data();
     pMain->hide();
     eFiles->show();

@@ -190,6 +190,10 @@ private:
     // leaves nothing of the connection open and goes on with the error.
     void EnterWorkspace(const std::function<void()> &open);
     void LeaveWorkspace();
+    // The tree's width: the splitter's while the workspace is shown, else the last known one.
+    int TreeWidth() const;
+    // Placement, tree width and the selected connection into the settings file.
+    void SaveSettings();
     // Shows text in a status panel while command runs, and afterwards (also
     // after an error) what after gives.
     void WithStatus(int panel, const QString &text, const std::function<void()> &command,
@@ -222,6 +226,7 @@ private:
     QString m_currentName;
     QLabel *m_statusPanels[2];
     QPointer<TSplashForm> m_splash;
+    int m_treeWidth = DesignedTreeWidth;
     bool m_shown = false;
     // A left press on a tab that may become a drag.
     QPoint m_dragStart;

@@ -168,6 +168,8 @@ void TMainForm::createToolBar()
     toolBar->setObjectName(QStringLiteral("ToolBar1"));
     toolBar->setMovable(false);
     toolBar->addActions({acNew, acOpenConnection, acCloseConnection});
+    // the search box comes early, so that a narrow window does not hide it
+    m_filterAction = toolBar->addWidget(pFilter);
     toolBar->addSeparator();
     toolBar->addActions({acPrint, acExport});
     toolBar->addSeparator();
@@ -179,7 +181,6 @@ void TMainForm::createToolBar()
     for (QAction *transaction : {acStartTransaction, acCommit, acRollback})
         if (auto *button = qobject_cast<QToolButton *>(toolBar->widgetForAction(transaction)))
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_filterAction = toolBar->addWidget(pFilter);
 }
 
 void TMainForm::createPopupMenus()

@@ -250,8 +250,8 @@ private slots:
         actualChecked.sort();
         QCOMPARE(actualEnabled, enabled);
         QCOMPARE(actualChecked, checked);
-        // the search box is the tool bar's last item
-        QCOMPARE(form.findChild<QToolBar *>()->actions().constLast()->isVisible(), !workspace);
+        // the search box shows with the list, also in a window of the designed size
+        QTRY_COMPARE(form.pFilter->isVisible(), !workspace);
     }
 
     void treeMenu_data()

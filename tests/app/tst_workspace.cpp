@@ -11,6 +11,8 @@
 #include "foundation/fileutils.h"
 #include "platform/core/exceptions.h"
 #include "platform/widgets/modal.h"
+#include "support/dialogrecorder.h"
+#include "support/errormessage.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -269,6 +271,56 @@ private slots:
         QVERIFY(!QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")));
     }
 
+    void aDatabaseThatCannotBeReadLeavesNothingOpen()
+    {
+        // the file opens as a database, but reading its tables fails
+        const QString notADatabase = m_home->filePath(QStringLiteral("text.db"));
+        writeFile(notADatabase, QByteArray("plain text, not a database ").repeated(100));
+        const QByteArray text = savedText(notADatabase, threeTabs);
+        writeFile(saved(QStringLiteral("shop")), text);
+        {
+            TMainForm form;
+            QVERIFY(ErrorOf([&] { form.OpenConnection(QStringLiteral("shop")); }).contains(QStringLiteral("not a database")));
+            QVERIFY(form.CurrentName().isEmpty());
+            QVERIFY(!form.eFiles->isHidden());
+            QCOMPARE(form.pageTabs->count(), 0);
+            for (const QString &name : QSqlDatabase::connectionNames())
+                QVERIFY2(!QSqlDatabase::database(name, false).isOpen(), qPrintable(name));
+            QVERIFY(form.close());
+        }
+        QCOMPARE(readFile(saved(QStringLiteral("shop"))), text);
+        QVERIFY(QDir(GetHistoryPath()).isEmpty());
+    }
+
+    void aBackupThatFailsKeepsTheOldFile()
+    {
+        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        const QByteArray before = readFile(saved(QStringLiteral("shop")));
+        TMainForm form;
+        form.show();
+        form.OpenConnection(QStringLiteral("shop"));
+        form.pageTabs->tabBar()->moveTab(2, 0);
+        // a file where the history folder belongs: no backup can be made
+        QDir(GetHistoryPath()).removeRecursively();
+        writeFile(GetHistoryPath().chopped(1), "in the way");
+        DialogRecorder dialogs;
+        form.acCloseConnection->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("history")), qPrintable(dialogs.Messages.first()));
+        QCOMPARE(readFile(saved(QStringLiteral("shop"))), before);
+        // the workspace stays open, and so does the program
+        QCOMPARE(form.CurrentName(), QStringLiteral("shop"));
+        QCOMPARE(form.pageTabs->count(), 3);
+        QVERIFY(!form.close());
+        QCOMPARE(readFile(saved(QStringLiteral("shop"))), before);
+
+        QFile::remove(GetHistoryPath().chopped(1));
+        QVERIFY(form.close());
+        QVERIFY(readFile(saved(QStringLiteral("shop"))).indexOf("object TTablesTab")
+                < readFile(saved(QStringLiteral("shop"))).indexOf("object TConnectionTab"));
+        QCOMPARE(readFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
+    }
+
     void closingTheProgramSavesOnce()
     {
         writeFile(saved(QStringLiteral("a")), savedText(m_database, QByteArray(), -1));
@@ -287,6 +339,29 @@ private slots:
         QVERIFY(settings.contains("LastDB=1"));
         QVERIFY(settings.contains("TreeWidth="));
         QVERIFY(settings.contains("MainForm="));
+    }
+
+    void theTreeWidthOutlivesASessionWithoutAConnection()
+    {
+        writeFile(GetSettingsFileName(), "[Settings]\r\nTreeWidth=300\r\n");
+        {
+            TMainForm form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QVERIFY(form.close());
+        }
+        QVERIFY2(readFile(GetSettingsFileName()).contains("TreeWidth=300\r\n"), readFile(GetSettingsFileName()));
+    }
+
+    void settingsThatCannotBeWrittenDoNotKeepTheProgramOpen()
+    {
+        QVERIFY(QDir().mkpath(GetSettingsFileName()));
+        TMainForm form;
+        DialogRecorder dialogs;
+        QVERIFY(form.close());
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("TarvelDbRezovuzi.ini")),
+                 qPrintable(dialogs.Messages.first()));
     }
 
     void settingsFolderIsCreatedAtExit()
