@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -42,6 +43,31 @@ QPushButton *button(QWidget *parent, const char *name)
     b->setFixedSize(97, 28);
     b->hide();
     return b;
+}
+
+// The height the text area gives the text: every line wrapped at word
+// boundaries, or inside a word wider than the area, as the area lays it out,
+// and one pixel more, which the area keeps free below the last line.
+int wrappedTextHeight(const QString &text, const QFont &font, int width)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qreal height = 0;
+    const QStringList paragraphs = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                                       .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                       .split(QLatin1Char('\n'));
+    for (const QString &paragraph : paragraphs) {
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    return qCeil(height) + 1;
 }
 
 } // namespace
@@ -177,13 +203,13 @@ void TdsMessageBox::showIcon(int icon)
 
 void TdsMessageBox::layOutText()
 {
-    const QFontMetrics metrics(eText->font());
-    const int wrapped = metrics.boundingRect(QRect(0, 0, TextWidth, INT_MAX / 2), Qt::TextWordWrap, m_text).height();
+    const int wrapped = wrappedTextHeight(m_text, eText->font(), TextWidth);
     const QScreen *screen = QGuiApplication::primaryScreen();
     const MessageBoxSizing sizing = MessageBoxSize(wrapped, screen ? screen->geometry().height() : 768);
     eText->setPlainText(m_text);
     eText->setFixedHeight(sizing.textHeight);
     eText->setVerticalScrollBarPolicy(sizing.scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    eText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFixedSize(DesignedWidth, sizing.clientHeight);
 }
 

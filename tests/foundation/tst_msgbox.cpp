@@ -80,6 +80,30 @@ private slots:
         QCOMPARE(box.result(), escape);
     }
 
+    // The text area is as high as its text needs: no line hidden below it,
+    // no scroll bar over it.
+    void textFitsItsArea_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one line") << "Table \"ORDERS\" not found.";
+        QTest::newRow("words wrapped")
+            << "A message that has to wrap over more than one line because it is wider than the text area "
+               "of the box, which is a little less than five hundred pixels wide, so it takes three lines.";
+        QTest::newRow("path without blanks")
+            << "Cannot open file \"/home/user/.local/share/TarvelDbRezovuzi/history/a_really_long_connection_"
+               "name_for_the_accounting_database_server_2026-12-13_17-45-00.tvlnk\". No such file or directory";
+        QTest::newRow("CR LF lines") << "The rows were copied.\r\nSecond line.\r\n\r\nAfter an empty line.";
+    }
+    void textFitsItsArea()
+    {
+        QFETCH(QString, text);
+        TdsMessageBox box(text, QStringLiteral("Error"), 0, 2);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QCOMPARE(box.TextArea()->verticalScrollBar()->maximum(), 0);
+        QVERIFY(!box.TextArea()->horizontalScrollBar()->isVisible());
+    }
+
     void longTextScrollsAndCanBeCopied()
     {
         QStringList lines;
