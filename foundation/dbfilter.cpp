@@ -42,6 +42,12 @@ bool compareIntegers(qint32 value, qint32 constant, quint8 op)
     return compareOrdered(value, constant, op);
 }
 
+bool isWholeInteger(double value)
+{
+    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()
+           && value == std::trunc(value);
+}
+
 // Conversions of a compiled constant to the type of the field it is
 // compared with.
 
@@ -313,6 +319,11 @@ bool TdsDBFilter::evaluateComparison(const TCustomExpr &expr) const
     case ftInteger:
     case ftWord:
     case ftAutoInc:
+        // a number constant with a fraction, or beyond the integers, is not
+        // rounded: Qty > 1.5 holds for 2, Qty = 1.5 for nothing
+        if (!right && expr.Operator != opBitAnd && constant.typeId() == QMetaType::Double
+            && !isWholeInteger(constant.toDouble()))
+            return compareOrdered(double(left.AsInteger()), constant.toDouble(), expr.Operator);
         return compareIntegers(left.AsInteger(), right ? right->AsInteger() : constantAsInteger(constant),
                                expr.Operator);
     case ftBoolean:

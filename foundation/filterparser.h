@@ -36,8 +36,7 @@ enum TFilterOperator : quint8 {
     opIsNotNull = 12, // "<> NULL"
 };
 
-// Reads a filter text token by token. The text is the caller's and must
-// outlive the parser.
+// Reads a filter text token by token.
 class TdsFilterParser
 {
 public:
@@ -64,7 +63,7 @@ private:
     void readOperator();
     void readNumber();
 
-    const QString &m_text;
+    const QString m_text; // shared, not copied
     qsizetype m_pos = 0;
     QChar m_decimalSeparator;
 };

@@ -532,10 +532,34 @@ void TdsTxtDataset::SetFilterOptions(TFilterOptions options)
     TDataSet::SetFilterOptions(options);
 }
 
+// The field names as a line of the table's layout.
+QString TdsTxtDataset::fieldNamesLine() const
+{
+    QString line;
+    for (int i = 0; i < m_txtFields.Count(); ++i) {
+        const TTxtField &field = txtField(i);
+        if (m_fileType == tftFixed) {
+            line += field.FieldName().leftJustified(field.Size(), QLatin1Char(' '), true);
+        } else {
+            if (i > 0)
+                line += m_delimiter;
+            line += csvQuote(field.FieldName());
+        }
+    }
+    return line;
+}
+
 void TdsTxtDataset::SaveTable()
 {
     if (m_readOnly)
         return;
-    m_lines.SaveToFile(m_fileName, m_options.testFlag(tfoHeader) ? m_headerLine : QString());
+    QString header;
+    if (m_options.testFlag(tfoHeader)) {
+        // rows without a header line above them would lose the first to it when read again
+        header = m_headerLine.isEmpty() && !m_lines.IsEmpty() ? fieldNamesLine() : m_headerLine;
+    }
+    m_lines.SaveToFile(m_fileName, header);
+    if (m_options.testFlag(tfoHeader))
+        m_headerLine = header;
     m_dirty = false;
 }

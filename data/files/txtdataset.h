@@ -93,8 +93,9 @@ public:
     const QString &HeaderLine() const { return m_headerLine; }
     void SetHeaderLine(const QString &line) { m_headerLine = line; }
 
-    // Writes the header (with tfoHeader) and every line to FileName, whole
-    // or not at all; nothing when ReadOnly.
+    // Writes the header (with tfoHeader; the field names when the table has
+    // rows but no header yet) and every line to FileName, whole or not at
+    // all; nothing when ReadOnly.
     void SaveTable();
 
     void SetFilterText(const QString &text) override;
@@ -131,6 +132,7 @@ private:
     QString valueText(const TTxtField &txtField, const QVariant &value) const;
     void checkRecord(const TTxtRecordBuffer &buffer) const;
     QString csvQuote(const QString &value) const;
+    QString fieldNamesLine() const;
     TFormatSettings numberSettings() const;
     // Saves after a change of Lines when the options ask for it; when the
     // save fails, undo puts Lines back and the error passes on.

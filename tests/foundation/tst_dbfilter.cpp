@@ -101,6 +101,10 @@ private slots:
         QTest::newRow("<> NULL") << "Name <> NULL" << 0 << point << L{1, 2, 4, 5, 6};
         QTest::newRow("two fields") << "Name = Alias" << 0 << point << L{1, 5};
         QTest::newRow("integer >") << "Qty > 5" << 0 << point << L{1, 5, 6};
+        QTest::newRow("integer > fraction") << "Qty > 5.5" << 0 << point << L{1, 5, 6};
+        QTest::newRow("integer = fraction") << "Qty = 6.5" << 0 << point << L{};
+        QTest::newRow("integer <= fraction") << "Qty <= 6.5" << 0 << point << L{2, 4, 5};
+        QTest::newRow("integer beyond 32 bits") << "Qty < 3000000000" << 0 << point << L{1, 2, 4, 5, 6};
         QTest::newRow("bits") << "Qty && 6" << 0 << point << L{1, 5, 6};
         QTest::newRow("string constant for an integer") << "Qty = '7'" << 0 << point << L{1};
         QTest::newRow("negative number") << "Price > -5" << 0 << point << L{1, 2, 4, 5, 6};

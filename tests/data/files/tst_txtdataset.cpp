@@ -386,6 +386,33 @@ private slots:
         QCOMPARE(ds.RecordCount(), 2);
     }
 
+    // Rows added to an empty file with a header line get one above them, so
+    // that reading the file again loses none of them to it.
+    void headerMadeForNewRows_data()
+    {
+        QTest::addColumn<int>("fileType");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("delimited") << int(tftDelimiter) << QByteArray("Name,\"Num,ber\"\na,1\nb,2\n");
+        QTest::newRow("fixed") << int(tftFixed) << QByteArray("Name Num,\na       1\nb       2\n");
+    }
+    void headerMadeForNewRows()
+    {
+        QFETCH(int, fileType);
+        QFETCH(QByteArray, bytes);
+        Table table(m_dir, "", {{"Name", tdtString, 5}, {"Num,ber", tdtInteger, 4}}, TTxtFileType(fileType));
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetCsvFormat(true);
+        ds.SetOptions(tfoHeader | tfoSaveTableAfterPost);
+        ds.Open();
+        ds.AppendRecord({QStringLiteral("a"), 1});
+        ds.AppendRecord({QStringLiteral("b"), 2});
+        QCOMPARE(table.bytes(), bytes);
+        ds.Close();
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 2);
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("a"));
+    }
+
     void insertIsAppendedAndCurrent()
     {
         Table table(m_dir, "a,1\nb,2\nc,3\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 5}});
