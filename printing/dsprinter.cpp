@@ -123,6 +123,9 @@ void TdsPrinter::Clear()
 {
     if (m_printing)
         throw Exception(QStringLiteral("Can't reset printer while printing in progress."));
+    // A canvas opened outside a document (NewPage or AddCanvas after
+    // EndDoc) must not outlive the page it records into.
+    CloseCanvases();
     m_pages.Clear();
     m_currentPage = -1;
 }

@@ -229,6 +229,28 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(Exception, printer.Canvas());
     }
 
+    // Pages added after EndDoc have open canvases; a new document must
+    // close them before it frees their pages.
+    void newDocumentClosesCanvasesOpenedAfterEndDoc()
+    {
+        TdsPrinter printer;
+        printer.BeginDoc();
+        printer.EndDoc();
+        printer.AddCanvas();
+        printer.NewPage();
+        QCOMPARE(printer.CanvasCount(), 1);
+        printer.Clear();
+        QCOMPARE(printer.CanvasCount(), 0);
+        QCOMPARE(printer.PageCount(), 0);
+
+        printer.NewPage();
+        printer.BeginDoc();
+        TextOut(printer.Canvas(), 5, 5, QStringLiteral("fresh"));
+        printer.EndDoc();
+        QCOMPARE(printer.PageCount(), 1);
+        QCOMPARE(textsOf(printer.Pages().Items(0).Metafile()), QStringList{QStringLiteral("fresh")});
+    }
+
     void pagesAcrossAreConsecutivePages()
     {
         TdsPrinter printer;
