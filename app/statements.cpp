@@ -372,6 +372,8 @@ TImportStatement ParseImportStatement(const QString &statement)
     const qsizetype afterFields = from;
     import.KeyFields = ExtractKeywordValue(statement, keyFields, {mode}, false, from);
     import.Mode = ExtractKeywordValue(statement, mode, {QString()}, false, from).toUpper();
+    if (import.TableName.isEmpty())
+        throw Exception(QStringLiteral("The INTO clause names no table."));
     if (import.Fields.isEmpty())
         throw Exception(QStringLiteral("The FIELDS clause names no field."));
     // an empty key list would turn the import into a plain append (a key

@@ -182,6 +182,7 @@ private slots:
                                                  << "Can't find IMPORT keyword.";
         QTest::newRow("two blanks in FROM CONNECTION")
             << "IMPORT SELECT 1 FROM  CONNECTION s INTO t FIELDS a" << "Can't find FROM CONNECTION keyword.";
+        QTest::newRow("empty table") << "IMPORT SELECT 1 FROM CONNECTION s INTO\nFIELDS a" << "The INTO clause names no table.";
         QTest::newRow("empty field list") << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS MODE SKIP"
                                           << "The FIELDS clause names no field.";
         QTest::newRow("empty key field list, MODE taken for a key field")
