@@ -213,8 +213,12 @@ void TSqlConnection::ReopenWithFilter(TDataSet *dataSet, const QString &sql, con
 void TSqlConnection::LookupValue(const QString &sql, const QString &keyField, QVariant &value,
                                  const TTarvelParams &params, const QString &resultField)
 {
-    TTarvelParams all = params;
-    all << TTarvelParam{keyField, value};
+    // the key's value comes from Params; a Value given on the way in serves
+    // when Params do not name the key
+    TTarvelParams all;
+    if (value.isValid())
+        all << TTarvelParam{keyField, value};
+    all << params;
     const QString text = sql + QLatin1Char('\n') + (sql.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ") : QStringLiteral("WHERE "))
                        + QuoteName(keyField) + QStringLiteral(" = :") + keyField;
     std::unique_ptr<TDataSet> query(CreateQuery(nullptr, text, all));

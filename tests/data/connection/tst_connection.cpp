@@ -323,6 +323,11 @@ private slots:
         QVariant value = 3;
         c->LookupValue(QStringLiteral("select * from t"), QStringLiteral("id"), value, {}, QStringLiteral("name"));
         QCOMPARE(value.toString(), QStringLiteral("banana"));
+        // the key bound from Params, as callers of the contract pass it
+        value = QVariant();
+        c->LookupValue(QStringLiteral("select * from t"), QStringLiteral("id"), value, {{QStringLiteral("id"), 2}},
+                       QStringLiteral("name"));
+        QCOMPARE(value.toString(), QStringLiteral("apricot"));
     }
 
     void buildFilterWhere()
