@@ -470,24 +470,45 @@ private slots:
         QVERIFY(!ds.Active());
     }
 
-    // A save that cannot complete leaves the old file whole and the post undone.
+    // A save that cannot complete leaves the old file whole and the change
+    // to the rows undone; the change can be made again.
+    void failedSaveKeepsFile_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("after");
+        const QByteArray second = QByteArray(40, 'b') + ",2\n";
+        QTest::newRow("edit") << "edit" << QByteArray(80, 'z') + ",1\n" + second;
+        QTest::newRow("insert") << "insert" << "a,1\n" + second + "new,3\n";
+        QTest::newRow("delete") << "delete" << second;
+    }
     void failedSaveKeepsFile()
     {
-        const QByteArray bytes = "a,1\nb,2\n";
+        QFETCH(QString, change);
+        QFETCH(QByteArray, after);
+        const QByteArray bytes = "a,1\n" + QByteArray(40, 'b') + ",2\n";
         Table table(m_dir, bytes, {{"Name", tdtString, 100}, {"Num", tdtInteger, 5}});
         TdsTxtDataset &ds = table.dataSet;
         ds.SetOptions(tfoSaveTableAfterPost);
         ds.Open();
-        ds.Edit();
-        table.field("Name")->SetAsString(QString(80, QLatin1Char('z')));
-        const QString error = errorWithSmallFiles([&] { ds.Post(); });
+        const std::function<void()> action = [&] { change == QLatin1String("delete") ? ds.Delete() : ds.Post(); };
+        if (change == QLatin1String("edit")) {
+            ds.Edit();
+            table.field("Name")->SetAsString(QString(80, QLatin1Char('z')));
+        } else if (change == QLatin1String("insert")) {
+            ds.Append();
+            table.field("Name")->SetAsString(QStringLiteral("new"));
+            table.field("Num")->SetAsInteger(3);
+        }
+        const TDataSetState state = ds.State();
+        const QString error = errorWithSmallFiles(action);
         QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(table.fileName)), qPrintable(error));
         QCOMPARE(table.bytes(), bytes);
+        QCOMPARE(ds.Lines().Count(), 2);
         QCOMPARE(ds.Lines().Line(0), QStringLiteral("a,1"));
-        // the typed value is still there to post again
-        QCOMPARE(ds.State(), dsEdit);
-        ds.Post();
-        QCOMPARE(table.bytes(), QByteArray(80, 'z') + ",1\nb,2\n");
+        // the typed values are still there to post again
+        QCOMPARE(ds.State(), state);
+        action();
+        QCOMPARE(table.bytes(), after);
     }
 
     // Closing with AutoSave when the file cannot be written: the rows stay
