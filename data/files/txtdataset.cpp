@@ -116,11 +116,14 @@ void TdsTxtDataset::SetReadOnly(bool readOnly)
 
 void TdsTxtDataset::InternalOpen()
 {
-    // rows a failed save left unwritten are kept, not replaced by the file's
-    if (!m_isMemory && !m_dirty) {
+    // rows not yet written are kept, not replaced by the file's; the rows of
+    // another file are
+    if (!m_isMemory && !(m_dirty && m_linesFileName == m_fileName)) {
         if (!QFile::exists(m_fileName))
             throw ETxtException(QStringLiteral("TdsTxtDataset.InternalOpen: File : \"%1\" doesn't exists.").arg(m_fileName));
         m_lines.LoadFromFile(m_fileName);
+        m_linesFileName = m_fileName;
+        m_dirty = false;
         m_headerLine.clear();
         // only a file has a header: the rows of a table in memory are all records
         if (m_options.testFlag(tfoHeader) && !m_lines.IsEmpty())
@@ -559,6 +562,7 @@ void TdsTxtDataset::SaveTable()
         header = m_headerLine.isEmpty() && !m_lines.IsEmpty() ? fieldNamesLine() : m_headerLine;
     }
     m_lines.SaveToFile(m_fileName, header);
+    m_linesFileName = m_fileName;
     if (m_options.testFlag(tfoHeader))
         m_headerLine = header;
     m_dirty = false;

@@ -144,7 +144,8 @@ private:
     QString m_headerLine;
     int m_currentLine = -1;
     bool m_cursorOpen = false;
-    bool m_dirty = false;
+    bool m_dirty = false;          // Lines differ from what the file holds
+    QString m_linesFileName;       // the file Lines were read from or written to
     int m_dataSize = 0;
     TdsDBFilter m_filter;
 

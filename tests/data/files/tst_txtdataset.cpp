@@ -529,6 +529,26 @@ private slots:
         QCOMPARE(table.bytes(), "a,1\n" + QByteArray(80, 'z') + ",2\n");
     }
 
+    // Unsaved rows stay with the file they belong to: pointed at another
+    // file, the dataset shows that file's rows and never writes the old ones there.
+    void unsavedRowsStayWithTheirFile()
+    {
+        Table table(m_dir, "a,1\n", {{"Name", tdtString, 100}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetAutoSave(true);
+        ds.Open();
+        ds.AppendRecord({QString(80, QLatin1Char('z')), 2});
+        QVERIFY(!errorWithSmallFiles([&] { ds.Close(); }).isEmpty());
+        const QString other = m_dir.filePath(QStringLiteral("other.txt"));
+        writeFile(other, "x,9\n");
+        ds.SetFileName(other);
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("x"));
+        ds.Close();
+        QCOMPARE(readFile(other), QByteArray("x,9\n"));
+    }
+
     void filterLocateLookup()
     {
         Table table(m_dir, "Smith,7\nSm,5\nJones,12\n,3\n", {{"Name", tdtString, 10}, {"Qty", tdtInteger, 5}});
