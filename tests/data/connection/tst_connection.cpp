@@ -106,6 +106,12 @@ private slots:
         QCOMPARE(c->GetDropSQL(QStringLiteral("x\"; DROP TABLE T; --")),
                  QStringLiteral("DROP TABLE \"x\"\"; DROP TABLE T; --\""));
         QCOMPARE(c->GetTableDDL(QStringLiteral("T")), QString());
+        TMemoryDataSet data;
+        data.FieldDefs().Add(QStringLiteral("first name"), ftInteger);
+        data.FieldDefs().Add(QStringLiteral("select"), ftString, 5);
+        data.Open();
+        QCOMPARE(c->GetCreateTableSQL(QStringLiteral("odd name"), data),
+                 QStringLiteral("CREATE TABLE \"odd name\" (\r\n\"first name\" INT,\r\n\"select\" VARCHAR(5))"));
     }
 
     void createTableSQL_data()
