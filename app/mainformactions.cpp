@@ -472,6 +472,9 @@ void TMainForm::CloseTab(int index)
     TTarvelDbRezovuziTab *tab = TTarvelDbRezovuziTab::FromSheet(sheet);
     if (!sheet || (tab && tab->Locked()))
         return;
+    // a record left in edit is posted first; when that fails the tab stays
+    if (tab)
+        tab->BeforeSave();
     const bool active = index == pageTabs->currentIndex();
     delete tab;
     // the page that followed becomes active, or the new last one

@@ -5,6 +5,7 @@
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
 #include "platform/dataset/dataset.h"
+#include "support/dialogrecorder.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -237,6 +238,43 @@ private slots:
         QCOMPARE(copy->History()->Count(), 0);
         QCOMPARE(shownNames(copy->DataSet()), (QStringList{"Ann", "bob", "Cid"}));
         QCOMPARE(shownNames(tab->DataSet()), QStringList{"bob"});
+    }
+    void closingATabWithARecordThatCannotBePostedKeepsIt()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT NOT NULL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("parts"));
+        QVERIFY(tab);
+        TDataSet *data = tab->DataSet();
+        data->Edit();
+        data->FieldByName(QStringLiteral("label"))->Clear();
+        DialogRecorder recorder;
+        m_form->acCloseTab->trigger();
+        QCOMPARE(recorder.Messages.size(), 1);
+        QCOMPARE(m_form->pageTabs->count(), 1);
+        QCOMPARE(m_form->GetActiveTab(), tab);
+        QCOMPARE(data->State(), dsEdit);
+
+        data->FieldByName(QStringLiteral("label"))->SetAsString(QStringLiteral("nut"));
+        m_form->acCloseTab->trigger();
+        QCOMPARE(m_form->pageTabs->count(), 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(QStringLiteral("SELECT label FROM parts"), db);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("nut"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
 };
 
