@@ -6,25 +6,13 @@
 #include "data/kinds/sqlite/connectionsqliteframe.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/savedfiles.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList listed(const TMainForm &form)
 {
@@ -62,10 +50,7 @@ private:
     QByteArray savedText(const QByteArray &tabs = QByteArray(), int activeTab = -1,
                          const QByteArray &description = QByteArray()) const
     {
-        return "object TTarvelRezovuziFile\r\n"
-               "  ConnectionType = 'TConnectionSQLite'\r\n"
-               "  Connection.DatabaseName = '" + m_database.toUtf8() + "'\r\n" + description +
-               "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+        return SavedSQLiteText(m_database, tabs, activeTab, description);
     }
 
     // Answers the definition dialog as a user would: a kind, a database file,
@@ -126,7 +111,7 @@ private slots:
         QCOMPARE(form.CurrentName(), QStringLiteral("db1"));
         QVERIFY(form.eFiles->isHidden());
         QCOMPARE(form.treeDb->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("customers"));
-        const QByteArray text = readFile(saved(QStringLiteral("db1")));
+        const QByteArray text = ReadFile(saved(QStringLiteral("db1")));
         QVERIFY(text.contains("ConnectionType = 'TConnectionSQLite'"));
         QVERIFY(text.contains("Description.Strings = (\r\n    'first'\r\n    'second')"));
         QVERIFY(text.contains("ActiveTab = -1"));
@@ -168,7 +153,7 @@ private slots:
         QFETCH(bool, replaced);
         EnsureDataFolder();
         const QByteArray old = savedText(twoTabs, 1);
-        writeFile(saved(QStringLiteral("db1")), old);
+        WriteFile(saved(QStringLiteral("db1")), old);
         TMainForm form;
         form.show();
         DialogRecorder dialogs(defineConnection(QStringLiteral("db1"), m_database, QStringLiteral("new one")));
@@ -178,10 +163,10 @@ private slots:
                  QStringList{"Question: A saved connection named db1 exists already. Replace it?"});
         QCOMPARE(form.CurrentName(), replaced ? QStringLiteral("db1") : QString());
         if (replaced) {
-            QCOMPARE(readFile(backup(QStringLiteral("db1"), 1)), old);
-            QVERIFY(!readFile(saved(QStringLiteral("db1"))).contains("object TConnectionTab"));
+            QCOMPARE(ReadFile(backup(QStringLiteral("db1"), 1)), old);
+            QVERIFY(!ReadFile(saved(QStringLiteral("db1"))).contains("object TConnectionTab"));
         } else {
-            QCOMPARE(readFile(saved(QStringLiteral("db1"))), old);
+            QCOMPARE(ReadFile(saved(QStringLiteral("db1"))), old);
             QVERIFY(!QFile::exists(backup(QStringLiteral("db1"), 1)));
         }
     }
@@ -190,8 +175,8 @@ private slots:
     {
         EnsureDataFolder();
         const QByteArray old = savedText(twoTabs, 1, "  Description.Strings = (\r\n    'old')\r\n");
-        writeFile(saved(QStringLiteral("a")), savedText());
-        writeFile(saved(QStringLiteral("db1")), old);
+        WriteFile(saved(QStringLiteral("a")), savedText());
+        WriteFile(saved(QStringLiteral("db1")), old);
         TMainForm form;
         form.show();
         selectListed(form, QStringLiteral("db1"));
@@ -202,13 +187,13 @@ private slots:
         QCOMPARE(m_shownDescription, QStringLiteral("old"));
         QCOMPARE(m_shownDatabase, m_database);
 
-        const QByteArray text = readFile(saved(QStringLiteral("db1")));
+        const QByteArray text = ReadFile(saved(QStringLiteral("db1")));
         QVERIFY(text.contains("'changed'"));
         QVERIFY(!text.contains("'old'"));
         QVERIFY(text.contains("ActiveTab = 1"));
         QVERIFY(text.indexOf("object TConnectionTab") < text.indexOf("object TTablesTab"));
         QVERIFY(text.contains("Locked = True"));
-        QCOMPARE(readFile(backup(QStringLiteral("db1"), 1)), old);
+        QCOMPARE(ReadFile(backup(QStringLiteral("db1"), 1)), old);
         QCOMPARE(listed(form), (QStringList{"a", "db1"}));
         QCOMPARE(form.eFiles->currentItem()->text(0), QStringLiteral("db1"));
         QVERIFY(form.CurrentName().isEmpty());
@@ -234,19 +219,19 @@ private slots:
         EnsureDataFolder();
         const QByteArray db1 = savedText(twoTabs, 0);
         const QByteArray db2 = savedText();
-        writeFile(saved(QStringLiteral("db1")), db1);
-        writeFile(saved(QStringLiteral("db2")), db2);
+        WriteFile(saved(QStringLiteral("db1")), db1);
+        WriteFile(saved(QStringLiteral("db2")), db2);
         TMainForm form;
         selectListed(form, QStringLiteral("db1"));
         DialogRecorder dialogs(defineConnection(newName, QString(), QStringLiteral("renamed")));
         dialogs.MessageAnswer = answer;
         form.acEditConnection->trigger();
         QCOMPARE(dialogs.Messages, messages);
-        QCOMPARE(readFile(saved(QStringLiteral("db1"))), db1);
-        const QByteArray target = readFile(saved(newName));
+        QCOMPARE(ReadFile(saved(QStringLiteral("db1"))), db1);
+        const QByteArray target = ReadFile(saved(newName));
         QCOMPARE(target.contains("'renamed'") && target.contains("object TTablesTab"), written);
         if (newName == QLatin1String("db2"))
-            QCOMPARE(readFile(backup(QStringLiteral("db2"), 1)) == db2, written);
+            QCOMPARE(ReadFile(backup(QStringLiteral("db2"), 1)) == db2, written);
     }
 
     void deletingAsksFirst_data()
@@ -261,9 +246,9 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QStringList, left);
         EnsureDataFolder();
-        writeFile(saved(QStringLiteral("db1")), savedText());
-        writeFile(saved(QStringLiteral("db2")), savedText());
-        writeFile(backup(QStringLiteral("db1"), 1), savedText());
+        WriteFile(saved(QStringLiteral("db1")), savedText());
+        WriteFile(saved(QStringLiteral("db2")), savedText());
+        WriteFile(backup(QStringLiteral("db1"), 1), savedText());
         TMainForm form;
         selectListed(form, QStringLiteral("db1"));
         DialogRecorder dialogs;
@@ -278,7 +263,7 @@ private slots:
     void nothingToManageWhileAConnectionIsOpen()
     {
         EnsureDataFolder();
-        writeFile(saved(QStringLiteral("db1")), savedText());
+        WriteFile(saved(QStringLiteral("db1")), savedText());
         TMainForm form;
         form.show();
         selectListed(form, QStringLiteral("db1"));

@@ -8,6 +8,7 @@
 #include "data/connection/connection.h"
 #include "support/dialogrecorder.h"
 #include "foundation/controls/dsmarker.h"
+#include "support/savedfiles.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -15,25 +16,9 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray savedText(const QString &database, const QByteArray &tabs = QByteArray(), int activeTab = -1)
 {
-    return "object TTarvelRezovuziFile\r\n"
-           "  ConnectionType = 'TConnectionSQLite'\r\n"
-           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
-           "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+    return SavedSQLiteText(database, tabs, activeTab);
 }
 
 void sendMouse(QWidget *widget, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -90,7 +75,7 @@ private:
     // Opens the saved connection "shop" on the test database.
     void openShop(TMainForm &form, const QByteArray &tabs = QByteArray(), int activeTab = -1)
     {
-        writeFile(saved(QStringLiteral("shop")), savedText(m_database, tabs, activeTab));
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, tabs, activeTab));
         form.LoadConnectionList();
         form.OpenConnection(QStringLiteral("shop"));
     }
@@ -232,7 +217,7 @@ private slots:
                 form.acLockTabExecute();
             select(form, node);
         } else {
-            writeFile(saved(QStringLiteral("shop")), savedText(m_database));
+            WriteFile(saved(QStringLiteral("shop")), savedText(m_database));
             form.LoadConnectionList();
             form.UpdateActions();
         }
@@ -433,7 +418,7 @@ private slots:
 
         // the saved workspace keeps the new order
         form.SaveConnection();
-        const QByteArray text = readFile(saved(QStringLiteral("shop")));
+        const QByteArray text = ReadFile(saved(QStringLiteral("shop")));
         QCOMPARE(text.indexOf("object TConnectionTab") < text.indexOf("object TTablesTab"),
                  order.indexOf("shop") < order.indexOf("Tables"));
     }
@@ -505,7 +490,7 @@ private slots:
     void newTabsTakeTheSettingsDefaults()
     {
         EnsureDataFolder();
-        writeFile(GetSettingsFileName(), "[Settings]\r\nTabsHistory=0\r\nExecuteTabs=0\r\n");
+        WriteFile(GetSettingsFileName(), "[Settings]\r\nTabsHistory=0\r\nExecuteTabs=0\r\n");
         TMainForm form;
         openShop(form);
         makeTab(form, QStringLiteral("new query"));
@@ -636,7 +621,7 @@ private slots:
             QVERIFY(dialogs.Messages.first().contains(help));
         }
         QVERIFY(catcher.urls.isEmpty());
-        writeFile(help, "help");
+        WriteFile(help, "help");
         form.acHelp->trigger();
         QFile::remove(help);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));

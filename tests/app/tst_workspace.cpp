@@ -13,24 +13,12 @@
 #include "platform/widgets/modal.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/savedfiles.h"
 
 #include <QtSql>
 #include <QtTest>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A SQLite database with two tables.
 void makeDatabase(const QString &path)
@@ -48,11 +36,7 @@ void makeDatabase(const QString &path)
 
 QByteArray savedText(const QString &database, const QByteArray &tabs, int activeTab = 1)
 {
-    return "object TTarvelRezovuziFile\r\n"
-           "  ConnectionType = 'TConnectionSQLite'\r\n"
-           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
-           "  Connection.Encoding = 'UTF8'\r\n"
-           "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+    return SavedSQLiteText(database, tabs, activeTab, "  Connection.Encoding = 'UTF8'\r\n");
 }
 
 const QByteArray threeTabs =
@@ -106,7 +90,7 @@ private slots:
         QFETCH(bool, portable);
         const QString path = m_home->filePath(QStringLiteral("tarvel-rezovuzi.ini"));
         if (!ini.isNull())
-            writeFile(path, ini);
+            WriteFile(path, ini);
         QCOMPARE(ReadPortableSwitch(path), portable);
     }
 
@@ -157,17 +141,17 @@ private slots:
     void listsReadableConnections()
     {
         const QByteArray valid = savedText(m_database, QByteArray());
-        writeFile(saved(QStringLiteral("zeta")), valid);
-        writeFile(saved(QStringLiteral("Alpha")), valid);
-        writeFile(saved(QStringLiteral("my.db")), valid);
-        writeFile(saved(QStringLiteral(".hidden")), valid);
-        writeFile(dataPath() + QStringLiteral("UPPER.TVLNK"), valid);
-        writeFile(saved(QStringLiteral("garbage")), "this is not object text");
-        writeFile(saved(QStringLiteral("unknown")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n");
-        writeFile(saved(QStringLiteral("tabkind")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TQueryTab'\r\nend\r\n");
-        writeFile(saved(QStringLiteral("late")), "object TTarvelRezovuziFile\r\n  Connection.DatabaseName = 'x'\r\n"
+        WriteFile(saved(QStringLiteral("zeta")), valid);
+        WriteFile(saved(QStringLiteral("Alpha")), valid);
+        WriteFile(saved(QStringLiteral("my.db")), valid);
+        WriteFile(saved(QStringLiteral(".hidden")), valid);
+        WriteFile(dataPath() + QStringLiteral("UPPER.TVLNK"), valid);
+        WriteFile(saved(QStringLiteral("garbage")), "this is not object text");
+        WriteFile(saved(QStringLiteral("unknown")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n");
+        WriteFile(saved(QStringLiteral("tabkind")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TQueryTab'\r\nend\r\n");
+        WriteFile(saved(QStringLiteral("late")), "object TTarvelRezovuziFile\r\n  Connection.DatabaseName = 'x'\r\n"
                                                 "  ConnectionType = 'TConnectionSQLite'\r\nend\r\n");
-        writeFile(saved(QStringLiteral("oddtab")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionSQLite'\r\n"
+        WriteFile(saved(QStringLiteral("oddtab")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionSQLite'\r\n"
                                                   "  object TNoSuchTab\r\n  end\r\nend\r\n");
         TMainForm form;
         QStringList names;
@@ -188,8 +172,8 @@ private slots:
 
     void opensAndSavesAWorkspace()
     {
-        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
-        const QByteArray before = readFile(saved(QStringLiteral("shop")));
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        const QByteArray before = ReadFile(saved(QStringLiteral("shop")));
         TMainForm form;
         form.show();
         form.OpenConnection(QStringLiteral("shop"));
@@ -213,8 +197,8 @@ private slots:
         form.acCloseConnectionExecute();
         QVERIFY(!form.eFiles->isHidden());
         QVERIFY(form.CurrentName().isEmpty());
-        QCOMPARE(readFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
-        const QByteArray after = readFile(saved(QStringLiteral("shop")));
+        QCOMPARE(ReadFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
+        const QByteArray after = ReadFile(saved(QStringLiteral("shop")));
         QVERIFY(after.indexOf("object TTablesTab") < after.indexOf("object TConnectionTab"));
         QVERIFY(after.contains("ActiveTab = 2"));
         QCOMPARE(QFileInfo(saved(QStringLiteral("shop"))).permissions() & 0x0077, QFile::Permissions());
@@ -223,7 +207,7 @@ private slots:
 
     void backupsTakeTheFirstFreeNumber()
     {
-        writeFile(saved(QStringLiteral("shop")), savedText(m_database, QByteArray(), -1));
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, QByteArray(), -1));
         TMainForm form;
         form.OpenConnection(QStringLiteral("shop"));
         for (int i = 0; i < 3; ++i)
@@ -235,7 +219,7 @@ private slots:
         form.SaveConnection();
         QVERIFY(QFile::exists(history.arg(2)));
         QVERIFY(!QFile::exists(history.arg(4)));
-        QVERIFY(readFile(saved(QStringLiteral("shop"))).contains("ActiveTab = -1"));
+        QVERIFY(ReadFile(saved(QStringLiteral("shop"))).contains("ActiveTab = -1"));
     }
 
     void failedOpenLeavesEverythingAlone_data()
@@ -253,7 +237,7 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         if (!text.isEmpty())
-            writeFile(saved(QStringLiteral("shop")), text);
+            WriteFile(saved(QStringLiteral("shop")), text);
         {
             TMainForm form;
             try {
@@ -267,7 +251,7 @@ private slots:
             QCOMPARE(form.pageTabs->count(), 0);
             form.close();
         }
-        QCOMPARE(readFile(saved(QStringLiteral("shop"))), text);
+        QCOMPARE(ReadFile(saved(QStringLiteral("shop"))), text);
         QVERIFY(!QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")));
     }
 
@@ -275,9 +259,9 @@ private slots:
     {
         // the file opens as a database, but reading its tables fails
         const QString notADatabase = m_home->filePath(QStringLiteral("text.db"));
-        writeFile(notADatabase, QByteArray("plain text, not a database ").repeated(100));
+        WriteFile(notADatabase, QByteArray("plain text, not a database ").repeated(100));
         const QByteArray text = savedText(notADatabase, threeTabs);
-        writeFile(saved(QStringLiteral("shop")), text);
+        WriteFile(saved(QStringLiteral("shop")), text);
         {
             TMainForm form;
             QVERIFY(ErrorOf([&] { form.OpenConnection(QStringLiteral("shop")); }).contains(QStringLiteral("not a database")));
@@ -288,43 +272,43 @@ private slots:
                 QVERIFY2(!QSqlDatabase::database(name, false).isOpen(), qPrintable(name));
             QVERIFY(form.close());
         }
-        QCOMPARE(readFile(saved(QStringLiteral("shop"))), text);
+        QCOMPARE(ReadFile(saved(QStringLiteral("shop"))), text);
         QVERIFY(QDir(GetHistoryPath()).isEmpty());
     }
 
     void aBackupThatFailsKeepsTheOldFile()
     {
-        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
-        const QByteArray before = readFile(saved(QStringLiteral("shop")));
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        const QByteArray before = ReadFile(saved(QStringLiteral("shop")));
         TMainForm form;
         form.show();
         form.OpenConnection(QStringLiteral("shop"));
         form.pageTabs->tabBar()->moveTab(2, 0);
         // a file where the history folder belongs: no backup can be made
         QDir(GetHistoryPath()).removeRecursively();
-        writeFile(GetHistoryPath().chopped(1), "in the way");
+        WriteFile(GetHistoryPath().chopped(1), "in the way");
         DialogRecorder dialogs;
         form.acCloseConnection->trigger();
         QCOMPARE(dialogs.Messages.size(), 1);
         QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("history")), qPrintable(dialogs.Messages.first()));
-        QCOMPARE(readFile(saved(QStringLiteral("shop"))), before);
+        QCOMPARE(ReadFile(saved(QStringLiteral("shop"))), before);
         // the workspace stays open, and so does the program
         QCOMPARE(form.CurrentName(), QStringLiteral("shop"));
         QCOMPARE(form.pageTabs->count(), 3);
         QVERIFY(!form.close());
-        QCOMPARE(readFile(saved(QStringLiteral("shop"))), before);
+        QCOMPARE(ReadFile(saved(QStringLiteral("shop"))), before);
 
         QFile::remove(GetHistoryPath().chopped(1));
         QVERIFY(form.close());
-        QVERIFY(readFile(saved(QStringLiteral("shop"))).indexOf("object TTablesTab")
-                < readFile(saved(QStringLiteral("shop"))).indexOf("object TConnectionTab"));
-        QCOMPARE(readFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
+        QVERIFY(ReadFile(saved(QStringLiteral("shop"))).indexOf("object TTablesTab")
+                < ReadFile(saved(QStringLiteral("shop"))).indexOf("object TConnectionTab"));
+        QCOMPARE(ReadFile(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")), before);
     }
 
     void closingTheProgramSavesOnce()
     {
-        writeFile(saved(QStringLiteral("a")), savedText(m_database, QByteArray(), -1));
-        writeFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
+        WriteFile(saved(QStringLiteral("a")), savedText(m_database, QByteArray(), -1));
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));
         {
             TMainForm form;
             form.show();
@@ -335,7 +319,7 @@ private slots:
         }
         QVERIFY(QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~1~")));
         QVERIFY(!QFile::exists(GetHistoryPath() + QStringLiteral("shop.tvlnk.~2~")));
-        const QByteArray settings = readFile(GetSettingsFileName());
+        const QByteArray settings = ReadFile(GetSettingsFileName());
         QVERIFY(settings.contains("LastDB=1"));
         QVERIFY(settings.contains("TreeWidth="));
         QVERIFY(settings.contains("MainForm="));
@@ -343,14 +327,14 @@ private slots:
 
     void theTreeWidthOutlivesASessionWithoutAConnection()
     {
-        writeFile(GetSettingsFileName(), "[Settings]\r\nTreeWidth=300\r\n");
+        WriteFile(GetSettingsFileName(), "[Settings]\r\nTreeWidth=300\r\n");
         {
             TMainForm form;
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QVERIFY(form.close());
         }
-        QVERIFY2(readFile(GetSettingsFileName()).contains("TreeWidth=300\r\n"), readFile(GetSettingsFileName()));
+        QVERIFY2(ReadFile(GetSettingsFileName()).contains("TreeWidth=300\r\n"), ReadFile(GetSettingsFileName()));
     }
 
     void settingsThatCannotBeWrittenDoNotKeepTheProgramOpen()

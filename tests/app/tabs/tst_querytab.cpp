@@ -6,6 +6,7 @@
 #include "foundation/msgbox.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/widgets/modal.h"
+#include "support/savedfiles.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -27,27 +28,6 @@ QString sqlite(const QString &database, const QString &sql)
     if (!client.waitForFinished(30000) || client.exitCode() != 0)
         return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(client.readAllStandardError());
     return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray savedConnection(const QString &database, const QByteArray &tabs = {})
-{
-    return "object TTarvelRezovuziFile\r\n"
-           "  ConnectionType = 'TConnectionSQLite'\r\n"
-           "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n"
-           "  ActiveTab = 0\r\n" + tabs + "end\r\n";
 }
 
 // One saved query tab whose last history entry is sql.
@@ -157,7 +137,7 @@ private slots:
                                     "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, note TEXT);"
                                     "INSERT INTO orders VALUES (1, 1, 'a'), (2, 1, 'b'), (3, 2, 'c'), (4, 3, 'd');")),
                  QString());
-        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop));
+        WriteFile(saved(QStringLiteral("shop")), SavedSQLiteText(m_shop));
     }
     void cleanup()
     {
@@ -243,7 +223,7 @@ private slots:
         QCOMPARE(sqlite(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
                                                "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob'), (4, 'O''Brien');")),
                  QString());
-        writeFile(saved(QStringLiteral("SourceDB")), savedConnection(source));
+        WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
         Workspace w;
         QCOMPARE(w.run(clauses + QStringLiteral(";\nselect count(*) from people")),
                  (QStringList{QString::number(rows) + " rows affected by last query", "Query time: # ms",
@@ -363,9 +343,9 @@ private slots:
         const QString file = m_home->filePath(QStringLiteral("script.sql"));
         w.tab->SetSQL(QStringLiteral("select 'é'\nfrom customers\n\n-- end"));
         w.tab->SaveToFile(file);
-        QCOMPARE(readFile(file), QByteArray("select '\xc3\xa9'\r\nfrom customers\r\n\r\n-- end\r\n"));
+        QCOMPARE(ReadFile(file), QByteArray("select '\xc3\xa9'\r\nfrom customers\r\n\r\n-- end\r\n"));
 
-        writeFile(file, "select 1;\nselect 2;\n");
+        WriteFile(file, "select 1;\nselect 2;\n");
         w.tab->LoadFromFile(file);
         QCOMPARE(w.tab->SQLText(), QStringLiteral("select 1;\r\nselect 2;"));
         QVERIFY_THROWS_EXCEPTION(EStreamError, w.tab->LoadFromFile(m_home->filePath(QStringLiteral("none.sql"))));
@@ -388,7 +368,7 @@ private slots:
     {
         QFETCH(QByteArray, sql);
         QFETCH(bool, runs);
-        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop, savedQueryTab(sql)));
+        WriteFile(saved(QStringLiteral("shop")), SavedSQLiteText(m_shop, savedQueryTab(sql)));
         ParameterAnswers cancel({});
         Workspace w;
         auto *restored = qobject_cast<TQueryTab *>(w.form.RezovuziFile()->Tabs().first());
@@ -415,7 +395,7 @@ private slots:
         QFETCH(QList<int>, widths);
         const QByteArray columns = "<\r\n      item\r\n        FieldName = 'ID'\r\n        Width = 77\r\n      end\r\n"
                                    "      item\r\n        FieldName = 'NAME'\r\n        Width = 155\r\n      end>";
-        writeFile(saved(QStringLiteral("shop")), savedConnection(m_shop, savedQueryTab(sql, columns)));
+        WriteFile(saved(QStringLiteral("shop")), SavedSQLiteText(m_shop, savedQueryTab(sql, columns)));
         Workspace w;
         auto *restored = qobject_cast<TQueryTab *>(w.form.RezovuziFile()->Tabs().first());
         const TDBGridEh *grid = restored->Grid();

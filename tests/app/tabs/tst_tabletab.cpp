@@ -6,19 +6,13 @@
 #include "data/connection/connection.h"
 #include "platform/dataset/dataset.h"
 #include "support/dialogrecorder.h"
+#include "support/savedfiles.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // The names of the shown rows, in order.
 QStringList shownNames(TDataSet *dataSet)
@@ -55,16 +49,13 @@ private:
 
     QByteArray savedText(const QByteArray &tabs = QByteArray()) const
     {
-        return "object TTarvelRezovuziFile\r\n"
-               "  ConnectionType = 'TConnectionSQLite'\r\n"
-               "  Connection.DatabaseName = '" + m_home->filePath(QStringLiteral("shop.db")).toUtf8() + "'\r\n"
-               "  ActiveTab = 0\r\n" + tabs + "end\r\n";
+        return SavedSQLiteText(m_home->filePath(QStringLiteral("shop.db")), tabs);
     }
 
     // The workspace of "shop", with the tabs of its saved file.
     void openShop(const QByteArray &tabs = QByteArray())
     {
-        writeFile(GetDataPath() + QStringLiteral("shop.tvlnk"), savedText(tabs));
+        WriteFile(GetDataPath() + QStringLiteral("shop.tvlnk"), savedText(tabs));
         m_form = new TMainForm;
         m_form->show();
         m_form->OpenConnection(QStringLiteral("shop"));

@@ -1,6 +1,7 @@
 #include "data/files/txtdataset.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
+#include "support/savedfiles.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,13 +20,6 @@ QByteArray readFile(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-void writeFile(const QString &fileName, const QByteArray &bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 struct FieldSpec
 {
     const char *name;
@@ -41,7 +35,7 @@ public:
           TTxtFileType type = tftDelimiter, QChar delimiter = QLatin1Char(','))
         : fileName(dir.filePath(QStringLiteral("table.txt")))
     {
-        writeFile(fileName, bytes);
+        WriteFile(fileName, bytes);
         dataSet.SetName(QStringLiteral("Table"));
         dataSet.SetFileName(fileName);
         dataSet.SetFileType(type);
@@ -444,7 +438,7 @@ private slots:
         ds.SetAutoSave(true);
         ds.Open();
         // someone else writes the file meanwhile: an unchanged table leaves it be
-        writeFile(table.fileName, "other,2\n");
+        WriteFile(table.fileName, "other,2\n");
         ds.Close();
         QCOMPARE(table.bytes(), QByteArray("other,2\n"));
         ds.Open();
@@ -540,7 +534,7 @@ private slots:
         ds.AppendRecord({QString(80, QLatin1Char('z')), 2});
         QVERIFY(!errorWithSmallFiles([&] { ds.Close(); }).isEmpty());
         const QString other = m_dir.filePath(QStringLiteral("other.txt"));
-        writeFile(other, "x,9\n");
+        WriteFile(other, "x,9\n");
         ds.SetFileName(other);
         ds.Open();
         QCOMPARE(ds.RecordCount(), 1);
