@@ -3,7 +3,7 @@
 
 #include "data/btrieve/btrvapi32.h"
 #include "platform/recordmanager/btrcall.h"
-#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/filelayout.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,24 +44,24 @@ QByteArray recordOf(int i, int records)
     return record;
 }
 
-QByteArray specification()
+QByteArray createBuffer()
 {
-    QByteArray spec(FileSpec::HeaderSize + 2 * FileSpec::SegmentSize, '\0');
-    writeU16(spec.data(), RecordLength);
-    writeU16(spec.data() + 2, 4096);
-    spec[4] = 2;
-    char *id = spec.data() + FileSpec::HeaderSize;
+    QByteArray definition(FileLayout::HeaderSize + 2 * FileLayout::SegmentSize, '\0');
+    writeU16(definition.data(), RecordLength);
+    writeU16(definition.data() + 2, 4096);
+    definition[4] = 2;
+    char *id = definition.data() + FileLayout::HeaderSize;
     writeU16(id, 1);
     writeU16(id + 2, 4);
     writeU16(id + 4, KeyExtendedType);
     id[10] = char(TypeInteger);
-    char *name = id + FileSpec::SegmentSize;
+    char *name = id + FileLayout::SegmentSize;
     writeU16(name, NameOffset + 1);
     writeU16(name + 2, NameLength);
     writeU16(name + 4, KeyExtendedType | KeyDuplicates);
     name[10] = char(TypeString);
     name[14] = 1;
-    return spec;
+    return definition;
 }
 
 qint64 timed(const std::function<void()> &work)
@@ -88,9 +88,9 @@ public:
     void insert(int records)
     {
         QByteArray key = m_path.leftJustified(256, '\0');
-        QByteArray spec = specification();
-        quint16 length = quint16(spec.size());
-        check("create", BtrvCall(OpCreate, m_position, spec.data(), length, key.data(), 0));
+        QByteArray definition = createBuffer();
+        quint16 length = quint16(definition.size());
+        check("create", BtrvCall(OpCreate, m_position, definition.data(), length, key.data(), 0));
         open();
         for (int i = 0; i < records; ++i) {
             QByteArray record = recordOf(i, records);

@@ -77,7 +77,7 @@ bool forward(Seek seek)
     return seek == Seek::Greater || seek == Seek::GreaterOrEqual;
 }
 
-void createSchema(sqlite3 *db, const FileSpec &spec)
+void createSchema(sqlite3 *db, const FileLayout &layout)
 {
     execute(db, QByteArray("PRAGMA application_id = " + QByteArray::number(DataFile::ApplicationId))
                     .constData());
@@ -85,7 +85,7 @@ void createSchema(sqlite3 *db, const FileSpec &spec)
     execute(db, "CREATE TABLE meta(name TEXT PRIMARY KEY, value) WITHOUT ROWID");
     execute(db, "CREATE TABLE records(position INTEGER PRIMARY KEY, data BLOB NOT NULL, "
                 "sequences BLOB)");
-    for (int i = 0; i < spec.keys().size(); ++i) {
+    for (int i = 0; i < layout.keys().size(); ++i) {
         execute(db, QByteArray("CREATE TABLE key" + QByteArray::number(i)
                                + "(entry BLOB PRIMARY KEY, position INTEGER NOT NULL) "
                                  "WITHOUT ROWID")
@@ -93,7 +93,7 @@ void createSchema(sqlite3 *db, const FileSpec &spec)
     }
     Statement insert(db, "INSERT INTO meta(name, value) VALUES(?1, ?2)");
     insert.bindText(1, "format").bind(2, qint64(DataFile::FormatVersion)).run();
-    insert.bindText(1, "spec").bind(2, spec.definition()).run();
+    insert.bindText(1, "layout").bind(2, layout.definition()).run();
     execute(db, "COMMIT");
 }
 
@@ -131,7 +131,7 @@ struct DataFile::Scan
     bool running = false;
 };
 
-int16_t DataFile::create(const QByteArray &path, const FileSpec &spec, bool overwrite)
+int16_t DataFile::create(const QByteArray &path, const FileLayout &layout, bool overwrite)
 {
     struct stat st;
     if (stat(path.constData(), &st) == 0) {
@@ -163,7 +163,7 @@ int16_t DataFile::create(const QByteArray &path, const FileSpec &spec, bool over
             == SQLITE_OK) {
             try {
                 execute(connection.db, "PRAGMA synchronous = FULL");
-                createSchema(connection.db, spec);
+                createSchema(connection.db, layout);
                 written = true;
             } catch (const StorageError &) {
             }
@@ -233,10 +233,10 @@ void DataFile::load()
     m_selectMeta = Statement(m_db, "SELECT value FROM meta WHERE name = ?1");
     if (meta("format").toLongLong() != FormatVersion)
         throw StorageError{SQLITE_NOTADB};
-    const QByteArray definition = meta("spec");
-    if (m_spec.parse(definition.constData(), uint32_t(definition.size())) != 0)
+    const QByteArray definition = meta("layout");
+    if (m_layout.parse(definition.constData(), uint32_t(definition.size())) != 0)
         throw StorageError{SQLITE_CORRUPT};
-    for (const KeyDefinition &key : m_spec.keys())
+    for (const KeyDefinition &key : m_layout.keys())
         m_sequenceSlot.append(key.allowsDuplicates() ? m_sequenceSlots++ : -1);
     prepare();
     loadCounters();
@@ -255,7 +255,7 @@ void DataFile::prepare()
     m_rankRecords = Statement(m_db, "SELECT count(*) FROM records WHERE position < ?1");
     m_nthRecord = Statement(m_db, "SELECT NULL, position, data FROM records "
                                   "ORDER BY position LIMIT 1 OFFSET ?1");
-    for (int i = 0; i < m_spec.keys().size(); ++i) {
+    for (int i = 0; i < m_layout.keys().size(); ++i) {
         const QByteArray table = "key" + QByteArray::number(i);
         auto sql = [&](const char *text) {
             return QByteArray(text).replace("%1", table);
@@ -298,7 +298,7 @@ void DataFile::setMeta(const char *name, qint64 value)
 
 void DataFile::loadCounters()
 {
-    const int keys = int(m_spec.keys().size());
+    const int keys = int(m_layout.keys().size());
     m_nextPosition = qMax<qint64>(1, meta("next_position").toLongLong());
     m_nextSequence = qMax<qint64>(1, meta("next_sequence").toLongLong());
     m_records = uint32_t(meta("records").toLongLong());
@@ -428,7 +428,7 @@ bool DataFile::record(uint32_t position, Record &out)
 
 DataFile::KeyValue DataFile::keyValue(int keyIndex, const QByteArray &data) const
 {
-    const KeyDefinition &key = m_spec.keys()[keyIndex];
+    const KeyDefinition &key = m_layout.keys()[keyIndex];
     const QByteArray value = KeyCodec::value(key, data.constData());
     return {m_codec.encode(key, value.constData()),
             !KeyCodec::isExcluded(key, value.constData())};
@@ -451,7 +451,7 @@ QByteArray DataFile::entry(int keyIndex, const Record &record) const
 
 QByteArray DataFile::bound(int keyIndex, const char *keyValue, Seek seek) const
 {
-    const QByteArray value = m_codec.encode(m_spec.keys()[keyIndex], keyValue);
+    const QByteArray value = m_codec.encode(m_layout.keys()[keyIndex], keyValue);
     if (m_sequenceSlot[keyIndex] < 0)
         return value;
     const bool high = seek == Seek::Greater || seek == Seek::LessOrEqual;
@@ -501,7 +501,7 @@ void DataFile::removeEntry(int keyIndex, const QByteArray &encoded, const QByteA
 
 void DataFile::assignAutoIncrement(int keyIndex, QByteArray &data)
 {
-    const KeySegment &segment = m_spec.keys()[keyIndex].segments.first();
+    const KeySegment &segment = m_layout.keys()[keyIndex].segments.first();
     char *value = data.data() + segment.offset();
     if (std::any_of(value, value + segment.length, [](char c) { return c != 0; }))
         return;
@@ -529,9 +529,9 @@ int16_t DataFile::insert(QByteArray &data, Record &out, QList<QByteArray> &entri
     beginWrite();
     if (m_nextPosition > std::numeric_limits<uint32_t>::max())
         return Btrieve::StatusDiskFull; // every four-byte position is used
-    const int keys = int(m_spec.keys().size());
+    const int keys = int(m_layout.keys().size());
     for (int i = 0; i < keys; ++i)
-        if (m_spec.keys()[i].isAutoIncrement())
+        if (m_layout.keys()[i].isAutoIncrement())
             assignAutoIncrement(i, data);
     out.position = uint32_t(m_nextPosition);
     out.data = data;
@@ -571,7 +571,7 @@ int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out,
                          QList<QByteArray> &entries)
 {
     beginWrite();
-    const int keys = int(m_spec.keys().size());
+    const int keys = int(m_layout.keys().size());
     QList<KeyValue> before(keys), after(keys);
     QList<int> changed;
     for (int i = 0; i < keys; ++i) {
@@ -579,7 +579,7 @@ int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out,
         after[i] = keyValue(i, data);
         if (before[i].encoded == after[i].encoded && before[i].indexed == after[i].indexed)
             continue;
-        if (!m_spec.keys()[i].isModifiable())
+        if (!m_layout.keys()[i].isModifiable())
             return Btrieve::StatusKeyNotModifiable;
         if (after[i].indexed && m_sequenceSlot[i] < 0 && entryExists(i, after[i].encoded))
             return Btrieve::StatusDuplicateKey;
@@ -609,7 +609,7 @@ int16_t DataFile::update(const Record &old, const QByteArray &data, Record &out,
 void DataFile::remove(const Record &old)
 {
     beginWrite();
-    for (int i = 0; i < m_spec.keys().size(); ++i) {
+    for (int i = 0; i < m_layout.keys().size(); ++i) {
         const KeyValue value = keyValue(i, old.data);
         if (value.indexed)
             removeEntry(i, value.encoded, withSequence(i, value.encoded, old));
@@ -731,7 +731,7 @@ QByteArray DataFile::statistics()
 {
     if (!m_inWrite)
         loadCounters();
-    return m_spec.statistics(m_records, m_uniques);
+    return m_layout.statistics(m_records, m_uniques);
 }
 
 } // namespace RecordManager

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/filelayout.h"
 #include "platform/recordmanager/keycodec.h"
 #include "platform/recordmanager/statement.h"
 
@@ -42,14 +42,14 @@ public:
     static constexpr std::chrono::milliseconds BundleTime{1000};
 
     // Writes a new, empty data file (whole or not at all).
-    static int16_t create(const QByteArray &path, const FileSpec &spec, bool overwrite);
+    static int16_t create(const QByteArray &path, const FileLayout &layout, bool overwrite);
     // Whether the bytes at the start of a file mark it as one of ours.
     static bool isOurs(int fd);
     // Opens the data file behind the path; fd stays the caller's.
     static int16_t open(const QByteArray &path, bool writable, std::unique_ptr<DataFile> &file);
     ~DataFile();
 
-    const FileSpec &spec() const { return m_spec; }
+    const FileLayout &layout() const { return m_layout; }
     const KeyCodec &codec() const { return m_codec; }
     bool isWritable() const { return m_writable; }
 
@@ -131,8 +131,8 @@ private:
 
     sqlite3 *m_db;
     bool m_writable;
-    FileSpec m_spec;
-    KeyCodec m_codec{m_spec};
+    FileLayout m_layout;
+    KeyCodec m_codec{m_layout};
     QList<int> m_sequenceSlot; // per key: its slot in Record::sequences, -1 for unique keys
     int m_sequenceSlots = 0;
     std::vector<KeyStatements> m_keyStatements;

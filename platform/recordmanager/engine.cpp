@@ -370,8 +370,8 @@ int16_t Engine::create(Call &call)
     QByteArray path;
     if (const int16_t status = readPath(call, path))
         return status;
-    FileSpec spec;
-    if (const int16_t status = spec.parse(call.data, *call.dataLength))
+    FileLayout layout;
+    if (const int16_t status = layout.parse(call.data, *call.dataLength))
         return status;
     // A file in use, here or by another process, is not replaced.
     struct stat st;
@@ -386,7 +386,7 @@ int16_t Engine::create(Call &call)
         if (busy)
             return StatusFileLocked;
     }
-    return DataFile::create(path, spec, call.keyNumber != -1);
+    return DataFile::create(path, layout, call.keyNumber != -1);
 }
 
 int16_t Engine::close(Cursor &cursor)
@@ -426,11 +426,11 @@ int16_t Engine::keyIndexOf(const Call &call, Cursor &cursor, int &keyIndex, bool
         keyIndex = -1;
         return StatusSuccess;
     }
-    const FileSpec &spec = cursor.file->data->spec();
-    keyIndex = spec.keyIndex(call.keyNumber);
+    const FileLayout &layout = cursor.file->data->layout();
+    keyIndex = layout.keyIndex(call.keyNumber);
     if (keyIndex < 0)
         return StatusInvalidKeyNumber;
-    if (call.keyLength < spec.keys()[keyIndex].length)
+    if (call.keyLength < layout.keys()[keyIndex].length)
         return StatusKeyBufferTooShort;
     return StatusSuccess;
 }
@@ -454,9 +454,9 @@ int16_t Engine::anchorOf(Cursor &cursor, int keyIndex, QByteArray &anchor) const
 
 int16_t Engine::checkLength(const Call &call, const Cursor &cursor, uint32_t length) const
 {
-    const FileSpec &spec = cursor.file->data->spec();
-    const bool fits = spec.variableRecords() ? length >= spec.recordLength()
-                                             : length == spec.recordLength();
+    const FileLayout &layout = cursor.file->data->layout();
+    const bool fits = layout.variableRecords() ? length >= layout.recordLength()
+                                             : length == layout.recordLength();
     return fits ? StatusSuccess : StatusDataBufferTooShort;
 }
 
@@ -481,7 +481,7 @@ void Engine::setCurrency(Cursor &cursor, int keyIndex, const Row &row) const
 
 void Engine::writeKey(Call &call, const Cursor &cursor, int keyIndex, const QByteArray &data) const
 {
-    const KeyDefinition &key = cursor.file->data->spec().keys()[keyIndex];
+    const KeyDefinition &key = cursor.file->data->layout().keys()[keyIndex];
     const QByteArray value = KeyCodec::value(key, data.constData());
     memcpy(call.key, value.constData(), size_t(value.size()));
 }
@@ -618,7 +618,7 @@ int16_t Engine::get(Call &call, Cursor &cursor)
     if (!file.scan(cursor.id, keyIndex, seek, anchor, row))
         return equal ? StatusKeyNotFound : StatusEndOfFile;
     if (equal
-        && !row.entry.startsWith(file.codec().encode(file.spec().keys()[keyIndex], call.key)))
+        && !row.entry.startsWith(file.codec().encode(file.layout().keys()[keyIndex], call.key)))
         return StatusKeyNotFound;
     if (const int16_t status = lockRecord(cursor, row.record.position, call.lockBias))
         return status;
@@ -724,7 +724,7 @@ int16_t Engine::findPercentage(Call &call, Cursor &cursor)
         if (!file.record(readU32(call.data), record))
             return StatusInvalidRecordAddress;
     } else {
-        const QByteArray value = file.codec().encode(file.spec().keys()[keyIndex], call.key);
+        const QByteArray value = file.codec().encode(file.layout().keys()[keyIndex], call.key);
         if (cursor.logicalKey == keyIndex && cursor.logicalEntry.startsWith(value)) {
             entry = cursor.logicalEntry; // this cursor's record among duplicates
         } else {
@@ -1010,12 +1010,12 @@ int16_t Engine::updateChunk(Call &call, Cursor &cursor)
     if (const int16_t status = reread(cursor, old))
         return status;
     DataFile &file = *cursor.file->data;
-    const FileSpec &spec = file.spec();
+    const FileLayout &layout = file.layout();
     QByteArray data = old.data;
     const uint32_t subfunction = readU32(call.data);
     if (subfunction == ChunkTruncate) {
         const uint32_t offset = readU32(call.data + 4);
-        if (offset > uint32_t(data.size()) || offset < spec.recordLength())
+        if (offset > uint32_t(data.size()) || offset < layout.recordLength())
             return StatusChunkOffsetTooBig;
         data.truncate(offset);
     } else if (subfunction == ChunkDirectRandom) {
@@ -1032,7 +1032,7 @@ int16_t Engine::updateChunk(Call &call, Cursor &cursor)
                 return StatusDataBufferTooShort;
             const uint64_t end = uint64_t(offset) + size;
             if (offset > uint32_t(data.size())
-                || (end > uint64_t(data.size()) && !spec.variableRecords()))
+                || (end > uint64_t(data.size()) && !layout.variableRecords()))
                 return StatusChunkOffsetTooBig;
             if (end > uint64_t(data.size()))
                 data.resize(qsizetype(end));

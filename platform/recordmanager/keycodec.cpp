@@ -156,7 +156,7 @@ const uchar *KeyCodec::collation(const KeySegment &segment) const
     if (!isStringType(segment.type()))
         return nullptr;
     if (segment.flags & KeyAlternate)
-        return m_spec.acsTable(segment.acs);
+        return m_layout.acsTable(segment.acs);
     if (segment.flags & KeyCaseInsensitive)
         return upperCase();
     return nullptr;
@@ -164,11 +164,11 @@ const uchar *KeyCodec::collation(const KeySegment &segment) const
 
 const uchar *KeyCodec::collationAt(int offset) const
 {
-    for (const KeyDefinition &key : m_spec.keys())
+    for (const KeyDefinition &key : m_layout.keys())
         for (const KeySegment &segment : key.segments)
             if ((segment.flags & KeyAlternate) && segment.offset() == offset)
-                return m_spec.acsTable(segment.acs);
-    return m_spec.acsTable(0);
+                return m_layout.acsTable(segment.acs);
+    return m_layout.acsTable(0);
 }
 
 void KeyCodec::encodeValue(uint8_t type, const uchar *collation, const char *raw, int length,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/filelayout.h"
 
 #include <QByteArray>
 
@@ -12,7 +12,7 @@ namespace RecordManager {
 class KeyCodec
 {
 public:
-    explicit KeyCodec(const FileSpec &spec) : m_spec(spec) {}
+    explicit KeyCodec(const FileLayout &layout) : m_layout(layout) {}
 
     // The index value of a key value (its segments one after the other, as a
     // key buffer holds them).
@@ -35,7 +35,7 @@ public:
     const uchar *collationAt(int offset) const;
 
 private:
-    const FileSpec &m_spec;
+    const FileLayout &m_layout;
 };
 
 } // namespace RecordManager

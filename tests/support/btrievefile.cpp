@@ -19,10 +19,10 @@ BtrieveFile::~BtrieveFile()
         close();
 }
 
-qint16 BtrieveFile::create(const QString &path, const QByteArray &specification, int mode)
+qint16 BtrieveFile::create(const QString &path, const QByteArray &definition, int mode)
 {
     char position[128] = {};
-    QByteArray data = specification;
+    QByteArray data = definition;
     QByteArray key = path.toLocal8Bit().leftJustified(256, '\0');
     quint16 length = quint16(data.size());
     return BtrvCall(Btrieve::OpCreate, position, data.data(), length, key.data(), mode);

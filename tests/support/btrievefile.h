@@ -16,7 +16,7 @@ public:
     BtrieveFile &operator=(const BtrieveFile &) = delete;
 
     // Creates a data file from a Create data buffer (key number 0 or -1).
-    static qint16 create(const QString &path, const QByteArray &specification, int mode = 0);
+    static qint16 create(const QString &path, const QByteArray &definition, int mode = 0);
 
     qint16 open(const QString &path, int mode = 0, const QByteArray &owner = {});
     qint16 close();

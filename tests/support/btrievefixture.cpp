@@ -194,23 +194,23 @@ QList<KeySegment> segmentsOf(const Table &table, const Key &key)
 
 } // namespace
 
-QByteArray Table::specification() const
+QByteArray Table::createBuffer() const
 {
-    QByteArray out(FileSpec::HeaderSize, '\0');
+    QByteArray out(FileLayout::HeaderSize, '\0');
     writeU16(out.data(), m_recordLength);
     writeU16(out.data() + 2, PageSize);
     out[4] = char(m_keys.size());
     writeU16(out.data() + 10, m_fileFlags);
     for (int number = 0; number < m_keys.size(); ++number) {
         for (const KeySegment &segment : segmentsOf(*this, m_keys[number])) {
-            char spec[FileSpec::SegmentSize] = {};
-            writeU16(spec, segment.position);
-            writeU16(spec + 2, segment.length);
-            writeU16(spec + 4, segment.flags);
-            spec[10] = char(segment.extendedType);
-            spec[11] = char(segment.nullValue);
-            spec[14] = char(number);
-            out.append(spec, FileSpec::SegmentSize);
+            char bytes[FileLayout::SegmentSize] = {};
+            writeU16(bytes, segment.position);
+            writeU16(bytes + 2, segment.length);
+            writeU16(bytes + 4, segment.flags);
+            bytes[10] = char(segment.extendedType);
+            bytes[11] = char(segment.nullValue);
+            bytes[14] = char(number);
+            out.append(bytes, FileLayout::SegmentSize);
         }
     }
     for (const auto &[name, table] : m_collations)
@@ -243,7 +243,7 @@ QByteArray Table::keyValue(int number, const QVariantList &values) const
 qint16 Table::build(const QString &folder) const
 {
     const QString path = QDir(folder).filePath(m_fileName);
-    if (const qint16 status = BtrieveFile::create(path, specification()))
+    if (const qint16 status = BtrieveFile::create(path, createBuffer()))
         return status;
     BtrieveFile file;
     if (const qint16 status = file.open(path))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/filelayout.h"
 
 #include <QByteArray>
 #include <QList>
@@ -71,7 +71,7 @@ public:
     const Field &fieldNamed(const QByteArray &name) const;
 
     // The Create data buffer of the file.
-    QByteArray specification() const;
+    QByteArray createBuffer() const;
     // A record holding these values, field by field.
     QByteArray record(const QVariantList &values) const;
     // The key value of a record for key `number`, as a key buffer holds it.

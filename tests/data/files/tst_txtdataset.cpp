@@ -20,7 +20,7 @@ QByteArray readFile(const QString &fileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
-struct FieldSpec
+struct FieldShape
 {
     const char *name;
     TTxtDataType type;
@@ -31,7 +31,7 @@ struct FieldSpec
 class Table
 {
 public:
-    Table(const QTemporaryDir &dir, const QByteArray &bytes, const QList<FieldSpec> &fields,
+    Table(const QTemporaryDir &dir, const QByteArray &bytes, const QList<FieldShape> &fields,
           TTxtFileType type = tftDelimiter, QChar delimiter = QLatin1Char(','))
         : fileName(dir.filePath(QStringLiteral("table.txt")))
     {
@@ -40,7 +40,7 @@ public:
         dataSet.SetFileName(fileName);
         dataSet.SetFileType(type);
         dataSet.SetDelimiter(delimiter);
-        for (const FieldSpec &f : fields)
+        for (const FieldShape &f : fields)
             dataSet.TxtFields().Add(QString::fromLatin1(f.name), f.type, f.size);
     }
     TField *field(const char *name) const { return dataSet.FieldByName(QString::fromLatin1(name)); }

@@ -438,13 +438,13 @@ private slots:
     // Files that give their keys numbers of their own are used by those numbers.
     void keyNumbersOfTheFile()
     {
-        QByteArray spec = people().specification();
-        writeU16(spec.data() + 10, FileSpecifyKeyNumbers);
-        spec[16 + 14] = 7;          // Id
-        spec[32 + 14] = 3;          // Name
-        spec[48 + 14] = spec[64 + 14] = 5; // City and Age
+        QByteArray definition = people().createBuffer();
+        writeU16(definition.data() + 10, FileKeyNumbersGiven);
+        definition[16 + 14] = 7;          // Id
+        definition[32 + 14] = 3;          // Name
+        definition[48 + 14] = definition[64 + 14] = 5; // City and Age
         const QString path = m_folder.filePath(QStringLiteral("numbered%1").arg(++m_files));
-        QCOMPARE(BtrieveFile::create(path, spec), 0);
+        QCOMPARE(BtrieveFile::create(path, definition), 0);
         BtrieveFile file;
         QCOMPARE(file.open(path), 0);
         const Table table = people();
@@ -457,8 +457,8 @@ private slots:
         QCOMPARE(int(file.data()[16 + 14]), 7);
         QCOMPARE(int(file.data()[64 + 14]), 5);
         // the same number twice is refused
-        spec[32 + 14] = 7;
-        QCOMPARE(BtrieveFile::create(path + "x", spec), int(StatusInvalidKeyNumber));
+        definition[32 + 14] = 7;
+        QCOMPARE(BtrieveFile::create(path + "x", definition), int(StatusInvalidKeyNumber));
     }
 
     void positionsAreNeverReused()
@@ -522,10 +522,10 @@ private slots:
 
     void createRules_data()
     {
-        QTest::addColumn<int>("offset"); // where to change the specification
+        QTest::addColumn<int>("offset"); // where to change the definition
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<int>("status");
-        // people(): header, then key specs at 16 (Id), 32 (Name), 48 (City), 64 (Age)
+        // people(): header, then key segments at 16 (Id), 32 (Name), 48 (City), 64 (Age)
         QTest::newRow("valid") << 0 << QByteArray() << 0;
         QTest::newRow("record length 0") << 0 << QByteArray("\0\0", 2) << int(StatusRecordLength);
         QTest::newRow("page size 100") << 2 << QByteArray("\x64\0", 2) << int(StatusPageSize);
@@ -544,10 +544,10 @@ private slots:
         QFETCH(int, offset);
         QFETCH(QByteArray, bytes);
         QFETCH(int, status);
-        QByteArray spec = people().specification();
-        spec.replace(offset, bytes.size(), bytes);
+        QByteArray definition = people().createBuffer();
+        definition.replace(offset, bytes.size(), bytes);
         const QString path = m_folder.filePath(QStringLiteral("created%1").arg(++m_files));
-        QCOMPARE(BtrieveFile::create(path, spec), status);
+        QCOMPARE(BtrieveFile::create(path, definition), status);
         QCOMPARE(QFile::exists(path), status == 0);
     }
 
@@ -565,12 +565,12 @@ private slots:
         QFETCH(int, status);
         QFETCH(int, records);
         const QString path = build(people());
-        QCOMPARE(BtrieveFile::create(path, people().specification(), mode), status);
+        QCOMPARE(BtrieveFile::create(path, people().createBuffer(), mode), status);
         BtrieveFile file;
         QCOMPARE(file.open(path), 0);
         QCOMPARE(idsOf(file, 0).size(), records);
         // not while it is open
-        QCOMPARE(BtrieveFile::create(path, people().specification()), int(StatusFileLocked));
+        QCOMPARE(BtrieveFile::create(path, people().createBuffer()), int(StatusFileLocked));
     }
 
     // Files of any other kind get a status and are never changed.
@@ -597,7 +597,7 @@ private slots:
         QCOMPARE(btrieve.open(path), int(StatusNotRecordManagerFile));
         QCOMPARE(btrieve.open(path, OpenExclusive), int(StatusNotRecordManagerFile));
         if (!content.isEmpty())
-            QCOMPARE(BtrieveFile::create(path, people().specification()), int(StatusFileExists));
+            QCOMPARE(BtrieveFile::create(path, people().createBuffer()), int(StatusFileExists));
         QCOMPARE(fileHash(path), before);
     }
 

@@ -28,7 +28,7 @@ constexpr uint16_t KeyLevelFlags = KeyDuplicates | KeyModifiable | KeyNullAll | 
 // Bits of the file-flags word this record manager acts on.
 enum FileFlag : uint16_t {
     FileVariableRecords = 0x0001,
-    FileSpecifyKeyNumbers = 0x0400,
+    FileKeyNumbersGiven = 0x0400,
 };
 
 // Extended data types of key segments and filter terms.
@@ -67,14 +67,14 @@ struct KeyDefinition {
 
 // What a data file is: its record layout and keys, as a Create data buffer
 // gives them and Stat reports them.
-class FileSpec
+class FileLayout
 {
 public:
     static constexpr int HeaderSize = 16;
     static constexpr int SegmentSize = 16;
     static constexpr int MaxKeys = 119;
 
-    // Reads the file and key specifications (and alternate collating
+    // Reads the file and key definitions (and alternate collating
     // sequences) of a Create data buffer; returns the status.
     int16_t parse(const char *data, uint32_t length);
 
@@ -88,7 +88,7 @@ public:
     // The 256-byte table of an alternate collating sequence.
     const uchar *acsTable(int acs) const;
 
-    // The specification as a Create data buffer (what is stored).
+    // The layout as a Create data buffer (what is stored).
     QByteArray definition() const;
     // The Stat data buffer: the definition with the record count and the
     // number of distinct values of each key filled in.

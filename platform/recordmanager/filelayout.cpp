@@ -1,4 +1,4 @@
-#include "platform/recordmanager/filespec.h"
+#include "platform/recordmanager/filelayout.h"
 
 #include "platform/recordmanager/btrcall.h"
 
@@ -62,7 +62,7 @@ uint8_t KeySegment::type() const
     return (flags & KeyBinary) ? TypeUnsignedBinary : TypeString;
 }
 
-int FileSpec::keyIndex(int number) const
+int FileLayout::keyIndex(int number) const
 {
     for (int i = 0; i < m_keys.size(); ++i)
         if (m_keys[i].number == number)
@@ -70,13 +70,13 @@ int FileSpec::keyIndex(int number) const
     return -1;
 }
 
-const uchar *FileSpec::acsTable(int acs) const
+const uchar *FileLayout::acsTable(int acs) const
 {
     return acs < m_acs.size() ? reinterpret_cast<const uchar *>(m_acs[acs].constData()) + 9
                               : nullptr;
 }
 
-int16_t FileSpec::parse(const char *data, uint32_t length)
+int16_t FileLayout::parse(const char *data, uint32_t length)
 {
     if (length < HeaderSize)
         return Btrieve::StatusDataBufferTooShort;
@@ -102,7 +102,7 @@ int16_t FileSpec::parse(const char *data, uint32_t length)
     return Btrieve::StatusSuccess;
 }
 
-int16_t FileSpec::parseKeys(const char *data, uint32_t length, int keyCount, uint32_t &used)
+int16_t FileLayout::parseKeys(const char *data, uint32_t length, int keyCount, uint32_t &used)
 {
     m_keys.clear();
     QSet<int> numbers;
@@ -121,7 +121,7 @@ int16_t FileSpec::parseKeys(const char *data, uint32_t length, int keyCount, uin
             segment.nullValue = uchar(p[11]);
             segment.acs = uchar(p[15]);
             if (key.segments.isEmpty())
-                key.number = (m_flags & FileSpecifyKeyNumbers) ? uchar(p[14]) : k;
+                key.number = (m_flags & FileKeyNumbersGiven) ? uchar(p[14]) : k;
             key.segments.append(segment);
             key.length += segment.length;
             used += SegmentSize;
@@ -135,7 +135,7 @@ int16_t FileSpec::parseKeys(const char *data, uint32_t length, int keyCount, uin
     return Btrieve::StatusSuccess;
 }
 
-int16_t FileSpec::parseAcs(const char *data, uint32_t length)
+int16_t FileLayout::parseAcs(const char *data, uint32_t length)
 {
     m_acs.clear();
     int needed = 0;
@@ -153,7 +153,7 @@ int16_t FileSpec::parseAcs(const char *data, uint32_t length)
     return Btrieve::StatusSuccess;
 }
 
-int16_t FileSpec::checkKey(const KeyDefinition &key) const
+int16_t FileLayout::checkKey(const KeyDefinition &key) const
 {
     if (key.length > Btrieve::MaxKeyLength)
         return Btrieve::StatusKeyLength;
@@ -181,7 +181,7 @@ int16_t FileSpec::checkKey(const KeyDefinition &key) const
     return Btrieve::StatusSuccess;
 }
 
-QByteArray FileSpec::definition() const
+QByteArray FileLayout::definition() const
 {
     QByteArray out(HeaderSize, '\0');
     writeU16(out.data(), m_recordLength);
@@ -191,15 +191,15 @@ QByteArray FileSpec::definition() const
     writeU16(out.data() + 14, m_allocation);
     for (const KeyDefinition &key : m_keys) {
         for (const KeySegment &segment : key.segments) {
-            char spec[SegmentSize] = {};
-            writeU16(spec, segment.position);
-            writeU16(spec + 2, segment.length);
-            writeU16(spec + 4, segment.flags);
-            spec[10] = char(segment.extendedType);
-            spec[11] = char(segment.nullValue);
-            spec[14] = char(key.number);
-            spec[15] = char(segment.acs);
-            out.append(spec, SegmentSize);
+            char bytes[SegmentSize] = {};
+            writeU16(bytes, segment.position);
+            writeU16(bytes + 2, segment.length);
+            writeU16(bytes + 4, segment.flags);
+            bytes[10] = char(segment.extendedType);
+            bytes[11] = char(segment.nullValue);
+            bytes[14] = char(key.number);
+            bytes[15] = char(segment.acs);
+            out.append(bytes, SegmentSize);
         }
     }
     for (const QByteArray &acs : m_acs)
@@ -207,14 +207,14 @@ QByteArray FileSpec::definition() const
     return out;
 }
 
-QByteArray FileSpec::statistics(uint32_t records, const QList<uint32_t> &uniqueValues) const
+QByteArray FileLayout::statistics(uint32_t records, const QList<uint32_t> &uniqueValues) const
 {
     QByteArray out = definition();
     writeU32(out.data() + 6, records);
-    int spec = HeaderSize;
+    int at = HeaderSize;
     for (int k = 0; k < m_keys.size(); ++k) {
-        for (int s = 0; s < m_keys[k].segments.size(); ++s, spec += SegmentSize)
-            writeU32(out.data() + spec + 6, uniqueValues.value(k));
+        for (int s = 0; s < m_keys[k].segments.size(); ++s, at += SegmentSize)
+            writeU32(out.data() + at + 6, uniqueValues.value(k));
     }
     return out;
 }
