@@ -19,9 +19,13 @@ function(tarvel_folder_library name)
     tarvel_precompiled_headers(${name})
 endfunction()
 
-# Every target shares one set of precompiled Qt headers.
+# Every target shares one set of precompiled Qt headers. They speed up a
+# clean build; without them (TARVEL_PCH=OFF) ccache can share its cache
+# between several checkouts, and a missing include shows at once.
 function(tarvel_precompiled_headers target)
-    target_precompile_headers(${target} REUSE_FROM tarvel_pch)
+    if(TARVEL_PCH)
+        target_precompile_headers(${target} REUSE_FROM tarvel_pch)
+    endif()
 endfunction()
 
 # Makes moc scan a target again when its file list changed since the last

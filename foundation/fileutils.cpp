@@ -4,6 +4,7 @@
 #include "platform/streaming/objectstream.h"
 #include "platform/widgets/modal.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>

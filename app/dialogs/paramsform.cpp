@@ -5,6 +5,7 @@
 #include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 
 #include <cmath>

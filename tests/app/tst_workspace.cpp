@@ -17,6 +17,11 @@
 
 #include <QtSql>
 #include <QtTest>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 namespace {
 

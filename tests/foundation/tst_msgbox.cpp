@@ -6,6 +6,10 @@
 #include "platform/widgets/modal.h"
 
 #include <QtTest>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
 
 class Thrower : public QObject
 {

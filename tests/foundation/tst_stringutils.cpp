@@ -5,6 +5,10 @@
 #include "foundation/utils.h"
 
 #include <QtTest>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <cerrno>
 

@@ -8,6 +8,7 @@
 
 #include <QtSql>
 #include <QtTest>
+#include <QLineEdit>
 
 #include <memory>
 
