@@ -1,12 +1,12 @@
 #include "app/tabs/datasettab.h"
 
 #include "app/rezovuzifile.h"
-#include "app/tabs/dbgrideh.h"
 #include "data/connection/connection.h"
 #include "foundation/msgbox.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
+#include "platform/widgets/dbgrideh.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -77,6 +77,7 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     fill(tabData, DBGridEh1);
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TDatasetFrame::DBGridEh1DblClick);
     connect(DBGridEh1, &TDBGridEh::KeyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
+    connect(DBGridEh1, &TDBGridEh::DataError, this, [](const QString &message) { ShowError(message); });
 
     Memo1 = new QPlainTextEdit(tabMessages);
     Memo1->setObjectName(QStringLiteral("Memo1"));

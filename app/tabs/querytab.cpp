@@ -4,8 +4,8 @@
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
 #include "app/statements.h"
-#include "app/tabs/dbgrideh.h"
 #include "foundation/fileutils.h"
+#include "platform/widgets/dbgrideh.h"
 
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>

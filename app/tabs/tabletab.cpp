@@ -2,8 +2,8 @@
 
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
-#include "app/tabs/dbgrideh.h"
 #include "data/connection/connection.h"
+#include "platform/widgets/dbgrideh.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,4 @@
 #include "app/tabs/datasettab.h"
-#include "app/tabs/dbgrideh.h"
 #include "foundation/msgbox.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
@@ -7,6 +6,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/memorydataset.h"
+#include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
 
 #include "support/errormessage.h"

@@ -1,10 +1,10 @@
 #include "app/datapath.h"
 #include "app/dialogs/paramsform.h"
 #include "app/mainform.h"
-#include "app/tabs/dbgrideh.h"
 #include "app/tabs/querytab.h"
 #include "foundation/msgbox.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
 #include "support/savedfiles.h"
 

@@ -1,10 +1,10 @@
 #include "app/datapath.h"
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
-#include "app/tabs/dbgrideh.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
 #include "platform/dataset/dataset.h"
+#include "platform/widgets/dbgrideh.h"
 #include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
 

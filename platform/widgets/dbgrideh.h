@@ -7,7 +7,7 @@ class TDataSetModel;
 class TDataSource;
 class TField;
 
-// The data grid of the dataset tabs: a table view over the dataset of a data
+// The data-aware grid: a table view over the dataset of a data
 // source, its rows fetched as the view needs them. The view's current row is
 // the dataset's current record.
 //
@@ -44,6 +44,8 @@ public:
 signals:
     // A key pressed in the grid, after the grid's own handling.
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // Writing a cell's value to the dataset failed; the owner shows it.
+    void DataError(const QString &message);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

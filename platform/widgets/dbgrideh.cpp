@@ -1,6 +1,5 @@
-#include "app/tabs/dbgrideh.h"
+#include "platform/widgets/dbgrideh.h"
 
-#include "foundation/msgbox.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 
@@ -54,7 +53,7 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
         DefaultColumnWidths();
         FollowDataSet();
     });
-    connect(m_model, &TDataSetModel::DataError, this, [](const QString &message) { ShowError(message); });
+    connect(m_model, &TDataSetModel::DataError, this, &TDBGridEh::DataError);
 }
 
 TDBGridEh::~TDBGridEh()
