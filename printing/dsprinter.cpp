@@ -3,14 +3,14 @@
 #include "platform/core/exceptions.h"
 #include "platform/pagerecord/pageplayer.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QScopeGuard>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -23,13 +23,38 @@ int screenPixelsPerInch(Qt::Orientation orientation)
                                                 : screen->logicalDotsPerInchY());
 }
 
+// Within 1.1 mm, bounds included.
+bool sameLength(int a, int b)
+{
+    return qAbs(a - b) <= 11;
+}
+
+// The sheets of a job in the order they are printed: whole sets one after
+// another when collated, else each page's copies in a row.
+QList<int> sheetOrder(const QList<TPageRange> &ranges, int copies, bool collate)
+{
+    QList<int> sheets;
+    const auto addRanges = [&](int copiesOfEach) {
+        for (const TPageRange &range : ranges)
+            for (int page = range.First; page <= range.Last; ++page)
+                sheets.insert(sheets.size(), copiesOfEach, page);
+    };
+    if (collate)
+        for (int copy = 0; copy < copies; ++copy)
+            addRanges(1);
+    else
+        addRanges(copies);
+    return sheets;
+}
+
 } // namespace
 
 TdsPrinter::TdsPrinter(QObject *owner)
     : QObject(owner)
     , m_font(QStringLiteral("Arial"), 10)
     , m_brush(Qt::white)
-    , m_printerInstalled(!QPrinterInfo::availablePrinterNames().isEmpty())
+    , m_catalog(PrinterCatalog())
+    , m_printerInstalled(!m_catalog->PrinterNames().isEmpty())
     , m_pages(*this)
 {
     SelectPrinter(-1);
@@ -174,9 +199,9 @@ int TdsPrinter::DeviceToUnitY(int value) const
 
 void TdsPrinter::UpdateResolution()
 {
-    if (m_printer) {
-        m_pixelsPerInchX = m_printer->logicalDpiX();
-        m_pixelsPerInchY = m_printer->logicalDpiY();
+    if (m_device) {
+        m_pixelsPerInchX = m_device->DpiX();
+        m_pixelsPerInchY = m_device->DpiY();
     } else {
         m_pixelsPerInchX = screenPixelsPerInch(Qt::Horizontal);
         m_pixelsPerInchY = screenPixelsPerInch(Qt::Vertical);
@@ -185,39 +210,160 @@ void TdsPrinter::UpdateResolution()
 
 QMargins TdsPrinter::GetUnprintableMargins() const
 {
-    if (!m_printer)
+    if (!m_device)
         return QMargins();
-    QPageLayout layout = m_printer->pageLayout();
-    layout.setUnits(QPageLayout::Point);
-    const QMarginsF points = layout.minimumMargins();
-    const auto unitsX = [this](qreal pt) { return DeviceToUnitX(qRound(pt / 72 * m_printer->logicalDpiX())); };
-    const auto unitsY = [this](qreal pt) { return DeviceToUnitY(qRound(pt / 72 * m_printer->logicalDpiY())); };
-    return QMargins(unitsX(points.left()), unitsY(points.top()), unitsX(points.right()),
-                    unitsY(points.bottom()));
+    const QMargins pixels = m_device->UnprintableMargins();
+    const int dpiX = m_device->DpiX();
+    const int dpiY = m_device->DpiY();
+    return QMargins(DeviceToUnit(pixels.left(), dpiX), DeviceToUnit(pixels.top(), dpiY),
+                    DeviceToUnit(pixels.right(), dpiX), DeviceToUnit(pixels.bottom(), dpiY));
 }
 
 QStringList TdsPrinter::Printers() const
 {
-    return QPrinterInfo::availablePrinterNames();
+    return m_catalog->PrinterNames();
 }
 
 QString TdsPrinter::PrinterName() const
 {
-    return m_printer ? m_printer->printerName() : QStringLiteral("No printers installed");
+    return m_device ? m_device->Name() : QStringLiteral("No printers installed");
 }
 
 void TdsPrinter::SelectPrinter(int index)
 {
     if (!m_printerInstalled)
         return;
-    const QList<QPrinterInfo> printers = QPrinterInfo::availablePrinters();
+    const QStringList printers = Printers();
     if (index >= printers.size() || index < -1)
         throw Exception(QStringLiteral("Printer index out of range"));
-    QPrinterInfo info = index >= 0 ? printers[index] : QPrinterInfo::defaultPrinter();
-    if (info.isNull() && !printers.isEmpty())
-        info = printers.first();
-    m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    QString name = index >= 0 ? printers[index] : m_catalog->DefaultPrinterName();
+    if (name.isEmpty() && !printers.isEmpty())
+        name = printers.first();
+    m_device = m_catalog->OpenPrinter(name);
     UpdateResolution();
+}
+
+int TdsPrinter::MatchPaper()
+{
+    const QList<TPrinterPaper> papers = m_device ? m_device->Papers() : QList<TPrinterPaper>();
+    const int width = m_pageSettings.PageWidth();
+    const int height = m_pageSettings.PageHeight();
+    const auto match = std::find_if(papers.begin(), papers.end(), [&](const TPrinterPaper &paper) {
+        return sameLength(paper.Width, width) && sameLength(paper.Height, height);
+    });
+    if (match != papers.end()) {
+        m_paperCode = match->Code;
+        m_paperName = match->Name;
+        m_paperWidth = match->Width;
+        m_paperHeight = match->Height;
+    } else {
+        m_paperCode = CustomPaperCode;
+        m_paperName = QStringLiteral("Custom size");
+        m_paperWidth = width;
+        m_paperHeight = height;
+    }
+    return int(papers.size());
+}
+
+int TdsPrinter::GetBins(QList<TPrinterBin> &bins) const
+{
+    if (!m_device)
+        return 0;
+    const QList<TPrinterBin> found = m_device->Bins();
+    bins.append(found);
+    return int(found.size());
+}
+
+QList<TPageRange> TdsPrinter::PageRanges(const QString &pageList) const
+{
+    const TPagesToPrint list(pageList.isEmpty() ? QStringLiteral("1-%1").arg(PageCount()) : pageList);
+    QList<TPageRange> ranges;
+    for (int i = 0; i < list.Count(); ++i) {
+        TPageRange range;
+        list.GetRange(i, range.First, range.Last);
+        for (const int page : {range.First, range.Last})
+            if (range.First <= range.Last && (page < 1 || page > PageCount()))
+                throw Exception(QStringLiteral("There is no page %1: the document has %2 pages.")
+                                    .arg(page).arg(PageCount()));
+        ranges.append(range);
+    }
+    return ranges;
+}
+
+void TdsPrinter::Print()
+{
+    PrintBackground = false;
+    const QList<TPageRange> ranges =
+        PageRanges(PagesToPrint == QLatin1String("C") ? QString::number(PageNumber()) : PagesToPrint);
+    if (!m_device)
+        throw Exception(QStringLiteral("No printers installed"));
+    ApplyDevMode();
+    const double scaleX = double(m_device->DpiX()) / m_pixelsPerInchX;
+    const double scaleY = double(m_device->DpiY()) / m_pixelsPerInchY;
+    const QPoint offset = -m_device->PhysicalOffset();
+    const QList<int> sheets = sheetOrder(ranges, int(m_copies), Collate);
+
+    StartJob();
+    const auto dropJob = qScopeGuard([this] {
+        if (m_job)
+            m_job->Abort();
+        m_job.reset();
+    });
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        PrintPage(nullptr, m_job->Canvas(), sheets[i], offset.x(), offset.y(), scaleX, scaleY, true);
+        if (i + 1 < sheets.size())
+            NextSheet();
+        if (!SheetDone(sheets[i]))
+            return;
+    }
+    m_job->End();
+    m_job.reset();
+}
+
+void TdsPrinter::ApplyDevMode()
+{
+    MatchPaper();
+    m_jobSettings.PaperCode = m_paperCode;
+    m_jobSettings.PaperWidth = m_paperWidth;
+    m_jobSettings.PaperHeight = m_paperHeight;
+    m_jobSettings.Duplex = Duplex;
+    m_jobSettings.Source = FirstPageBin;
+}
+
+void TdsPrinter::StartJob()
+{
+    m_jobSettings.Title = Title;
+    m_jobSettings.Orientation = m_pageSettings.Orientation();
+    m_job = m_device->StartJob(m_jobSettings);
+    m_sheetsInJob = 0;
+}
+
+// With PagesPerJob set, a full job is sent and the next sheet starts a new
+// one, fed from the source of the later sheets.
+void TdsPrinter::NextSheet()
+{
+    const int source = NextPagesBin == FirstPageBin ? 0 : NextPagesBin;
+    if (PagesPerJob > 0 && ++m_sheetsInJob >= PagesPerJob) {
+        m_job->End();
+        m_job.reset();
+        if (source != 0)
+            m_jobSettings.Source = source;
+        StartJob();
+        return;
+    }
+    m_job->NewSheet(source);
+}
+
+bool TdsPrinter::SheetDone(int pageNumber)
+{
+    QCoreApplication::processEvents();
+    if (CancelRequested) {
+        m_job->Abort();
+        m_job.reset();
+        return false;
+    }
+    DoPageSentToPrinter(pageNumber);
+    return true;
 }
 
 PageRecording TdsPrinter::PreparePage(QObject *owner, int pageNumber)

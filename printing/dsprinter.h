@@ -4,6 +4,7 @@
 #include "printing/emfparser.h"
 #include "printing/metafilecanvas.h"
 #include "printing/pagegeometry.h"
+#include "printing/printercatalog.h"
 
 #include <QBrush>
 #include <QFont>
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class QPrinter;
 class TdsPrinter;
 
 using TdsPrinterEvent = std::function<void(TdsPrinter *sender)>;
@@ -44,6 +44,12 @@ public:
     QString SwapPath;           // folder of the swap file; "" the temporary folder
     bool PrintBackground = false;
     bool CancelRequested = false;
+    // Paper sources of the first and of every later sheet; 0 leaves the
+    // printer's choice.
+    int FirstPageBin = 0;
+    int NextPagesBin = 0;
+    // Sheets per printer job; 0 puts every sheet into one job.
+    int PagesPerJob = 0;
 
     // Events.
     TPageSentToPrinter OnPageSentToPrinter;
@@ -111,11 +117,35 @@ public:
     // The paper border the printer cannot print on, in 0.1 mm.
     QMargins GetUnprintableMargins() const;
 
-    // Printers.
+    // Printers, from the printer catalogue at hand when the object was made.
     bool PrinterInstalled() const { return m_printerInstalled; }
     QStringList Printers() const;
     QString PrinterName() const;
     void SelectPrinter(int index);
+
+    // Finds the selected printer's first paper within 1.1 mm of the page
+    // settings' PageWidth x PageHeight; without one (or without a printer)
+    // the paper is a custom one of the page's size. Returns how many papers
+    // the printer has.
+    int MatchPaper();
+    int PaperCode() const { return m_paperCode; }
+    const QString &PaperName() const { return m_paperName; }
+    int PaperWidth() const { return m_paperWidth; }
+    int PaperHeight() const { return m_paperHeight; }
+    // Appends the printer's paper sources in the driver's order and returns
+    // their number (0 without a printer); raises "DevCap Error" when the
+    // printer cannot tell.
+    int GetBins(QList<TPrinterBin> &bins) const;
+
+    // Prints the pages of PagesToPrint, Copies times, collated or not, on
+    // the selected printer: each page prepared and replayed at the
+    // printer's resolution, a page of the other orientation turned. Every
+    // page asked for is checked before the job starts; an error or a
+    // cancel drops the job.
+    void Print();
+    // The ranges of a page list ("" every page), each checked against the
+    // pages recorded; a range whose last page is before its first is empty.
+    QList<TPageRange> PageRanges(const QString &pageList) const;
 
     // Output of recorded pages. PreparePage returns the page with its
     // background, recorded content, special objects, header and footer, at
@@ -143,6 +173,15 @@ protected:
     void CloseCanvases();
     void ApplyFontExtras();
 
+    // The print job: the settings it starts with (paper, duplex, first
+    // source), starting it, and moving on to the next sheet.
+    void ApplyDevMode();
+    void StartJob();
+    void NextSheet();
+    // After a sheet: lets the user interface breathe; false when the job
+    // was cancelled (and dropped).
+    bool SheetDone(int pageNumber);
+
 private:
     void ApplyPen();
     void ApplyBrush();
@@ -164,8 +203,16 @@ private:
     int m_canvasIndex = 0;
     int m_pixelsPerInchX = 0;
     int m_pixelsPerInchY = 0;
+    std::shared_ptr<TPrinterCatalog> m_catalog;
     bool m_printerInstalled = false;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<TPrinterDevice> m_device;
+    int m_paperCode = CustomPaperCode;
+    QString m_paperName;
+    int m_paperWidth = 0;
+    int m_paperHeight = 0;
+    TPrintJobSettings m_jobSettings;
+    std::unique_ptr<TPrintJob> m_job;
+    int m_sheetsInJob = 0;
     // The pages outlive the canvases that record into them.
     TdsPages m_pages;
     std::vector<std::unique_ptr<TdsMetafileCanvas>> m_canvases;

@@ -119,6 +119,14 @@ private:
     TdsMargins m_margins;
 };
 
+// The pages from First to Last, both included.
+struct TPageRange
+{
+    int First = 0;
+    int Last = 0;
+    bool operator==(const TPageRange &) const = default;
+};
+
 // A page list such as "1,5,6,9-11": ranges of 1-based pages in the order
 // given. Construction accepts any text; reading a range whose ends are not
 // numbers raises EConvertError.
