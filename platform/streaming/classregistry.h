@@ -10,9 +10,11 @@
 
 class TComponent;
 
+class QWidget;
+
 // Classes that can be created by name: the class name is the C++ class name
-// (its meta-object's), looked up ignoring case.
-template <class Base>
+// (its meta-object's), looked up ignoring case. Each is made with a parent.
+template <class Base, class Parent = QObject>
 class TClassRegistry
 {
 public:
@@ -24,7 +26,7 @@ public:
             return;
         m_names << name;
         m_metaObjects.insert(name.toUpper(), &T::staticMetaObject);
-        m_factories.insert(name.toUpper(), [](QObject *parent) -> Base * { return new T(parent); });
+        m_factories.insert(name.toUpper(), [](Parent *parent) -> Base * { return new T(parent); });
     }
 
     bool Contains(const QString &className) const { return m_factories.contains(className.toUpper()); }
@@ -33,7 +35,7 @@ public:
     const QMetaObject *MetaObject(const QString &className) const { return m_metaObjects.value(className.toUpper()); }
 
     // Raises EClassNotFound "Class X not found" for an unknown name.
-    Base *Create(const QString &className, QObject *parent = nullptr) const
+    Base *Create(const QString &className, Parent *parent = nullptr) const
     {
         const auto factory = m_factories.find(className.toUpper());
         if (factory == m_factories.end())
@@ -44,8 +46,10 @@ public:
 private:
     QStringList m_names;
     QHash<QString, const QMetaObject *> m_metaObjects;
-    QHash<QString, std::function<Base *(QObject *)>> m_factories;
+    QHash<QString, std::function<Base *(Parent *)>> m_factories;
 };
 
 // The component classes that streamed text may name as child objects.
 TClassRegistry<TComponent> &RegisteredClasses();
+// The control classes a form may hold, made with their parent widget.
+TClassRegistry<QWidget, QWidget> &RegisteredControls();

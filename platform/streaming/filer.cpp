@@ -2,10 +2,18 @@
 
 #include "platform/core/exceptions.h"
 
+#include <QWidget>
+
 TClassRegistry<TComponent> &RegisteredClasses()
 {
     static TClassRegistry<TComponent> classes;
     return classes;
+}
+
+TClassRegistry<QWidget, QWidget> &RegisteredControls()
+{
+    static TClassRegistry<QWidget, QWidget> controls;
+    return controls;
 }
 
 namespace {
