@@ -2,6 +2,8 @@
 
 #include "platform/dataset/datasource.h"
 
+#include <optional>
+
 class TDataSetModel::Link : public TDataLink
 {
 public:
@@ -78,12 +80,14 @@ void TDataSetModel::SetReadOnly(bool readOnly)
 
 void TDataSetModel::Reset()
 {
+    FlagScope changing(m_changing);
     beginResetModel();
     m_cache.clear();
     m_columns.clear();
     m_bookmarks.clear();
     m_walkDone = false;
     m_sequencedRows = 0;
+    m_rows = 0;
     m_insertRow = -1;
     m_currentRow = -1;
     if (TDataSet *dataSet = DataSet()) {
@@ -93,22 +97,25 @@ void TDataSetModel::Reset()
         }
         m_sequenced = dataSet->IsSequenced();
         try {
+            FlagScope self(m_selfChange);
             Expose(m_fetchStep);
         } catch (const Exception &e) {
             ReportError(e);
         }
+        m_rows = KnownRows();
     }
     endResetModel();
     m_currentRow = RowOfCurrentRecord();
 }
 
-int TDataSetModel::FetchedRows() const
+int TDataSetModel::KnownRows() const
 {
     return m_sequenced ? m_sequencedRows : int(m_bookmarks.size());
 }
 
 // Makes up to count more rows known: from what a sequenced dataset holds
-// (fetching more when it has no more at hand), or by walking on.
+// (fetching more when it has no more at hand), or by walking on. The rows
+// known never become fewer here: rows go only through removeRows and Reset.
 void TDataSetModel::Expose(int count)
 {
     TDataSet *dataSet = DataSet();
@@ -117,7 +124,9 @@ void TDataSetModel::Expose(int count)
     if (m_sequenced) {
         if (dataSet->FetchedRecordCount() - m_sequencedRows < count && dataSet->CanFetchMore())
             dataSet->FetchMore(count - (dataSet->FetchedRecordCount() - m_sequencedRows));
-        m_sequencedRows = qMin(dataSet->FetchedRecordCount(), m_sequencedRows + count);
+        const int available = dataSet->FetchedRecordCount();
+        if (available > m_sequencedRows)
+            m_sequencedRows = qMin(available, m_sequencedRows + count);
         return;
     }
     auto buffer = dataSet->NewRecordBuffer();
@@ -142,30 +151,32 @@ bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
 
 void TDataSetModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !DataSet())
+    if (parent.isValid() || !DataSet() || m_changing)
         return;
-    const int before = FetchedRows();
     try {
-        // Expose first, then announce: the rows exist once the view hears of them.
+        FlagScope self(m_selfChange);
         Expose(m_fetchStep);
     } catch (const Exception &e) {
         ReportError(e);
     }
-    const int after = FetchedRows();
-    if (after <= before)
+    // The rows exist before the view hears of them; a record being
+    // inserted stays the last row.
+    const int known = KnownRows();
+    if (known <= m_rows)
         return;
-    const int shift = m_insertRow >= 0 ? 1 : 0;
-    if (shift)
-        m_insertRow = after;
-    beginInsertRows(QModelIndex(), before, after - 1);
+    FlagScope changing(m_changing);
+    beginInsertRows(QModelIndex(), m_rows, known - 1);
+    m_rows = known;
+    if (m_insertRow >= 0) {
+        m_insertRow = known;
+        m_currentRow = known;
+    }
     endInsertRows();
-    if (shift)
-        m_currentRow = m_insertRow;
 }
 
 int TDataSetModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : FetchedRows() + (m_insertRow >= 0 ? 1 : 0);
+    return parent.isValid() ? 0 : m_rows + (m_insertRow >= 0 ? 1 : 0);
 }
 
 int TDataSetModel::columnCount(const QModelIndex &parent) const
@@ -183,7 +194,7 @@ const TRecordBuffer *TDataSetModel::Record(int row) const
     if (const TRecordBuffer *cached = m_cache.object(row))
         return cached;
     TDataSet *dataSet = DataSet();
-    if (!dataSet || row < 0 || row >= FetchedRows())
+    if (!dataSet || row < 0 || row >= m_rows)
         return nullptr;
     auto buffer = dataSet->NewRecordBuffer();
     const bool read = m_sequenced ? dataSet->GetRecordAt(row, *buffer) : dataSet->ReadRecord(m_bookmarks.at(row), *buffer);
@@ -318,6 +329,7 @@ bool TDataSetModel::submit()
         // the new record became the row shown for it
         m_insertRow = -1;
         ++m_sequencedRows;
+        ++m_rows;
         m_currentRow = current;
         RowChanged(current);
         emit headerDataChanged(Qt::Vertical, current, current);
@@ -340,9 +352,12 @@ void TDataSetModel::revert()
         dataSet->Cancel();
     }
     if (inserting && m_insertRow >= 0) {
-        beginRemoveRows(QModelIndex(), m_insertRow, m_insertRow);
-        m_insertRow = -1;
-        endRemoveRows();
+        {
+            FlagScope changing(m_changing);
+            beginRemoveRows(QModelIndex(), m_insertRow, m_insertRow);
+            m_insertRow = -1;
+            endRemoveRows();
+        }
         CurrentMoved();
     } else {
         RowChanged(m_currentRow);
@@ -356,18 +371,24 @@ bool TDataSetModel::insertRows(int row, int count, const QModelIndex &parent)
         return false;
     if (Editing(dataSet) && !submit())
         return false;
-    try {
-        FlagScope self(m_selfChange);
-        dataSet->Append();
-    } catch (const Exception &e) {
-        ReportError(e);
-        return false;
+    const int previous = m_currentRow;
+    {
+        // nothing reaches the view until the new row is announced
+        FlagScope changing(m_changing);
+        try {
+            FlagScope self(m_selfChange);
+            dataSet->Append();
+        } catch (const Exception &e) {
+            ReportError(e);
+            return false;
+        }
+        beginInsertRows(QModelIndex(), m_rows, m_rows);
+        m_insertRow = m_rows;
+        m_currentRow = m_rows;
+        endInsertRows();
     }
-    beginInsertRows(QModelIndex(), row, row);
-    m_insertRow = row;
-    endInsertRows();
-    m_currentRow = row;
-    emit CurrentRowChanged(row);
+    RowChanged(previous);
+    emit CurrentRowChanged(m_currentRow);
     return true;
 }
 
@@ -381,25 +402,46 @@ bool TDataSetModel::removeRows(int row, int count, const QModelIndex &parent)
             revert();
             continue;
         }
-        if (!MoveTo(r))
+        if (!MoveTo(r) || !RemoveCurrentRow(r))
             return false;
-        try {
-            FlagScope self(m_selfChange);
-            dataSet->Delete();
-        } catch (const Exception &e) {
-            ReportError(e);
-            return false;
-        }
-        beginRemoveRows(QModelIndex(), r, r);
-        if (m_sequenced)
-            --m_sequencedRows;
-        else
-            m_bookmarks.removeAt(r);
-        m_cache.clear();
-        endRemoveRows();
     }
     CurrentMoved();
     return true;
+}
+
+// The view hears of the removal before the dataset deletes, so that it never
+// reads a row that is gone. A delete that fails puts the row back.
+bool TDataSetModel::RemoveCurrentRow(int row)
+{
+    TDataSet *dataSet = DataSet();
+    const TBookmark bookmark = m_sequenced ? TBookmark() : m_bookmarks.at(row);
+    FlagScope changing(m_changing);
+    beginRemoveRows(QModelIndex(), row, row);
+    std::optional<QString> failure;
+    try {
+        FlagScope self(m_selfChange);
+        dataSet->Delete();
+    } catch (const Exception &e) {
+        failure = e.message();
+    }
+    if (m_sequenced)
+        --m_sequencedRows;
+    else
+        m_bookmarks.removeAt(row);
+    --m_rows;
+    m_cache.clear();
+    endRemoveRows();
+    if (!failure)
+        return true;
+    beginInsertRows(QModelIndex(), row, row);
+    if (m_sequenced)
+        ++m_sequencedRows;
+    else
+        m_bookmarks.insert(row, bookmark);
+    ++m_rows;
+    endInsertRows();
+    emit DataError(*failure);
+    return false;
 }
 
 int TDataSetModel::RowOfCurrentRecord() const
@@ -411,13 +453,15 @@ int TDataSetModel::RowOfCurrentRecord() const
         return m_insertRow;
     if (m_sequenced) {
         const int row = dataSet->RecNo() - 1;
-        return row < FetchedRows() ? row : -1;
+        return row < m_rows ? row : -1;
     }
     return int(m_bookmarks.indexOf(dataSet->GetBookmark()));
 }
 
 void TDataSetModel::CurrentMoved()
 {
+    if (m_changing)
+        return;
     const int row = RowOfCurrentRecord();
     if (row == m_currentRow)
         return;
@@ -436,7 +480,7 @@ void TDataSetModel::RecordChanged()
 
 void TDataSetModel::RowChanged(int row)
 {
-    if (row < 0 || row >= rowCount() || m_columns.isEmpty())
+    if (m_changing || row < 0 || row >= rowCount() || m_columns.isEmpty())
         return;
     m_cache.remove(row);
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));

@@ -74,8 +74,9 @@ private:
     const TRecordBuffer *Record(int row) const;
     bool IsActiveRow(int row) const;
     int RowOfCurrentRecord() const;
-    int FetchedRows() const;
+    int KnownRows() const;
     void Expose(int count);
+    bool RemoveCurrentRow(int row);
     bool MoveTo(int row);
     void RowChanged(int row);
     void ReportError(const Exception &e);
@@ -86,11 +87,13 @@ private:
     bool m_sequenced = false;
     QList<TBookmark> m_bookmarks;          // rows walked so far, for datasets that are not sequenced
     bool m_walkDone = false;
-    int m_sequencedRows = 0;               // rows shown of a sequenced dataset
+    int m_sequencedRows = 0;               // rows known of a sequenced dataset
+    int m_rows = 0;                        // rows the view has heard of, the one being inserted aside
     int m_insertRow = -1;                  // the row of a record being inserted
     int m_currentRow = -1;
     bool m_readOnly = false;
-    bool m_selfChange = false;
+    bool m_selfChange = false;             // the dataset changes at the model's request
+    bool m_changing = false;               // a reset, insert or removal is under way
     int m_fetchStep = 256;
     mutable QCache<int, TRecordBuffer> m_cache{512};
 };

@@ -5,6 +5,7 @@
 #include "platform/dataset/memorydataset.h"
 #include "platform/dataset/sqldataset.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -174,6 +175,45 @@ private slots:
         QCOMPARE(g.Cell(10, 1), QStringLiteral("row 13"));
         QCOMPARE(g.Stored(QStringLiteral("SELECT count(*) FROM t WHERE id IN (11, 12)")), QStringLiteral("0"));
         QCOMPARE(g.model->CurrentRow(), 10);
+
+        // a delete the database refuses leaves the row where it was
+        g.Stored(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON t WHEN old.id = 20 "
+                                "BEGIN SELECT RAISE(ABORT, 'row 20 stays'); END"));
+        QSignalSpy errors(g.model, &TDataSetModel::DataError);
+        QVERIFY(!g.model->removeRows(17, 1));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("row 20 stays"));
+        QCOMPARE(g.model->rowCount(), 999);
+        QCOMPARE(g.Cell(17, 1), QStringLiteral("row 20"));
+        QCOMPARE(g.Cell(18, 1), QStringLiteral("row 21"));
+    }
+
+    // Qt's model tester checks every signal against the rows the model
+    // reports, over the grid's whole life: fetching, inserting (posted and
+    // cancelled), deleting, refreshing, closing and opening again.
+    void passesTheModelTester()
+    {
+        Grid g;
+        QAbstractItemModelTester tester(g.model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        g.model->fetchMore(QModelIndex());
+        g.table->MoveBy(150);
+        QVERIFY(g.model->insertRows(g.model->rowCount(), 1));
+        g.model->fetchMore(QModelIndex());
+        QVERIFY(g.model->setData(g.model->index(g.model->rowCount() - 1, 1), QStringLiteral("added")));
+        QVERIFY(g.model->submit());
+        QVERIFY(g.model->insertRows(g.model->rowCount(), 1));
+        g.model->revert();
+        QVERIFY(g.model->removeRows(3, 2));
+        g.table->Delete();
+        g.table->Append();
+        g.table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("appended"));
+        g.table->Post();
+        g.table->Refresh();
+        g.table->Last();
+        g.table->First();
+        g.table->Close();
+        g.table->Open();
+        QCOMPARE(g.Cell(0, 1), QStringLiteral("row 1"));
     }
 
     // A filtered dataset has no positions of its own; the model walks it.
