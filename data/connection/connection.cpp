@@ -229,13 +229,13 @@ QString TConnection::BuildFilterWhere(const TFilterItems &filter)
     for (const TFilterItem &item : filter) {
         const QString &f = item.FieldName;
         switch (item.Operator) {
-        case 0:
+        case fioEqual:
             conditions << f + QStringLiteral(" = :Flt") + f;
             break;
-        case 2:
+        case fioBetween:
             conditions << f + QStringLiteral(" BETWEEN :Flt") + f + QStringLiteral("From AND :Flt") + f + QStringLiteral("To");
             break;
-        case 7:
+        case fioLike:
             conditions << f + QStringLiteral(" LIKE :Flt") + f;
             break;
         default:

@@ -25,11 +25,18 @@ struct TTarvelParam
 };
 using TTarvelParams = QList<TTarvelParam>;
 
-// One condition of ReopenWithFilter: code 0 "=", 2 BETWEEN, 7 LIKE.
+// The operator codes of a filter item; an item with any other code adds no condition.
+enum TFilterItemOperator : quint8 {
+    fioEqual = 0,     // FieldName = :FltFieldName
+    fioBetween = 2,   // FieldName BETWEEN :FltFieldNameFrom AND :FltFieldNameTo
+    fioLike = 7       // FieldName LIKE :FltFieldName
+};
+
+// One condition of ReopenWithFilter.
 struct TFilterItem
 {
     QString FieldName;
-    quint8 Operator = 0;
+    quint8 Operator = fioEqual;   // a TFilterItemOperator
     quint8 DataType = 0;   // a TFieldType
     QVariant Value;
     QVariant Value2;

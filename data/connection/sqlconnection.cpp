@@ -32,19 +32,13 @@ QSqlDatabase TSqlConnection::Database() const
     return QSqlDatabase::database(m_connectionName, false);
 }
 
-void TSqlConnection::RaiseError(const QSqlError &error) const
-{
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw EDatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
-}
-
 void TSqlConnection::Connect()
 {
     QSqlDatabase db = Database();
     if (db.isOpen())
         db.close();
     if (!db.open())
-        RaiseError(db.lastError());
+        RaiseSqlError(db.lastError());
 }
 
 void TSqlConnection::EnsureConnected()
@@ -70,7 +64,7 @@ QStringList TSqlConnection::ColumnValues(const QString &sql)
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     if (!query.exec(sql))
-        RaiseError(query.lastError());
+        RaiseSqlError(query.lastError());
     QStringList values;
     while (query.next())
         values << query.value(0).toString();
@@ -95,7 +89,7 @@ int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
     const QString statement = CheckOneStatement(Database(), parsed.SQL);
     QSqlQuery query(Database());
     if (!query.prepare(statement))
-        RaiseError(query.lastError());
+        RaiseSqlError(query.lastError());
     for (int i = 0; i < parsed.Names.size(); ++i) {
         QVariant value = QVariant();
         for (const TTarvelParam &param : params)
@@ -104,7 +98,7 @@ int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
         query.bindValue(i, value);
     }
     if (!query.exec())
-        RaiseError(query.lastError());
+        RaiseSqlError(query.lastError());
     return -1;
 }
 
@@ -112,7 +106,7 @@ void TSqlConnection::StartTransaction()
 {
     EnsureConnected();
     if (!Database().transaction())
-        RaiseError(Database().lastError());
+        RaiseSqlError(Database().lastError());
     m_inTransaction = true;
 }
 
@@ -120,7 +114,7 @@ void TSqlConnection::Commit()
 {
     EnsureConnected();
     if (!Database().commit())
-        RaiseError(Database().lastError());
+        RaiseSqlError(Database().lastError());
     m_inTransaction = false;
 }
 
@@ -128,7 +122,7 @@ void TSqlConnection::Rollback()
 {
     EnsureConnected();
     if (!Database().rollback())
-        RaiseError(Database().lastError());
+        RaiseSqlError(Database().lastError());
     m_inTransaction = false;
 }
 
@@ -152,18 +146,18 @@ void bindFilterValues(TParams &target, const TFilterItems &filter)
         const auto type = TFieldType(item.DataType);
         if (IsStringFieldType(type) || IsMemoFieldType(type)) {
             const QString text = TConnection::WildcardToLike(VarToStr(item.Value));
-            if (item.Operator == 0)
+            if (item.Operator == fioEqual)
                 set(base, text);
-            else if (item.Operator == 2) {
+            else if (item.Operator == fioBetween) {
                 set(base + QStringLiteral("From"), text);
                 set(base + QStringLiteral("To"), TConnection::WildcardToLike(VarToStr(item.Value2)));
-            } else if (item.Operator == 7)
+            } else if (item.Operator == fioLike)
                 set(base, text + QLatin1Char('%'));
         } else if (IsNumericFieldType(type) || type == ftAutoInc || type == ftDate || type == ftTime
                    || type == ftDateTime) {
-            if (item.Operator == 0)
+            if (item.Operator == fioEqual)
                 set(base, item.Value);
-            else if (item.Operator == 2) {
+            else if (item.Operator == fioBetween) {
                 set(base + QStringLiteral("From"), item.Value);
                 set(base + QStringLiteral("To"), item.Value2);
             }

@@ -53,7 +53,6 @@ protected:
     void EnsureConnected();
     // Runs a statement that returns rows and gives the first column of each.
     QStringList ColumnValues(const QString &sql);
-    [[noreturn]] void RaiseError(const QSqlError &error) const;
 
 private:
     QString m_connectionName;

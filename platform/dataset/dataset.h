@@ -351,8 +351,6 @@ private:
     void CheckCanModify() const;
     void CheckRequiredFields();
     void BeginInsert(bool append);
-    bool FetchInto(TRecordBuffer &buffer, TGetMode mode);
-    void ClearBuffers();
     void DestroyDefaultFields();
     void CalculateActiveFields();
     void Fire(const TDataSetNotifyEvent &event) { if (event && !m_destroying) event(this); }

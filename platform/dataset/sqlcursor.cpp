@@ -22,8 +22,8 @@ QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement
 
 void RaiseSqlError(const QSqlError &error)
 {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    DatabaseError(text.trimmed());
+    const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    DatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
 }
 
 namespace {

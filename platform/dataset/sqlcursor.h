@@ -18,7 +18,8 @@ QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement
 // and gives the statement without the blanks and comments after it. Other
 // drivers refuse such texts themselves: the text comes back as it is.
 QString CheckOneStatement(const QSqlDatabase &database, const QString &statement);
-// Raises EDatabaseError with the database's own message.
+// Raises EDatabaseError with the database's own message (the driver's when
+// the database gives none), without the blanks around it.
 [[noreturn]] void RaiseSqlError(const QSqlError &error);
 
 // The rows of an executed SELECT, read one by one into a row store. Opening

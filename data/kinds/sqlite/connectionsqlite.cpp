@@ -1,6 +1,7 @@
 #include "data/kinds/sqlite/connectionsqlite.h"
 
 #include "data/kinds/sqlite/connectionsqliteframe.h"
+#include "platform/dataset/sqlcursor.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ void TConnectionSQLite::Open()
     }
     if (error.isValid()) {
         Close();
-        RaiseError(error);
+        RaiseSqlError(error);
     }
 }
 
@@ -88,7 +89,7 @@ void TConnectionSQLite::GetFieldNames(const QString &tableName, QStringList &lis
     EnsureConnected();
     QSqlQuery query(Database());
     if (!query.exec(QStringLiteral("PRAGMA table_info(") + QuoteName(tableName) + QLatin1Char(')')))
-        RaiseError(query.lastError());
+        RaiseSqlError(query.lastError());
     list.clear();
     while (query.next())
         list << query.value(1).toString();

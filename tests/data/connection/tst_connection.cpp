@@ -322,7 +322,7 @@ private slots:
         auto c = openSQLite(path);
         std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("select * from t"), {}));
         c->ReopenWithFilter(query.get(), QStringLiteral("select * from t where id > :low"),
-                            {{QStringLiteral("name"), 7, ftString, QStringLiteral("ap*"), {}}},
+                            {{QStringLiteral("name"), fioLike, ftString, QStringLiteral("ap*"), {}}},
                             {{QStringLiteral("low"), 1}});
         QVERIFY(query->Active());
         QCOMPARE(query->RecordCount(), 1);
@@ -339,10 +339,13 @@ private slots:
 
     void buildFilterWhere()
     {
-        const TFilterItems items{{QStringLiteral("A"), 0, ftInteger, 1, {}},
+        // a code without a name adds nothing
+        const TFilterItems items{{QStringLiteral("A"), fioEqual, ftInteger, 1, {}},
                                  {QStringLiteral("C"), 5, ftInteger, 1, {}},
-                                 {QStringLiteral("B"), 2, ftInteger, 1, 2}};
-        QCOMPARE(TConnection::BuildFilterWhere(items), QStringLiteral("A = :FltA AND B BETWEEN :FltBFrom AND :FltBTo"));
+                                 {QStringLiteral("B"), fioBetween, ftInteger, 1, 2},
+                                 {QStringLiteral("D"), fioLike, ftString, QStringLiteral("x"), {}}};
+        QCOMPARE(TConnection::BuildFilterWhere(items),
+                 QStringLiteral("A = :FltA AND B BETWEEN :FltBFrom AND :FltBTo AND D LIKE :FltD"));
         QCOMPARE(TConnection::BuildFilterWhere({}), QString());
         QCOMPARE(TConnection::WildcardToLike(QStringLiteral("a*b*")), QStringLiteral("a%b%"));
     }

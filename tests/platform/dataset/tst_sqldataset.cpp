@@ -196,6 +196,27 @@ private slots:
         QVERIFY(!q.Active());
     }
 
+    // Datasets and connections report a failure in one form: the database's
+    // text, else the driver's, trimmed; never an empty message.
+    void sqlErrorMessages_data()
+    {
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<QString>("databaseText");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the database's text") << "Unable to execute statement" << "no such table: t\n"
+                                             << "no such table: t";
+        QTest::newRow("the driver's when the database gives none") << " Unable to open database " << ""
+                                                                   << "Unable to open database";
+        QTest::newRow("neither") << "" << "  " << "Unknown database error";
+    }
+    void sqlErrorMessages()
+    {
+        QFETCH(QString, driverText);
+        QFETCH(QString, databaseText);
+        QFETCH(QString, message);
+        QCOMPARE(ErrorOf([&] { RaiseSqlError(QSqlError(driverText, databaseText)); }), message);
+    }
+
     void execSQL()
     {
         Database db;
