@@ -5,6 +5,7 @@
 #include "app/splashform.h"
 #include "app/tabs/registertabs.h"
 #include "app/tabs/tab.h"
+#include "app/updatecheck.h"
 #include "data/connection/connection.h"
 #include "data/connection/defineconnectionform.h"
 #include "foundation/controls/dsmarker.h"
@@ -129,10 +130,15 @@ TMainForm::TMainForm(QWidget *parent)
     Marker->resize(10, 10);
     Marker->SetMarkerColor(Qt::blue);
     Marker->SetDirection(TdsMarker::mdDown);
+
+    StartUpdateCheck();
 }
 
 TMainForm::~TMainForm()
 {
+    // a check or download still running ends here, before anything it reports to goes
+    delete m_check.data();
+    delete m_download.data();
     CloseAllPages();
     delete m_rezovuziFile.data();
 }
@@ -178,6 +184,7 @@ void TMainForm::createWidgets()
     connect(treeDb, &QTreeWidget::currentItemChanged, this, &TMainForm::UpdateActions);
     connect(treeDb, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { treeDbDblClick(); }); });
 
+    layout->addWidget(createNewVersionBar(central));
     layout->addWidget(eFiles);
     layout->addWidget(pMain);
     setCentralWidget(central);

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 
@@ -9,12 +10,17 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QTabWidget;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TdsMarker;
 class TIniFile;
+class TClickLabel;
+class TCheckNewVersionThread;
+class TDownloadThread;
 #include "app/splashform.h"
 class TConnection;
 class TTarvelDbRezovuziTab;
@@ -88,6 +94,8 @@ public:
     void acCommitExecute();
     void acRollbackExecute();
     void acHelpExecute();
+    void acOptionsExecute();
+    void mnuAboutClick();
     // Closes the page at index unless its tab is locked.
     void CloseTab(int index);
     void RefreshAllTabs();
@@ -98,6 +106,18 @@ public:
     void popupPageControlPopup();
     // "Script table as": the statement for the selected table in a new query tab.
     void ScriptTableAs(const std::function<QString(TConnection &, const QString &)> &script);
+
+    // The check for a newer version at start-up and its download. The
+    // check runs on the "UpdateHost" setting's server (see updatecheck.h).
+    static void CompareVersion(TCheckNewVersionThread &sender, bool &newVersion);
+    void CheckDone(TCheckNewVersionThread &sender);
+    void lblNewVersionClick();
+    void DownloadProgress(TDownloadThread &sender);
+    void DownloadDone(TDownloadThread &sender);
+    void SpeedButton1Click();
+    // The check or the download while it runs, else nullptr.
+    TCheckNewVersionThread *RunningCheck() const;
+    TDownloadThread *RunningDownload() const;
 
     void UpdateActions();
     // The tab of the active page, or nullptr.
@@ -120,6 +140,12 @@ public:
     QTreeWidget *treeDb = nullptr;
     QTabWidget *pageTabs = nullptr;
     TdsMarker *Marker = nullptr;
+    // The bar that offers a newer version.
+    QWidget *pNewVersion = nullptr;
+    QLabel *Image1 = nullptr;
+    TClickLabel *lblNewVersion = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
 
     QAction *acNew;
     QAction *acEditConnection;
@@ -181,6 +207,8 @@ private:
     void createMenus();
     void createToolBar();
     void createPopupMenus();
+    QWidget *createNewVersionBar(QWidget *parent);
+    void StartUpdateCheck();
     QAction *newAction(const char *name, const QString &caption, const QKeySequence &shortcut,
                        void (TMainForm::*execute)());
     void FormShow();
@@ -232,4 +260,7 @@ private:
     QPoint m_dragStart;
     bool m_dragPending = false;
     bool m_dragging = false;
+    QPointer<TCheckNewVersionThread> m_check;
+    QPointer<TDownloadThread> m_download;
+    QUrl m_archiveUrl;
 };

@@ -3,11 +3,14 @@
 #include "app/mainform.h"
 
 #include "app/datapath.h"
+#include "app/dialogs/aboutform.h"
+#include "app/dialogs/optionsform.h"
 #include "app/dialogs/renametabform.h"
 #include "app/tabs/infotabs.h"
 #include "app/tabs/querytab.h"
 #include "app/tabs/tab.h"
 #include "app/tabs/tabletab.h"
+#include "app/updatecheck.h"
 #include "data/connection/connection.h"
 #include "foundation/controls/dsmarker.h"
 #include "foundation/fileutils.h"
@@ -80,9 +83,9 @@ void TMainForm::createActions()
                                  &TMainForm::acOpenConnectionExecute);
     acCloseConnection = newAction("acCloseConnection", QStringLiteral("&Close connection"), Qt::CTRL | Qt::Key_Q,
                                   &TMainForm::acCloseConnectionExecute);
-    // Options, page setup, printing, export, the import wizard and About
-    // come with their own windows; until then they stay disabled.
-    acOptions = newAction("acOptions", QStringLiteral("Options"), none, nullptr);
+    acOptions = newAction("acOptions", QStringLiteral("Options"), none, &TMainForm::acOptionsExecute);
+    // Page setup, printing, export and the import wizard come with their
+    // own windows; until then they stay disabled.
     acPageSetup = newAction("acPageSetup", QStringLiteral("Page set&up..."), none, nullptr);
     acPrint = newAction("acPrint", QStringLiteral("&Print"), Qt::CTRL | Qt::Key_P, nullptr);
     acExport = newAction("acExport", QStringLiteral("Expor&t..."), none, nullptr);
@@ -122,9 +125,7 @@ void TMainForm::createActions()
     acCommit = newAction("acCommit", QStringLiteral("Commit"), none, &TMainForm::acCommitExecute);
     acRollback = newAction("acRollback", QStringLiteral("Rollback"), none, &TMainForm::acRollbackExecute);
     acHelp = newAction("acHelp", QStringLiteral("Help"), Qt::Key_F1, &TMainForm::acHelpExecute);
-    mnuAbout = new QAction(QStringLiteral("About"), this);
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    mnuAbout->setEnabled(false);
+    mnuAbout = newAction("mnuAbout", QStringLiteral("About"), none, &TMainForm::mnuAboutClick);
 
     acNew->setIcon(actionIcon("document-new", QStyle::SP_FileIcon));
     acOpenConnection->setIcon(actionIcon("network-connect", QStyle::SP_DialogOpenButton));
@@ -278,7 +279,7 @@ void TMainForm::UpdateActions()
     acOpen->setEnabled(tab != nullptr);
     acSave->setEnabled(tab != nullptr);
 
-    for (QAction *waiting : {acOptions, acPageSetup, acPrint, acExport, acImportWizard})
+    for (QAction *waiting : {acPageSetup, acPrint, acExport, acImportWizard})
         waiting->setEnabled(false);
 
     const TConnection *connection = OpenConnectionObject();
@@ -604,6 +605,18 @@ void TMainForm::acHelpExecute()
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
         ShowError(QStringLiteral("No program to show the help file %1 was found.").arg(file));
+}
+
+void TMainForm::acOptionsExecute()
+{
+    ShowOptions(this);
+}
+
+void TMainForm::mnuAboutClick()
+{
+    ShowAbout(this, QStringLiteral("Tarvel Database Rezovuzi"), UpdateUrl(DefaultUpdateHost, ProductPagePath).toString(),
+              QStringLiteral("Support software developers and donate."),
+              QStringLiteral("Donations by bank transfer: https://%1/donate").arg(DefaultUpdateHost));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

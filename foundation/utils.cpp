@@ -9,7 +9,9 @@ TFileVersionInfo::TFileVersionInfo(const QString &fileName)
 {
     if (QFileInfo(fileName) != QFileInfo(QCoreApplication::applicationFilePath()))
         return;
-    const QStringList parts = QStringLiteral(TARVEL_VERSION).split(QLatin1Char('.'));
+    // the application's version, which the program sets from its build
+    const QString version = QCoreApplication::applicationVersion();
+    const QStringList parts = (version.isEmpty() ? QStringLiteral(TARVEL_VERSION) : version).split(QLatin1Char('.'));
     quint16 *fields[] = {&Major, &Minor, &Release, &Build};
     for (int i = 0; i < 4 && i < parts.size(); ++i)
         *fields[i] = parts.at(i).toUShort();

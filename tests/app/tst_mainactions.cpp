@@ -44,7 +44,8 @@ QList<QAction *> ruledActions(const TMainForm &form)
             form.acImportWizard, form.acRenameTab, form.acCopyTab, form.acLockTab, form.acSaveHistory,
             form.acExecuteAtLoad, form.acCloseTab, form.acClearHistory, form.acOpenQuery, form.acOpenTable,
             form.acNewQuery, form.acOpen, form.acSave, form.acExecute, form.acBack, form.acForward,
-            form.acStartTransaction, form.acCommit, form.acRollback, form.mnuScript->menuAction(), form.mnuCreate};
+            form.acStartTransaction, form.acCommit, form.acRollback, form.mnuScript->menuAction(), form.mnuCreate,
+            form.mnuAbout};
 }
 
 QString actionName(const QAction *action)
@@ -221,6 +222,8 @@ private slots:
             form.LoadConnectionList();
             form.UpdateActions();
         }
+        // Options and About are there in every state
+        enabled << QStringLiteral("acOptions") << QStringLiteral("mnuAbout");
         QStringList actualEnabled;
         QStringList actualChecked;
         for (const QAction *action : ruledActions(form)) {
