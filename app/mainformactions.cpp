@@ -616,7 +616,7 @@ void TMainForm::mnuAboutClick()
 {
     ShowAbout(this, QStringLiteral("Tarvel Database Rezovuzi"), UpdateUrl(DefaultUpdateHost, ProductPagePath).toString(),
               QStringLiteral("Support software developers and donate."),
-              QStringLiteral("Donations by bank transfer: https://%1/donate").arg(DefaultUpdateHost));
+              QStringLiteral("Donations by bank transfer: %1/donate").arg(DefaultUpdateHost));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)

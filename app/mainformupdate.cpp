@@ -43,8 +43,10 @@ QWidget *TMainForm::createNewVersionBar(QWidget *parent)
     QFont font = lblNewVersion->font();
     font.setPixelSize(13);
     lblNewVersion->setFont(font);
+    // navy while it can be clicked; greyed while a download runs
     QPalette navy = lblNewVersion->palette();
-    navy.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        navy.setColor(group, QPalette::WindowText, QColor(0, 0, 128));
     lblNewVersion->setPalette(navy);
     connect(lblNewVersion, &TClickLabel::clicked, this, [this] { run([this] { lblNewVersionClick(); }); });
     ProgressBar1 = new QProgressBar(pNewVersion);
@@ -127,6 +129,7 @@ void TMainForm::lblNewVersionClick()
     SaveDialog3.setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog3.setDefaultSuffix(QStringLiteral("zip"));
     SaveDialog3.setNameFilter(QStringLiteral("Zip files (*.zip)"));
+    SaveDialog3.selectFile(QStringLiteral("tarveldbexplorer.zip"));
     if (ExecModal(SaveDialog3) != QDialog::Accepted || SaveDialog3.selectedFiles().isEmpty())
         return;
     lblNewVersion->setText(QStringLiteral("Downloading..."));
@@ -160,7 +163,8 @@ void TMainForm::DownloadDone(TDownloadThread &sender)
         return;
     }
     pNewVersion->hide();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(sender.FileName));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(sender.FileName)))
+        ShowInfo(QStringLiteral("The new version was saved to %1.").arg(sender.FileName));
 }
 
 void TMainForm::SpeedButton1Click()

@@ -189,6 +189,9 @@ private slots:
                       << about.lblLine1->text();
                 QTest::mouseClick(about.lblMail, Qt::LeftButton);
                 QTest::mouseClick(about.lblLink, Qt::LeftButton);
+                // the links are reached by keyboard too
+                about.lblMail->setFocus();
+                QTest::keyClick(about.lblMail, Qt::Key_Space);
                 // a press that leaves the link before the release opens nothing
                 QTest::mousePress(about.lblLink, Qt::LeftButton);
                 QTest::mouseRelease(about.lblLink, Qt::LeftButton, {}, QPoint(-5, -5));
@@ -203,7 +206,7 @@ private slots:
         QCOMPARE(texts, (QStringList{"About Tarvel Database Rezovuzi", "Tarvel Database Rezovuzi 2.1.0.7",
                                      "Tarvel Database Rezovuzi on internet", "Support software developers and donate."}));
         QCOMPARE(result, int(QDialog::Accepted));
-        QCOMPARE(mail.urls, QList<QUrl>{QUrl(QStringLiteral("mailto:rezovuzi@tarvel.example"))});
+        QCOMPARE(mail.urls, QList<QUrl>(2, QUrl(QStringLiteral("mailto:rezovuzi@tarvel.example"))));
         QCOMPARE(web.urls, QList<QUrl>{QUrl(QStringLiteral("https://www.tarvel.example/tarveldbexplorer.htm"))});
     }
 };
