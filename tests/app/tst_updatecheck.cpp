@@ -103,6 +103,13 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // the test defaults have switched the check off before any window: no test reaches the network
+        QCOMPARE(UpdateHost(), QString());
+        TMainForm form;
+        QVERIFY(!form.RunningCheck());
+    }
     void init()
     {
         m_home = new QTemporaryDir;
@@ -161,15 +168,6 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, url);
         QCOMPARE(UpdateUrl(host, QStringLiteral("/tarveldbexplorer.htm")).toString(), url);
-    }
-
-    void testsReachNoServerByDefault()
-    {
-        // the test defaults run before any window: a fresh data folder would give the maker's server
-        SetUpdateHost(QString());
-        QCoreApplication::setApplicationVersion(QString());
-        TMainForm form;
-        QVERIFY(!form.RunningCheck());
     }
 
     void theBarShowsForAnotherVersion_data()
