@@ -11,6 +11,7 @@
 // Exits non-zero when a target is missed (the full fetch is compared with
 // the scan by CPU time, which a busy machine disturbs less than the clock).
 
+#include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
@@ -27,13 +28,6 @@
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -127,74 +121,6 @@ int Browse(const QString &fileName, bool all, int rowCount)
     return 0;
 }
 
-// --- the parent ---
-
-struct Run
-{
-    double seconds = 0;      // wall clock, measured by the child where it reports its own
-    double cpuSeconds = 0;   // user and system time of the whole child: steadier on a busy machine
-    double peakMiB = 0;
-};
-
-// Runs argv as a child with stdout into a pipe (or /dev/null), waits, and
-// takes its peak memory; the child's own time is read from its output when
-// it prints one, else the wall clock between spawn and exit counts.
-Run Spawn(const QList<QByteArray> &args, bool quiet)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        qFatal("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quiet)
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    else
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    QList<char *> argv;
-    for (const QByteArray &arg : args)
-        argv << const_cast<char *>(arg.constData());
-    argv << nullptr;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), environ) != 0)
-        qFatal("cannot run %s", argv.first());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    QByteArray printed;
-    char buffer[256];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, n);
-    close(out[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    Run run;
-    run.seconds = quiet ? timer.nsecsElapsed() / 1e9 : printed.trimmed().toDouble();
-    run.peakMiB = usage.ru_maxrss / 1024.0;
-    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        qFatal("%s failed", argv.first());
-    return run;
-}
-
-Run Best(const QList<QByteArray> &args, bool quiet)
-{
-    Run best;
-    for (int i = 0; i < 3; ++i) {
-        const Run run = Spawn(args, quiet);
-        if (i == 0 || run.seconds < best.seconds)
-            best.seconds = run.seconds;
-        if (i == 0 || run.cpuSeconds < best.cpuSeconds)
-            best.cpuSeconds = run.cpuSeconds;
-        if (i == 0 || run.peakMiB < best.peakMiB)
-            best.peakMiB = run.peakMiB;
-    }
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -222,9 +148,9 @@ int main(int argc, char **argv)
     const QByteArray file = fileName.toLocal8Bit();
     const QByteArray rows = QByteArray::number(rowCount);
 
-    const Run sqlite = Best({"sqlite3", file, "SELECT * FROM t"}, true);
-    const Run first = Best({self, "--child", "first", file, rows}, false);
-    const Run all = Best({self, "--child", "all", file, rows}, false);
+    const TChildRun sqlite = BestOfThree({"sqlite3", file, "SELECT * FROM t"}, true);
+    const TChildRun first = BestOfThree({self, "--child", "first", file, rows}, false);
+    const TChildRun all = BestOfThree({self, "--child", "all", file, rows}, false);
 
     const bool firstMet = first.seconds < 0.050;
     const bool allMet = all.cpuSeconds <= 2 * sqlite.cpuSeconds;

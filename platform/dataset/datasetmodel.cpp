@@ -1,5 +1,6 @@
 #include "platform/dataset/datasetmodel.h"
 
+#include "platform/core/formatfloat.h"
 #include "platform/dataset/datasource.h"
 
 #include <optional>
@@ -205,34 +206,74 @@ const TRecordBuffer *TDataSetModel::Record(int row) const
     return m_cache.object(row);
 }
 
+QString TDataSetModel::CellText(const TField &field)
+{
+    if (!field.OnGetText) {
+        const QVariant value = field.AsVariant();
+        if (value.typeId() == QMetaType::QByteArray) {
+            return QStringLiteral("(%1, %2 bytes)")
+                .arg(FieldTypeName(field.DataType()).mid(2).toUpper(),
+                     FormatFloat(QStringLiteral("#,##0"), double(value.toByteArray().size())));
+        }
+    }
+    QString text = field.DisplayText();
+    if (text.size() > CellTextLength) {
+        const int cut = text.at(CellTextLength - 1).isHighSurrogate() ? CellTextLength - 1 : CellTextLength;
+        text = text.left(cut) + QChar(0x2026);
+    }
+    return text;
+}
+
+namespace {
+
+// Whether a cell's editor can take the value whole: a value the grid shows
+// cut is edited elsewhere, never shortened by an editor that holds its start.
+bool FitsCell(const TField &field)
+{
+    const QVariant value = field.AsVariant();
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return value.toByteArray().size() <= TDataSetModel::CellTextLength;
+    case QMetaType::QString:
+        return value.toString().size() <= TDataSetModel::CellTextLength;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+QVariant TDataSetModel::ReadCell(int row, const std::function<QVariant()> &read) const
+{
+    try {
+        if (IsActiveRow(row))
+            return read();
+        const TRecordBuffer *record = Record(row);
+        if (!record)
+            return QVariant();
+        TDataSet::TReadScope scope(*DataSet(), *record);
+        return read();
+    } catch (const Exception &) {
+        return QVariant();   // a record that cannot be read shows empty; the view must go on
+    }
+}
+
 QVariant TDataSetModel::data(const QModelIndex &index, int role) const
 {
-    TDataSet *dataSet = DataSet();
-    TField *field = index.isValid() ? FieldOfColumn(index.column()) : nullptr;
-    if (!dataSet || !field)
+    TField *field = index.isValid() && DataSet() ? FieldOfColumn(index.column()) : nullptr;
+    if (!field)
         return QVariant();
     if (role == Qt::TextAlignmentRole)
         return QVariant(field->Alignment() | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::UserRole)
         return QVariant();
-    try {
-        const auto value = [&]() -> QVariant {
-            switch (role) {
-            case Qt::DisplayRole: return field->DisplayText();
-            case Qt::EditRole: return field->Text();
-            default: return field->AsVariant();
-            }
-        };
-        if (IsActiveRow(index.row()))
-            return value();
-        const TRecordBuffer *record = Record(index.row());
-        if (!record)
-            return QVariant();
-        TDataSet::TReadScope scope(*dataSet, *record);
-        return value();
-    } catch (const Exception &) {
-        return QVariant();   // a record that cannot be read shows empty; the view must go on
-    }
+    return ReadCell(index.row(), [&]() -> QVariant {
+        switch (role) {
+        case Qt::DisplayRole: return CellText(*field);
+        case Qt::EditRole: return field->Text();
+        default: return field->AsVariant();
+        }
+    });
 }
 
 QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -252,7 +293,8 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
     if (!field)
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (!m_readOnly && field->FieldKind() == fkData && field->CanModify())
+    if (!m_readOnly && field->FieldKind() == fkData && field->CanModify()
+        && ReadCell(index.row(), [field] { return FitsCell(*field); }).toBool())
         flags |= Qt::ItemIsEditable;
     return flags;
 }

@@ -5,6 +5,7 @@
 #include <QAbstractTableModel>
 #include <QCache>
 
+#include <functional>
 #include <memory>
 
 class TDataSource;
@@ -27,6 +28,16 @@ class TDataSetModel : public QAbstractTableModel
 public:
     explicit TDataSetModel(TDataSource *source, QObject *parent = nullptr);
     ~TDataSetModel() override;
+
+    // Characters of a text that a cell shows; a longer one is cut, with an ellipsis.
+    static constexpr int CellTextLength = 1000;
+    // What a cell shows of the field's value in the record the field reads:
+    // its display text, but never megabytes to lay out. A binary value shows
+    // as its type and size, "(BLOB, 20,000,000 bytes)"; a longer text as its
+    // first CellTextLength characters and an ellipsis. The field keeps the
+    // whole value (for copying, the value editor and export), and a cell
+    // whose value is shown cut is not edited in place.
+    static QString CellText(const TField &field);
 
     TDataSource *DataSource() const { return m_source; }
     TDataSet *DataSet() const;
@@ -72,6 +83,8 @@ private:
     void CurrentMoved();
     void RecordChanged();
     const TRecordBuffer *Record(int row) const;
+    // read() with the fields reading the record of that row; empty when it cannot be read.
+    QVariant ReadCell(int row, const std::function<QVariant()> &read) const;
     bool IsActiveRow(int row) const;
     int RowOfCurrentRecord() const;
     int KnownRows() const;

@@ -15,8 +15,14 @@ constexpr qsizetype ChunkSize = 1 << 20;
 
 enum Tag : char {
     TagNull, TagInteger, TagFloat, TagText, TagBytes, TagFalse, TagTrue,
-    TagDate, TagTime, TagDateTime, TagOther
+    TagDate, TagTime, TagDateTime, TagOther, TagLarge
 };
+
+qsizetype LargeSize(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? value.toString().size() * qsizetype(sizeof(QChar))
+                                                : value.toByteArray().size();
+}
 
 } // namespace
 
@@ -78,6 +84,15 @@ void TRowStore::PutBytes(char tag, const QByteArray &bytes)
     PutBytes(tag, bytes.constData(), bytes.size());
 }
 
+// The value goes beside the chunks; the row holds its number.
+void TRowStore::PutLarge(QVariant value)
+{
+    m_largeBytes += LargeSize(value);
+    PutByte(TagLarge);
+    PutNumber(quint64(m_large.size()));
+    m_large.append(std::move(value));
+}
+
 void TRowStore::AddNull()
 {
     PutByte(TagNull);
@@ -99,12 +114,18 @@ void TRowStore::AddFloat(double value)
 
 void TRowStore::AddText(const char *utf8, qsizetype size)
 {
-    PutBytes(TagText, utf8, size);
+    if (size >= LargeValue)
+        PutLarge(QString::fromUtf8(utf8, size));
+    else
+        PutBytes(TagText, utf8, size);
 }
 
 void TRowStore::AddBytes(const char *data, qsizetype size)
 {
-    PutBytes(TagBytes, data, size);
+    if (size >= LargeValue)
+        PutLarge(QByteArray(data, size));
+    else
+        PutBytes(TagBytes, data, size);
 }
 
 void TRowStore::AddValue(const QVariant &value)
@@ -123,10 +144,16 @@ void TRowStore::AddValue(const QVariant &value)
         AddFloat(value.toDouble());
         return;
     case QMetaType::QString:
-        PutBytes(TagText, value.toString().toUtf8());
+        if (value.toString().size() * qsizetype(sizeof(QChar)) >= LargeValue)
+            PutLarge(value);
+        else
+            PutBytes(TagText, value.toString().toUtf8());
         return;
     case QMetaType::QByteArray:
-        PutBytes(TagBytes, value.toByteArray());
+        if (value.toByteArray().size() >= LargeValue)
+            PutLarge(value);
+        else
+            PutBytes(TagBytes, value.toByteArray());
         return;
     case QMetaType::Bool:
         PutByte(value.toBool() ? TagTrue : TagFalse);
@@ -161,7 +188,7 @@ namespace {
 class Reader
 {
 public:
-    Reader(const char *data) : m_p(data) {}
+    Reader(const char *data, const QList<QVariant> &large) : m_p(data), m_large(large) {}
 
     quint64 Number()
     {
@@ -220,8 +247,20 @@ public:
             m_p += n;
             return value;
         }
+        case TagLarge:
+            return m_large.at(qsizetype(Number()));
         }
         return Null();
+    }
+    // The number of the large value that comes next; -1 when it is no large value.
+    qsizetype LargeIndex()
+    {
+        if (Tag(*m_p) != TagLarge) {
+            Skip();
+            return -1;
+        }
+        ++m_p;
+        return qsizetype(Number());
     }
     void Skip()
     {
@@ -230,7 +269,7 @@ public:
         case TagInteger: case TagDate: Number(); break;
         case TagFloat: m_p += sizeof(double); break;
         case TagText: case TagBytes: case TagOther: m_p += qsizetype(Number()); break;
-        case TagTime: Number(); break;
+        case TagTime: case TagLarge: Number(); break;
         case TagDateTime: Number(); Number(); break;
         default: break;
         }
@@ -240,6 +279,7 @@ public:
 
 private:
     const char *m_p;
+    const QList<QVariant> &m_large;
 };
 
 } // namespace
@@ -254,7 +294,7 @@ qint64 TRowStore::ByteSize() const
     qint64 size = qint64(m_rows.capacity()) * qint64(sizeof(Location));
     for (const QByteArray &chunk : m_chunks)
         size += chunk.capacity();
-    return size;
+    return size + m_largeBytes;
 }
 
 void TRowStore::BeginRow()
@@ -303,6 +343,7 @@ qint64 TRowStore::Insert(int index, const QVariantList &values)
 void TRowStore::Replace(int index, const QVariantList &values)
 {
     m_garbage += RowSize(m_rows.at(index));
+    ReleaseLarge(m_rows.at(index));
     Location location = Encode(values);
     location.Id = m_rows.at(index).Id;
     m_rows[index] = location;
@@ -313,13 +354,27 @@ void TRowStore::Replace(int index, const QVariantList &values)
 void TRowStore::Remove(int index)
 {
     m_garbage += RowSize(m_rows.at(index));
+    ReleaseLarge(m_rows.at(index));
     m_rows.removeAt(index);
+}
+
+// The large values of a row that goes are freed (readers that share one keep it).
+void TRowStore::ReleaseLarge(const Location &location)
+{
+    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset, m_large);
+    for (int i = 0; i < m_columns; ++i) {
+        const qsizetype large = reader.LargeIndex();
+        if (large >= 0) {
+            m_largeBytes -= LargeSize(m_large.at(large));
+            m_large[large] = QVariant();
+        }
+    }
 }
 
 qsizetype TRowStore::RowSize(const Location &location) const
 {
     const char *start = m_chunks.at(location.Chunk).constData() + location.Offset;
-    Reader reader(start);
+    Reader reader(start, m_large);
     for (int i = 0; i < m_columns; ++i)
         reader.Skip();
     return reader.Position() - start;
@@ -331,6 +386,8 @@ void TRowStore::Clear()
     m_used = 0;
     m_rowStart = 0;
     m_rows.clear();
+    m_large.clear();
+    m_largeBytes = 0;
     m_garbage = 0;
     m_ordered = true;
 }
@@ -343,6 +400,8 @@ void TRowStore::Compact()
         rows << Row(i);
     const QList<Location> old = std::exchange(m_rows, {});
     m_chunks.clear();
+    m_large.clear();
+    m_largeBytes = 0;
     m_used = 0;
     m_rowStart = 0;
     m_garbage = 0;
@@ -356,7 +415,7 @@ void TRowStore::Compact()
 QVariantList TRowStore::Row(int index) const
 {
     const Location &location = m_rows.at(index);
-    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset);
+    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset, m_large);
     QVariantList values;
     values.reserve(m_columns);
     for (int i = 0; i < m_columns; ++i)
@@ -367,7 +426,7 @@ QVariantList TRowStore::Row(int index) const
 QVariant TRowStore::Value(int index, int column) const
 {
     const Location &location = m_rows.at(index);
-    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset);
+    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset, m_large);
     for (int i = 0; i < column; ++i)
         reader.Skip();
     return reader.Value();

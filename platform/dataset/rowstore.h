@@ -6,7 +6,9 @@
 
 // Rows of values kept compactly: each row is encoded into large shared
 // chunks (integers as variable-length numbers, texts as UTF-8), so a million
-// rows cost about what their data costs, not a QVariant per cell. Rows are
+// rows cost about what their data costs, not a QVariant per cell. A large
+// value (a text or bytes of LargeValue bytes or more) is kept whole, once,
+// beside the chunks, and every read shares it rather than copying. Rows are
 // read back by position. Every row has an id that stays with it; ids of
 // appended rows grow, so they are found by binary search while rows are
 // only appended and removed.
@@ -14,6 +16,9 @@ class TRowStore
 {
 public:
     explicit TRowStore(int columns);
+
+    // Bytes from which a text or a binary value is kept whole.
+    static constexpr qsizetype LargeValue = 64 * 1024;
 
     int Count() const { return int(m_rows.size()); }
     int Columns() const { return m_columns; }
@@ -56,6 +61,8 @@ private:
     void PutSigned(qint64 n);
     void PutBytes(char tag, const char *data, qsizetype size);
     void PutBytes(char tag, const QByteArray &bytes);
+    void PutLarge(QVariant value);
+    void ReleaseLarge(const Location &location);
     Location Written();
     Location Encode(const QVariantList &values);
     qsizetype RowSize(const Location &location) const;
@@ -64,6 +71,8 @@ private:
     int m_columns;
     QList<QByteArray> m_chunks;
     QList<Location> m_rows;
+    QList<QVariant> m_large;    // the large values, by the number their rows hold
+    qint64 m_largeBytes = 0;
     qint64 m_nextId = 1;
     qint64 m_garbage = 0;
     bool m_ordered = true;      // ids grow with the position

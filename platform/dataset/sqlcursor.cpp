@@ -65,14 +65,22 @@ sqlite3 *SQLiteHandle(const QSqlDatabase &database)
 }
 
 // The type of a column as SQLite's affinity rules read its declared type;
-// a varchar(n) keeps its length.
-QSqlField ColumnField(sqlite3_stmt *statement, int column)
+// a varchar(n) keeps its length. A column without one (an expression) takes
+// the type of its value in the first row, when there is one.
+QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow)
 {
     const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
     const char *declared = sqlite3_column_decltype(statement, column);
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
     QMetaType metaType = QMetaType::fromType<QString>();
-    if (type.contains(QLatin1String("INT")))
+    if (!declared && hasRow) {
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: metaType = QMetaType::fromType<qlonglong>(); break;
+        case SQLITE_FLOAT: metaType = QMetaType::fromType<double>(); break;
+        case SQLITE_BLOB: metaType = QMetaType::fromType<QByteArray>(); break;
+        default: break;
+        }
+    } else if (type.contains(QLatin1String("INT")))
         metaType = QMetaType::fromType<qlonglong>();
     else if (type.contains(QLatin1String("BOOL")))
         metaType = QMetaType::fromType<bool>();
@@ -166,19 +174,18 @@ public:
             if (Bind(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
                 Raise();
         }
+        // the first row is read now: it gives the types of expressions
+        m_pending = Step();
         for (int c = 0; c < sqlite3_column_count(prepared); ++c)
-            m_record.append(ColumnField(prepared, c));
+            m_record.append(ColumnField(prepared, c, m_pending));
     }
 
     QSqlRecord Record() const override { return m_record; }
     bool Fetch(TRowStore &store) override
     {
-        sqlite3_stmt *statement = m_statement.get();
-        const int rc = sqlite3_step(statement);
-        if (rc == SQLITE_DONE)
+        if (!std::exchange(m_pending, false) && !Step())
             return false;
-        if (rc != SQLITE_ROW)
-            Raise();
+        sqlite3_stmt *statement = m_statement.get();
         store.BeginRow();
         for (int c = 0; c < store.Columns(); ++c) {
             switch (sqlite3_column_type(statement, c)) {
@@ -207,6 +214,14 @@ public:
 
 private:
     [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_database))); }
+    // The next row; false after the last one.
+    bool Step()
+    {
+        const int rc = sqlite3_step(m_statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            Raise();
+        return rc == SQLITE_ROW;
+    }
 
     struct Finalize
     {
@@ -215,6 +230,7 @@ private:
     sqlite3 *m_database;
     std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
     QSqlRecord m_record;
+    bool m_pending = false;   // the statement stands on a row not fetched yet
 };
 
 } // namespace

@@ -143,7 +143,7 @@ void TDBGridEh::SizeColumnToContents(int column)
     // Records are read beside the current one, which stays where it is.
     while (dataSet->ReadNextRecord(at, *buffer)) {
         const TDataSet::TReadScope scope(*dataSet, *buffer);
-        widest = qMax(widest, metrics.horizontalAdvance(field->DisplayText()));
+        widest = qMax(widest, metrics.horizontalAdvance(TDataSetModel::CellText(*field)));
         at = buffer->Bookmark;
     }
     setColumnWidth(column, widest + 20);

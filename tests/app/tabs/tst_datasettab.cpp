@@ -151,6 +151,8 @@ private slots:
         QTest::newRow("date, its text and not the shown one")
             << 3 << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("2024-01-05");
         QTest::newRow("number") << 0 << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("2");
+        QTest::newRow("a memo the cell shows cut, whole")
+            << 1 << Qt::KeyboardModifiers(Qt::ControlModifier) << QString(300000, QLatin1Char('m'));
         QTest::newRow("Ctrl+Shift+C copies nothing")
             << 4 << Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier) << QStringLiteral("before");
         QTest::newRow("Ctrl+Alt+C copies nothing")
@@ -163,7 +165,7 @@ private slots:
         QFETCH(QString, copied);
         TestTab tab;
         TMemoryDataSet *data = Records(&tab, {{1, "a", QVariant(), QDate(2023, 2, 1), "first"},
-                                              {2, "b", QVariant(), QDate(2024, 1, 5), "second"}});
+                                              {2, QString(300000, QLatin1Char('m')), QVariant(), QDate(2024, 1, 5), "second"}});
         data->FieldByName(QStringLiteral("WHEN"))->OnGetText = [](TField *field, QString &text, bool display) {
             // the grid shows its own form, editing gets the short date
             text = display ? field->AsDateTime().toString(QStringLiteral("d MMMM yyyy"))
@@ -206,6 +208,16 @@ private slots:
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, border);
         QCOMPARE(grid->columnWidth(4), grid->fontMetrics().horizontalAdvance(QStringLiteral("W").repeated(30)) + 20);
         QCOMPARE(data->RecNo(), 4);   // the current record stays
+    }
+
+    // The widest text of a long memo is the cell's cut one, not a line of megabytes.
+    void sizingAColumnMeasuresWhatTheCellsShow()
+    {
+        TestTab tab;
+        tab.Show(Records(&tab, {{1, QString(2000000, QLatin1Char('m'))}}));
+        tab.Grid()->SizeColumnToContents(1);
+        const QString shown = QString(TDataSetModel::CellTextLength, QLatin1Char('m')) + QChar(0x2026);
+        QCOMPARE(tab.Grid()->columnWidth(1), tab.Grid()->fontMetrics().horizontalAdvance(shown) + 20);
     }
 
     void borderDoubleClickWithoutRowsLeavesTwentyPixels()

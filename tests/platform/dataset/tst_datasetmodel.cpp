@@ -52,6 +52,12 @@ public:
         q.exec(sql);
         return q.next() ? q.value(0).toString() : q.lastError().text();
     }
+    QVariant Value(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        q.exec(sql);
+        return q.next() ? q.value(0) : QVariant(q.lastError().text());
+    }
     QString Cell(int row, int column) { return model->data(model->index(row, column)).toString(); }
 
     TSqlTableDataSet *table;
@@ -214,6 +220,47 @@ private slots:
         g.table->Close();
         g.table->Open();
         QCOMPARE(g.Cell(0, 1), QStringLiteral("row 1"));
+    }
+
+    // A cell never lays out megabytes: binary values show their type and
+    // size, long texts their start; such a cell is not edited in place, and
+    // the whole value stays in the field.
+    void largeValuesShowShort_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("editable");
+        const QString cut = QString(1000, QLatin1Char('x')) + QChar(0x2026);
+        QTest::newRow("megabytes") << "data" << "zeroblob(3000000)" << "(BLOB, 3,000,000 bytes)" << false;
+        QTest::newRow("a few bytes") << "data" << "x'00ff'" << "(BLOB, 2 bytes)" << true;
+        QTest::newRow("no bytes at all") << "data" << "NULL" << "" << true;
+        QTest::newRow("a text that fits") << "note" << "printf('%.*c', 1000, 'x')" << QString(1000, QLatin1Char('x'))
+                                          << true;
+        QTest::newRow("a text one character longer") << "note" << "printf('%.*c', 1001, 'x')" << cut << false;
+        QTest::newRow("megabytes of text") << "note" << "printf('%.*c', 3000000, 'x')" << cut << false;
+        QTest::newRow("a character of two halves at the cut")
+            << "note" << "printf('%.*c', 999, 'x') || char(128512) || 'y'"
+            << QString(999, QLatin1Char('x')) + QChar(0x2026) << false;
+    }
+    void largeValuesShowShort()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(QString, shown);
+        QFETCH(bool, editable);
+        Grid g;
+        g.Stored(QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, data BLOB, note TEXT)"));
+        g.Stored(QStringLiteral("INSERT INTO big (id, %1) VALUES (1, %2)").arg(column, value));
+        const QVariant stored = g.Value(QStringLiteral("SELECT %1 FROM big").arg(column));
+        g.table->Close();
+        g.table->SetTableName(QStringLiteral("big"));
+        g.table->Open();
+        const QModelIndex cell = g.model->index(0, column == QLatin1String("data") ? 1 : 2);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(bool(g.model->flags(cell) & Qt::ItemIsEditable), editable);
+        QCOMPARE(cell.data(Qt::UserRole), stored.isNull() ? Null() : stored);
+        QCOMPARE(g.table->Fields()[cell.column()]->AsVariant(), stored.isNull() ? Null() : stored);
     }
 
     // A filtered dataset has no positions of its own; the model walks it.

@@ -29,6 +29,8 @@ private slots:
         QTest::newRow("time") << QVariant(QTime(23, 59, 59, 999));
         QTest::newRow("date-time") << QVariant(QDateTime(QDate(1899, 12, 30), QTime(12, 30, 0, 5)));
         QTest::newRow("other") << QVariant(QPoint(3, 4));
+        QTest::newRow("large text") << QVariant(QString(TRowStore::LargeValue, QChar(0x20ac)));
+        QTest::newRow("large bytes") << QVariant(QByteArray(TRowStore::LargeValue, '\0'));
     }
     void valuesRoundTrip()
     {
@@ -56,6 +58,34 @@ private slots:
         QCOMPARE(store.IndexOfId(third), 2);
         QCOMPARE(store.IndexOfId(12345), -1);
         QCOMPARE(store.Count(), 5);
+    }
+
+    // Megabytes of one value are held once: every read shares them, and a
+    // row that goes frees them, whether it came from a database's buffer or
+    // as a value.
+    void largeValuesAreHeldOnce()
+    {
+        const qsizetype size = 20 * 1000 * 1000;
+        const QByteArray blob(size, 'b');
+        TRowStore store(2);
+        store.BeginRow();
+        store.AddInteger(1);
+        store.AddBytes(blob.constData(), blob.size());
+        store.EndRow();
+        store.Append({2, QString(size / 2, QLatin1Char('t'))});
+        const qint64 held = store.ByteSize();
+        QVERIFY(held >= 2 * size && held < 2 * size + 4 * 1024 * 1024);
+        const QByteArray first = store.Value(0, 1).toByteArray();
+        QCOMPARE(first, blob);
+        QCOMPARE(store.Row(0).at(1).toByteArray().constData(), first.constData());
+        QCOMPARE(store.Value(1, 1).toString().constData(), store.Row(1).at(1).toString().constData());
+
+        store.Replace(0, {1, QStringLiteral("small now")});
+        QVERIFY(store.ByteSize() < held - size + 1024);
+        store.Remove(1);
+        QVERIFY(store.ByteSize() < 4 * 1024 * 1024);
+        QCOMPARE(store.Row(0), QVariantList({qint64(1), QStringLiteral("small now")}));
+        QCOMPARE(first, blob);   // what a reader holds stays whole
     }
 
     // Replaced rows leave garbage behind, which is compacted away in time.

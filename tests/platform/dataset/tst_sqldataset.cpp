@@ -156,6 +156,32 @@ private slots:
         QCOMPARE(field->AsString(), text);
     }
 
+    // An expression has no declared type: its first value gives the field's.
+    void expressionTypes_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("integer") << "count(*)" << int(ftLargeint) << "25";
+        QTest::newRow("float") << "avg(salary)" << int(ftFloat) << "130";
+        QTest::newRow("bytes") << "zeroblob(3)" << int(ftBlob) << QString(3, QChar());
+        QTest::newRow("text") << "max(name)" << int(ftString) << "P9";
+        QTest::newRow("null says nothing") << "NULL" << int(ftString) << "";
+    }
+    void expressionTypes()
+    {
+        QFETCH(QString, expression);
+        QFETCH(int, type);
+        QFETCH(QString, text);
+        Database db;
+        TSqlQueryDataSet q;
+        q.SetDatabase(db.Db());
+        q.SetSQL(QStringLiteral("SELECT %1 AS v FROM people").arg(expression));
+        q.Open();
+        QCOMPARE(int(q.Fields()[0]->DataType()), type);
+        QCOMPARE(q.Fields()[0]->AsString(), text);
+    }
+
     void fetchesInSteps()
     {
         Database db;

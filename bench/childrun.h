@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+// How one child process of a benchmark ran. Each measurement runs in a
+// child of its own, so that its peak memory is its own.
+struct TChildRun
+{
+    double seconds = 0;      // the time the child printed as its own, else the wall clock to its end
+    double cpuSeconds = 0;   // user and system time of the whole child: steadier on a busy machine
+    double peakMiB = 0;      // peak resident memory
+};
+
+// Runs args as a child, its output read (or thrown away when quiet), and
+// waits for it; a child that fails ends the benchmark.
+TChildRun RunChild(const QList<QByteArray> &args, bool quiet);
+// Three runs; each figure is the best of the three.
+TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet);
