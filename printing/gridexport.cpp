@@ -1,0 +1,252 @@
+#include "printing/gridexport.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/dataset/dataset.h"
+#include "platform/widgets/dbgrideh.h"
+
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QScopeGuard>
+
+#include <cmath>
+
+QChar CSVDefaultSeparator = QLatin1Char(';');
+
+namespace {
+
+constexpr Qt::Alignment horizontal = Qt::AlignHorizontal_Mask;
+
+// The controls of the dataset stay quiet for the run.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(TDataSet &dataSet) : m_dataSet(dataSet) { m_dataSet.DisableControls(); }
+    ~ControlsDisabled() { m_dataSet.EnableControls(); }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    TDataSet &m_dataSet;
+};
+
+} // namespace
+
+// --- the run ---
+
+void TDBGridEhExport::SaveToFile(const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WriteToStream(file);
+    if (!file.commit())
+        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+void TDBGridEhExport::WriteToStream(QIODevice &stream)
+{
+    TDataSet *dataSet = DBGridEh ? DBGridEh->OpenDataSet() : nullptr;
+    if (!dataSet)
+        DatabaseError(DbMessages::DataSetClosed);
+    m_stream = &stream;
+    m_buffer.clear();
+    const auto forget = qScopeGuard([this] {
+        m_stream = nullptr;
+        m_buffer.clear();
+    });
+    const ControlsDisabled quiet(*dataSet);
+    const QList<TColumnEh> columns = ExportedColumns(*DBGridEh);
+    StartRun(columns);
+    WriteHeader();
+    if (TitlesShown())
+        WriteTitleRow(columns);
+    WriteRecords(columns);
+    WriteTrailer();
+    Flush();
+}
+
+void TDBGridEhExport::WriteRecords(const QList<TColumnEh> &columns)
+{
+    TDataSet &dataSet = *DBGridEh->OpenDataSet();
+    const auto buffer = dataSet.NewRecordBuffer();
+    TBookmark at;
+    m_recordNo = 0;
+    while (dataSet.ReadNextRecord(at, *buffer)) {
+        const TDataSet::TReadScope scope(dataSet, *buffer);
+        WriteDataRow(columns);
+        at = buffer->Bookmark;
+        ++m_recordNo;
+    }
+    m_recordNo = -1;
+}
+
+void TDBGridEhExport::WriteDataRow(const QList<TColumnEh> &columns)
+{
+    TColCellParamsEh params;
+    for (const TColumnEh &column : columns) {
+        params.Text = column.Field->DisplayText();
+        params.Alignment = column.Alignment;
+        params.Font = column.Font;
+        params.Background = column.Color;
+        WriteCell(column, params);
+    }
+}
+
+bool TDBGridEhExport::TitlesShown() const
+{
+    return !DBGridEh->horizontalHeader()->isHidden();
+}
+
+QList<TColumnEh> TDBGridEhExport::ExportedColumns(const TDBGridEh &grid)
+{
+    const QHeaderView *header = grid.horizontalHeader();
+    const QPalette palette = grid.palette();
+    const TExportFont cellFont{grid.font(), palette.color(QPalette::Text)};
+    const TExportFont titleFont{header->font(), header->palette().color(QPalette::ButtonText)};
+    QList<TColumnEh> columns;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (header->isSectionHidden(logical))
+            continue;
+        TColumnEh column;
+        column.Field = grid.ColumnField(logical);
+        column.Width = header->sectionSize(logical);
+        column.Alignment = column.Field->Alignment() & horizontal;
+        column.Font = cellFont;
+        column.Color = palette.color(QPalette::Base);
+        column.Title.Caption = column.Field->DisplayLabel();
+        column.Title.Alignment = header->defaultAlignment() & horizontal;
+        column.Title.Font = titleFont;
+        column.Title.Color = header->palette().color(QPalette::Button);
+        columns << column;
+    }
+    return columns;
+}
+
+int TDBGridEhExport::PointSize(const QFont &font)
+{
+    if (font.pointSize() > 0)
+        return font.pointSize();
+    // a font set in pixels, at the screen's 96 dots per inch
+    return int(std::lround(font.pixelSize() * 72.0 / 96.0));
+}
+
+// --- output ---
+
+void TDBGridEhExport::WriteUtf8(QStringView text)
+{
+    m_buffer.append(text.toUtf8());
+    FlushIfFull();
+}
+
+void TDBGridEhExport::Flush()
+{
+    if (m_buffer.isEmpty())
+        return;
+    if (m_stream->write(m_buffer) != m_buffer.size())
+        throw EStreamError(QStringLiteral("Cannot write the export: %1").arg(m_stream->errorString()));
+    m_buffer.clear();
+}
+
+// --- tab-separated text ---
+
+void TDBGridEhExportAsText::StartRun(const QList<TColumnEh> &)
+{
+    m_firstRow = true;
+}
+
+void TDBGridEhExportAsText::WriteRowSeparator()
+{
+    if (m_firstRow)
+        m_firstRow = false;
+    else
+        Write("\r\n");
+}
+
+void TDBGridEhExportAsText::WriteCellSeparator()
+{
+    if (m_firstCell)
+        m_firstCell = false;
+    else
+        Write('\t');
+}
+
+void TDBGridEhExportAsText::WriteTitleRow(const QList<TColumnEh> &columns)
+{
+    WriteRowSeparator();
+    m_firstCell = true;
+    for (const TColumnEh &column : columns) {
+        WriteCellSeparator();
+        WriteValue(column.Title.Caption);
+    }
+}
+
+void TDBGridEhExportAsText::WriteDataRow(const QList<TColumnEh> &columns)
+{
+    WriteRowSeparator();
+    m_firstCell = true;
+    TDBGridEhExport::WriteDataRow(columns);
+}
+
+void TDBGridEhExportAsText::WriteCell(const TColumnEh &, const TColCellParamsEh &params)
+{
+    WriteCellSeparator();
+    WriteValue(params.Text);
+}
+
+void TDBGridEhExportAsText::WriteValue(const QString &text)
+{
+    static const auto needsEscape = [](QChar c) {
+        return c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\\');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), needsEscape)) {
+        WriteUtf8(text);
+        return;
+    }
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\t': escaped += QLatin1String("\\t"); break;
+        case '\r': escaped += QLatin1String("\\r"); break;
+        case '\n': escaped += QLatin1String("\\n"); break;
+        case '\\': escaped += QLatin1String("\\\\"); break;
+        default: escaped += c;
+        }
+    }
+    WriteUtf8(escaped);
+}
+
+// --- delimited text ---
+
+TDBGridEhExportAsCSV::TDBGridEhExportAsCSV()
+    : Separator(CSVDefaultSeparator)
+{
+}
+
+void TDBGridEhExportAsCSV::StartRun(const QList<TColumnEh> &columns)
+{
+    if (Separator == QLatin1Char('"') || Separator == QLatin1Char('\r') || Separator == QLatin1Char('\n'))
+        throw Exception(QStringLiteral("A double quote or a line break cannot separate the values."));
+    TDBGridEhExportAsText::StartRun(columns);
+}
+
+void TDBGridEhExportAsCSV::WriteCellSeparator()
+{
+    if (m_firstCell)
+        m_firstCell = false;
+    else
+        WriteUtf8(QStringView(&Separator, 1));
+}
+
+void TDBGridEhExportAsCSV::WriteValue(const QString &text)
+{
+    Write('"');
+    if (text.contains(QLatin1Char('"'))) {
+        QString doubled = text;
+        WriteUtf8(doubled.replace(QLatin1Char('"'), QLatin1String("\"\"")));
+    } else {
+        WriteUtf8(text);
+    }
+    Write('"');
+}

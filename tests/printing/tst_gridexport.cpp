@@ -1,0 +1,410 @@
+#include "platform/core/sysutils.h"
+#include "platform/dataset/dataset.h"
+#include "printing/gridexport.h"
+#include "printing/gridexportdoc.h"
+#include "printing/gridexportxls.h"
+#include "support/errormessage.h"
+#include "support/exportfixture.h"
+#include "support/savedfiles.h"
+
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+std::unique_ptr<TDBGridEhExport> NewWriter(const QString &format)
+{
+    if (format == QLatin1String("csv"))
+        return std::make_unique<TDBGridEhExportAsCSV>();
+    if (format == QLatin1String("txt"))
+        return std::make_unique<TDBGridEhExportAsText>();
+    if (format == QLatin1String("htm"))
+        return std::make_unique<TDBGridEhExportAsHTML>();
+    if (format == QLatin1String("rtf"))
+        return std::make_unique<TDBGridEhExportAsRTF>();
+    if (format == QLatin1String("xls"))
+        return std::make_unique<TDBGridEhExportAsXLS>();
+    return std::make_unique<TDBGridEhExportAsXML>();
+}
+
+void Export(TDBGridEh &grid, const QString &format, const QString &fileName)
+{
+    const auto writer = NewWriter(format);
+    writer->DBGridEh = &grid;
+    writer->SaveToFile(fileName);
+}
+
+// Debian's python, which has xlrd, before any other on the path.
+QString Python()
+{
+    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                              : QStringLiteral("python3");
+}
+
+// What a program prints; a failure to run it or a non-zero exit fails the test.
+QByteArray Output(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QTest::qFail(qPrintable(program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAllStandardError())),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// The rows the independent reader of a format finds in a file.
+Rows ReadBack(const QString &reader, const QString &fileName)
+{
+    const QString script = QStringLiteral(TARVEL_FIXTURES "/../tools/readexport.py");
+    Rows rows;
+    const QJsonArray array = QJsonDocument::fromJson(Output(Python(), {script, reader, fileName})).array();
+    for (const QJsonValue &row : array) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+// The fixture's rows as the grid shows them.
+const Rows shown{
+    {"id", "price", "name", "qty", "born", "pic"},
+    {"1", "12.5", "say \"hi\"; ok", "7", "2024-02-29", "(BLOB)"},
+    {"2", "0.25", "", "-1", "", ""},
+    {"3", "-3.75", "", "600000000", "1999-12-31", "(BLOB)"},
+    {"4", "1000000.5", "two\nlines\ttab\\", "2147483648", "", ""},
+    {"5", "0.1", "Größe € <b>&amp;</b> {x}", "9007199254740992", "", ""},
+    {"6", "", "last", "9007199254740993", "", ""},
+};
+
+Rows Simplified(Rows rows)
+{
+    for (QStringList &row : rows)
+        for (QString &cell : row)
+            cell = cell.simplified();
+    return rows;
+}
+
+} // namespace
+
+class TestGridExport : public QObject
+{
+    Q_OBJECT
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+private slots:
+    void init()
+    {
+        FormatSettings() = TFormatSettings();
+        m_dir = new QTemporaryDir;
+    }
+    void cleanup()
+    {
+        delete m_dir;
+        m_dir = nullptr;
+    }
+
+    // Every writer over the fixture, byte for byte.
+    void goldenBytes_data()
+    {
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"csv", "txt", "htm", "rtf", "xls", "xml"})
+            QTest::newRow(format) << QString::fromLatin1(format);
+    }
+    void goldenBytes()
+    {
+        QFETCH(QString, format);
+        ExportFixture f(m_dir->path());
+        const QString out = path(QStringLiteral("out.") + format);
+        Export(f.Grid, format, out);
+        const QByteArray expected = ReadFile(QStringLiteral(TARVEL_FIXTURES "/export/items.") + format);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(ReadFile(out), expected);
+    }
+
+    // Each format read back by a reader that is not ours.
+    void independentReaders_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<Rows>("expected");
+        QTest::newRow("csv, python's csv") << "csv" << shown;
+        QTest::newRow("txt, split at tabs, escapes undone") << "txt" << shown;
+        QTest::newRow("htm, python's html.parser") << "htm" << Simplified(shown);
+        QTest::newRow("rtf, unrtf then html.parser") << "rtf" << Simplified(shown);
+        QTest::newRow("xls, xlrd") << "xls" << Rows{
+            {"s:id", "s:price", "s:name", "s:qty", "s:born", "s:pic"},
+            {"n:1.0", "n:12.5", "s:say \"hi\"; ok", "n:7.0", "s:2024-02-29", "s:(BLOB)"},
+            {"n:2.0", "n:0.25", "s:", "n:-1.0", "b:", "b:"},
+            {"n:3.0", "n:-3.75", "b:", "n:600000000.0", "s:1999-12-31", "s:(BLOB)"},
+            {"n:4.0", "n:1000000.5", "s:two\nlines\ttab\\", "n:2147483648.0", "b:", "b:"},
+            {"n:5.0", "n:0.1", "s:Größe € <b>&amp;</b> {x}", "n:9007199254740992.0", "b:", "b:"},
+            {"n:6.0", "b:", "s:last", "s:9007199254740993", "b:", "b:"}};
+        QTest::newRow("xml, ElementTree") << "xml" << Rows{
+            {"id=1", "price=12.5", "name=say \"hi\"; ok", "qty=7", "born=2024-02-29", "pic=AP8="},
+            {"id=2", "price=0.25", "name=", "qty=-1", "born=", "pic="},
+            {"id=3", "price=-3.75", "name=", "qty=600000000", "born=1999-12-31", "pic=QQ=="},
+            {"id=4", "price=1000000.5", "name=two\nlines\ttab\\", "qty=2147483648", "born=", "pic="},
+            {"id=5", "price=0.1", "name=Größe € <b>&amp;</b> {x}", "qty=9007199254740992", "born=", "pic="},
+            {"id=6", "price=", "name=last", "qty=9007199254740993", "born=", "pic="}};
+    }
+    void independentReaders()
+    {
+        QFETCH(QString, format);
+        QFETCH(Rows, expected);
+        ExportFixture f(m_dir->path());
+        QString file = path(QStringLiteral("out.") + format);
+        Export(f.Grid, format, file);
+        QString reader = format;
+        if (format == QLatin1String("htm")) {
+            reader = QStringLiteral("html");
+        } else if (format == QLatin1String("rtf")) {
+            const QString html = path(QStringLiteral("rtf.html"));
+            WriteFile(html, Output(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}));
+            file = html;
+            reader = QStringLiteral("html");
+        } else if (format == QLatin1String("xml")) {
+            Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+        }
+        QCOMPARE(ReadBack(reader, file), expected);
+    }
+
+    void textEdges_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("titles");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QByteArray>("expected");
+        const QString two = QStringLiteral("('x', 1), ('y', NULL)");
+        QTest::newRow("no records: the title line alone")
+            << "csv" << QString() << true << QChar(';') << QByteArray("\"a\";\"b\"");
+        QTest::newRow("no titles: data lines only")
+            << "csv" << two << false << QChar(';') << QByteArray("\"x\";\"1\"\r\n\"y\";\"\"");
+        QTest::newRow("comma separates titles and cells alike")
+            << "csv" << two << true << QChar(',') << QByteArray("\"a\",\"b\"\r\n\"x\",\"1\"\r\n\"y\",\"\"");
+        QTest::newRow("no titles, no records: nothing") << "txt" << QString() << false << QChar() << QByteArray();
+        QTest::newRow("tab-separated") << "txt" << two << true << QChar() << QByteArray("a\tb\r\nx\t1\r\ny\t");
+    }
+    void textEdges()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, rows);
+        QFETCH(bool, titles);
+        QFETCH(QChar, separator);
+        QFETCH(QByteArray, expected);
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE pair (a TEXT, b INTEGER)"));
+        if (!rows.isEmpty())
+            f.Exec(QStringLiteral("INSERT INTO pair VALUES ") + rows);
+        f.Show(QStringLiteral("pair"));
+        f.Grid.horizontalHeader()->setVisible(titles);
+        const auto writer = NewWriter(format);
+        if (auto *csv = dynamic_cast<TDBGridEhExportAsCSV *>(writer.get()))
+            csv->Separator = separator;
+        writer->DBGridEh = &f.Grid;
+        writer->SaveToFile(path(QStringLiteral("out")));
+        QCOMPARE(ReadFile(path(QStringLiteral("out"))), expected);
+    }
+
+    // Records are read beside the current one: the user's record, what they
+    // typed into it and where the grid is scrolled stay as they were.
+    void currentRecordAndEditUntouched_data()
+    {
+        goldenBytes_data();
+    }
+    void currentRecordAndEditUntouched()
+    {
+        QFETCH(QString, format);
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)"));
+        f.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                              "INSERT INTO many SELECT i, 'row ' || i FROM n"));
+        f.Show(QStringLiteral("many"));
+        f.Grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Grid));
+        TDataSet &dataSet = *f.DataSet;
+        dataSet.MoveBy(199);
+        QTRY_COMPARE(f.Grid.currentIndex().row(), 199);
+        f.Grid.verticalScrollBar()->setValue(150);
+        dataSet.Edit();
+        dataSet.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("typed"));
+        const int scrolled = f.Grid.verticalScrollBar()->value();
+
+        Export(f.Grid, format, path(QStringLiteral("out")));
+
+        QCOMPARE(dataSet.State(), dsEdit);
+        QCOMPARE(dataSet.RecNo(), 200);
+        QCOMPARE(dataSet.FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("typed"));
+        QCOMPARE(dataSet.FieldByName(QStringLiteral("id"))->AsInteger(), 200);
+        QVERIFY(!dataSet.ControlsDisabled());
+        QCOMPARE(f.Grid.verticalScrollBar()->value(), scrolled);
+        QCOMPARE(f.Grid.currentIndex().row(), 199);
+        // every record is there, the one in edit as it is stored
+        const QByteArray written = ReadFile(path(QStringLiteral("out")));
+        QVERIFY(written.contains("row 600"));
+        QVERIFY(written.contains("row 200"));
+        QVERIFY(!written.contains("typed"));
+    }
+
+    // A failed export leaves no file, and a file already there as it was.
+    void failureLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("folder that cannot be") << "csv" << "folder is a file" << "Cannot create file";
+        QTest::newRow("65,537 sheet rows")
+            << "xls" << "65536 records"
+            << "An Excel file holds at most 65,536 rows, the title row included; this grid has more. "
+               "Export it in another format.";
+        QTest::newRow("character outside Windows-1252")
+            << "xls" << "polish"
+            << "Field 'name' of record 2 holds the character \"ł\" (U+0142), which an Excel file cannot hold: "
+               "its texts are in the Windows-1252 code page. Export it in another format.";
+        QTest::newRow("title outside Windows-1252")
+            << "xls" << "polish title"
+            << "The title of column 'ł' holds the character \"ł\" (U+0142), which an Excel file cannot hold: "
+               "its texts are in the Windows-1252 code page. Export it in another format.";
+        QTest::newRow("text too long for a cell")
+            << "xls" << "long text"
+            << "Field 'name' of record 1 is longer than the 65,527 bytes an Excel cell can hold. "
+               "Export it in another format.";
+        QTest::newRow("character XML cannot hold")
+            << "xml" << "control character" << "Field 'name' of record 1 holds the character U+0001, which XML cannot hold.";
+        QTest::newRow("quote as separator")
+            << "csv" << "quote separator" << "A double quote or a line break cannot separate the values.";
+    }
+    void failureLeavesNoFile()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, setup);
+        QFETCH(QString, error);
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE rows (name TEXT)"));
+        QString file = path(QStringLiteral("existing"));
+        WriteFile(file, "before");
+        const auto writer = NewWriter(format);
+        if (setup == QLatin1String("folder is a file")) {
+            file = path(QStringLiteral("existing/out.csv"));
+        } else if (setup == QLatin1String("65536 records")) {
+            f.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) "
+                                  "INSERT INTO rows SELECT 'r' || i FROM n"));
+        } else if (setup == QLatin1String("polish")) {
+            f.Exec(QStringLiteral("INSERT INTO rows VALUES ('ok'), ('zł')"));
+        } else if (setup == QLatin1String("polish title")) {
+            f.Exec(QStringLiteral("ALTER TABLE rows RENAME COLUMN name TO ł"));
+        } else if (setup == QLatin1String("long text")) {
+            f.Exec(QStringLiteral("INSERT INTO rows VALUES (replace(hex(zeroblob(32764)), '0', 'x'))"));
+        } else if (setup == QLatin1String("control character")) {
+            f.Exec(QStringLiteral("INSERT INTO rows VALUES ('a' || char(1))"));
+        } else if (setup == QLatin1String("quote separator")) {
+            static_cast<TDBGridEhExportAsCSV *>(writer.get())->Separator = QLatin1Char('"');
+        }
+        f.Show(QStringLiteral("rows"));
+        writer->DBGridEh = &f.Grid;
+        const QString actual = ErrorOf([&] { writer->SaveToFile(file); });
+        QVERIFY2(actual.startsWith(error), qPrintable(actual));
+        QCOMPARE(ReadFile(path(QStringLiteral("existing"))), QByteArray("before"));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("existing"), QStringLiteral("items.db")}));
+    }
+
+    // The last row a sheet holds is still written.
+    void sheetOfExactlyTheRowLimit()
+    {
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE rows (n INTEGER)"));
+        f.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65535) "
+                              "INSERT INTO rows SELECT i FROM n"));
+        f.Show(QStringLiteral("rows"));
+        Export(f.Grid, QStringLiteral("xls"), path(QStringLiteral("out.xls")));
+        const QByteArray bytes = ReadFile(path(QStringLiteral("out.xls")));
+        // ... RK (row 65535, column 0, 65535 * 4 + 2), then EOF
+        QCOMPARE(bytes.right(18).toHex(' '), QByteArray("7e 02 0a 00 ff ff 00 00 00 00 fe ff 03 00 0a 00 00 00"));
+    }
+
+    void xmlElementNames_data()
+    {
+        QTest::addColumn<QStringList>("fieldNames");
+        QTest::addColumn<QStringList>("elementNames");
+        QTest::newRow("valid names stay") << QStringList{"ID", "first_name", "x-1.a", "Größe"}
+                                          << QStringList{"ID", "first_name", "x-1.a", "Größe"};
+        QTest::newRow("brackets, blanks, colons")
+            << QStringList{"COUNT(*)", "Order Date", "ns:tag"} << QStringList{"COUNT___", "Order_Date", "ns_tag"};
+        QTest::newRow("a leading digit, dot or hyphen")
+            << QStringList{"1st", ".x", "-y", ""} << QStringList{"_1st", "_.x", "_-y", "_"};
+        QTest::newRow("unique within the record")
+            << QStringList{"a b", "a_b", "a(b", "a_b_2"} << QStringList{"a_b", "a_b_2", "a_b_3", "a_b_2_2"};
+    }
+    void xmlElementNames()
+    {
+        QFETCH(QStringList, fieldNames);
+        QFETCH(QStringList, elementNames);
+        QCOMPARE(TDBGridEhExportAsXML::ElementNames(fieldNames), elementNames);
+    }
+
+    void xmlOfAwkwardFieldNames()
+    {
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE odd (\"Order Date\" TEXT, \"1st\" INTEGER, \"a b\" TEXT, a_b TEXT)"));
+        f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y')"));
+        f.Show(QStringLiteral("odd"));
+        const QString file = path(QStringLiteral("odd.xml"));
+        Export(f.Grid, QStringLiteral("xml"), file);
+        Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+        const Rows expected{{"Order_Date=2024-01-02", "_1st=1", "a_b=x", "a_b_2=y"}};
+        QCOMPARE(ReadBack(QStringLiteral("xml"), file), expected);
+    }
+
+    void htmlTableBorder_data()
+    {
+        QTest::addColumn<bool>("gridLines");
+        QTest::addColumn<QByteArray>("tag");
+        QTest::newRow("grid lines") << true << QByteArray("<table BORDER=1 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#F0F0F0>\r\n\r\n");
+        QTest::newRow("no grid lines") << false << QByteArray("<table BORDER=0 CELLSPACING=0 CELLPADDING=2 BGCOLOR=#F0F0F0>\r\n\r\n");
+    }
+    void htmlTableBorder()
+    {
+        QFETCH(bool, gridLines);
+        QFETCH(QByteArray, tag);
+        ExportFixture f(m_dir->path());
+        f.Grid.setShowGrid(gridLines);
+        Export(f.Grid, QStringLiteral("htm"), path(QStringLiteral("out.htm")));
+        QVERIFY(ReadFile(path(QStringLiteral("out.htm"))).contains("<body>\r\n" + tag + "<TR>"));
+    }
+
+    // Two fonts and a colour already in the table: one new entry each.
+    void rtfTables()
+    {
+        ExportFixture f(m_dir->path());
+        QFont titles(QStringLiteral("Liberation Serif"));
+        titles.setPixelSize(16);
+        titles.setItalic(true);
+        titles.setUnderline(true);
+        titles.setStrikeOut(true);
+        f.Grid.horizontalHeader()->setFont(titles);
+        QPalette palette = f.Grid.horizontalHeader()->palette();
+        palette.setColor(QPalette::ButtonText, Qt::white);
+        f.Grid.horizontalHeader()->setPalette(palette);
+        Export(f.Grid, QStringLiteral("rtf"), path(QStringLiteral("out.rtf")));
+        const QByteArray rtf = ReadFile(path(QStringLiteral("out.rtf")));
+        QVERIFY(rtf.startsWith("{\\rtf0\\ansi\r\n"
+                               "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red240\\green240\\blue240;}\r\n"
+                               "{\\fonttbl\\f0\\fnil Liberation Serif;\\f1\\fnil DejaVu Sans;}\r\n"));
+        QVERIFY(rtf.contains("\\pard\\intbl{\\qc\\sb24\\sa24\\fs24\\i\\strike\\ul\\f0\\cf1\\cb2 id\\cell}"));
+        QVERIFY(rtf.endsWith("\\pard\\intbl\\row}\r\n}"));
+    }
+};
+
+QTEST_MAIN(TestGridExport)
+#include "tst_gridexport.moc"
