@@ -90,6 +90,7 @@ public:
     void acExecuteAtLoadExecute();
     void acOpenExecute();
     void acSaveExecute();
+    void acExportExecute();
     void acStartTransactionExecute();
     void acCommitExecute();
     void acRollbackExecute();

@@ -84,11 +84,11 @@ void TMainForm::createActions()
     acCloseConnection = newAction("acCloseConnection", QStringLiteral("&Close connection"), Qt::CTRL | Qt::Key_Q,
                                   &TMainForm::acCloseConnectionExecute);
     acOptions = newAction("acOptions", QStringLiteral("Options"), none, &TMainForm::acOptionsExecute);
-    // Page setup, printing, export and the import wizard come with their
-    // own windows; until then they stay disabled.
+    // Page setup, printing and the import wizard come with their own
+    // windows; until then they stay disabled.
     acPageSetup = newAction("acPageSetup", QStringLiteral("Page set&up..."), none, nullptr);
     acPrint = newAction("acPrint", QStringLiteral("&Print"), Qt::CTRL | Qt::Key_P, nullptr);
-    acExport = newAction("acExport", QStringLiteral("Expor&t..."), none, nullptr);
+    acExport = newAction("acExport", QStringLiteral("Expor&t..."), none, &TMainForm::acExportExecute);
     acImportWizard = newAction("acImportWizard", QStringLiteral("Import wizard..."), none, nullptr);
     acExit = new QAction(QStringLiteral("E&xit"), this);
     acExit->setObjectName(QStringLiteral("acExit"));
@@ -279,8 +279,9 @@ void TMainForm::UpdateActions()
     acOpen->setEnabled(tab != nullptr);
     acSave->setEnabled(tab != nullptr);
 
-    for (QAction *waiting : {acPageSetup, acPrint, acExport, acImportWizard})
+    for (QAction *waiting : {acPageSetup, acPrint, acImportWizard})
         waiting->setEnabled(false);
+    acExport->setEnabled(tab && tab->IsActionEnabled(taExport));
 
     const TConnection *connection = OpenConnectionObject();
     acOpenQuery->setEnabled(connection && connection->CanQuery() && TableSelected());
@@ -546,6 +547,13 @@ void TMainForm::acSaveExecute()
     dialog.setDefaultSuffix(QStringLiteral("sql"));
     if (ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         tab->SaveToFile(dialog.selectedFiles().constFirst());
+    UpdateActions();
+}
+
+void TMainForm::acExportExecute()
+{
+    if (TTarvelDbRezovuziTab *tab = GetActiveTab(); tab && tab->IsActionEnabled(taExport))
+        tab->Export();
     UpdateActions();
 }
 

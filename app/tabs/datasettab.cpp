@@ -7,6 +7,8 @@
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/modal.h"
+#include "printing/exportform.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -349,6 +351,14 @@ void TDatasetTab::Refresh()
         m_dataSet->Refresh();
 }
 
+void TDatasetTab::Export()
+{
+    PostPendingEdit();
+    TExportForm form(Grid()->window());
+    form.DBGrid = Grid();
+    ExecModal(form);
+}
+
 bool TDatasetTab::AtHistoryStart() const
 {
     return m_history->Count() == 0 || HistoryIndex < 1;
@@ -373,9 +383,10 @@ bool TDatasetTab::IsActionEnabled(TTabAction action) const
     case taRollback:
         return connection && connection->InTransaction();
     case taPrint:
-    case taExport:
-        // printing and exporting grids come with the grid printer and the export dialog
+        // printing grids comes with the grid printer
         return false;
+    case taExport:
+        return m_dataSet && m_dataSet->Active();
     }
     return false;
 }

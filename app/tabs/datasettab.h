@@ -99,6 +99,8 @@ public:
     void BeforeSave() override;
     void ClearHistory() override;
     void Refresh() override;
+    // Shows the export dialog for the grid, after posting a record left in edit.
+    void Export() override;
     bool IsActionEnabled(TTabAction action) const override;
 
     // May the tab run itself when it is restored?

@@ -8,6 +8,9 @@
 #include "data/connection/connection.h"
 #include "support/dialogrecorder.h"
 #include "foundation/controls/dsmarker.h"
+#include "platform/dataset/dataset.h"
+#include "platform/widgets/dbgrideh.h"
+#include "printing/exportform.h"
 #include "support/savedfiles.h"
 
 #include <QtSql>
@@ -196,10 +199,10 @@ private slots:
             << tabCommands + unlocked + table + QStringList{"acClearHistory", "acStartTransaction"} << flags;
         QTest::newRow("table node, table tab, locked")
             << true << "customers" << "table" << true
-            << tabCommands + table + QStringList{"acStartTransaction"} << flags + QStringList{"acLockTab"};
+            << tabCommands + table + QStringList{"acStartTransaction", "acExport"} << flags + QStringList{"acLockTab"};
         QTest::newRow("root, query tab")
             << true << "root" << "query" << false
-            << tabCommands + unlocked + QStringList{"acClearHistory", "acStartTransaction"} << flags;
+            << tabCommands + unlocked + QStringList{"acClearHistory", "acStartTransaction", "acExport"} << flags;
     }
     void enablingMatrix()
     {
@@ -488,6 +491,44 @@ private slots:
         QVERIFY(!form.acSaveHistory->isChecked());
         form.acClearHistory->trigger();
         QCOMPARE(static_cast<TDatasetTab *>(tab)->History()->Count(), 0);
+    }
+
+    // File > Export on a table tab: a record left in edit is posted first,
+    // then the dialog exports the tab's grid.
+    void exportingATab()
+    {
+        TMainForm form;
+        form.show();
+        openShop(form);
+        makeTab(form, QStringLiteral("table"));
+        auto *tab = static_cast<TDatasetTab *>(form.GetActiveTab());
+        TDataSet *dataSet = tab->DataSet();
+        dataSet->Edit();
+        dataSet->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Zed"));
+        const QString file = m_home->filePath(QStringLiteral("customers.xml"));
+        TDBGridEh *grid = nullptr;
+        TDataSetState stateShown = dsInactive;
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->selectFile(file);
+                return int(QDialog::Accepted);
+            }
+            auto &exportForm = dynamic_cast<TExportForm &>(dialog);
+            grid = exportForm.DBGrid;
+            stateShown = dataSet->State();
+            exportForm.rbXML->setChecked(true);
+            exportForm.btnOk->click();
+            return exportForm.result();
+        });
+        QVERIFY(form.acExport->isEnabled());
+        form.acExport->trigger();
+        QCOMPARE(dialogs.Messages, QStringList());
+        QCOMPARE(grid, tab->Grid());
+        QCOMPARE(stateShown, dsBrowse);
+        QCOMPARE(countRows(m_database, QStringLiteral("customers WHERE name = 'Zed'")), 1);
+        const QByteArray xml = ReadFile(file);
+        QVERIFY2(xml.contains("<Record>\r\n    <id>1</id>\r\n    <name>Zed</name>\r\n  </Record>"), xml.constData());
+        QCOMPARE(xml.count("<Record>"), 3);
     }
 
     void newTabsTakeTheSettingsDefaults()

@@ -393,11 +393,21 @@ private slots:
         QVERIFY(!tab.IsActionEnabled(taForward));
     }
 
-    void printAndExportWaitForTheirDialogs()
+    void printWaitsForItsDialog()
     {
         TestTab tab;
         tab.Show(Records(&tab, {{1}}));
         QVERIFY(!tab.IsActionEnabled(taPrint));
+    }
+
+    void exportNeedsAnOpenDataset()
+    {
+        TestTab tab;
+        QVERIFY(!tab.IsActionEnabled(taExport));
+        QPointer<TMemoryDataSet> data = Records(&tab, {{1}});
+        tab.Show(data);
+        QVERIFY(tab.IsActionEnabled(taExport));
+        data->Close();
         QVERIFY(!tab.IsActionEnabled(taExport));
     }
 
