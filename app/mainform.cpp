@@ -447,7 +447,7 @@ void TMainForm::WriteConnectionFile(TTarvelRezovuziFile &file, const QString &na
     backupSavedFile(name);
     QStringList lines;
     ComponentToStrings(file, lines);
-    SaveStringsToFile(lines, savedFileName(name), ownerOnly);
+    SaveObjectTextToFile(lines, savedFileName(name), ownerOnly);
 }
 
 void TMainForm::SaveConnection()

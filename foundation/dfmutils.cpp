@@ -94,6 +94,6 @@ bool BinaryToText(QIODevice &binary, QIODevice &text)
 {
     const StreamObject object = fromResourceForm(readWhole(binary));
     binary.seek(0);
-    replaceContent(text, WriteObjectText(object).toUtf8());
+    replaceContent(text, EncodeObjectText(WriteObjectText(object)));
     return true;
 }

@@ -123,14 +123,33 @@ QStringList LoadStringsFromFile(const QString &fileName)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-void SaveStringsToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
+namespace {
+
+QString joinLines(const QStringList &lines)
 {
-    QSaveFile file(fileName);
     QString text;
     for (const QString &line : lines)
         text += line + QLatin1String("\r\n");
+    return text;
+}
+
+void saveWhole(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions)
+{
+    QSaveFile file(fileName);
     const bool ok = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions))
-                    && file.write(text.toUtf8()) >= 0 && file.commit();
+                    && file.write(bytes) >= 0 && file.commit();
     if (!ok)
         throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+}
+
+} // namespace
+
+void SaveStringsToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
+{
+    saveWhole(joinLines(lines).toUtf8(), fileName, permissions);
+}
+
+void SaveObjectTextToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
+{
+    saveWhole(EncodeObjectText(joinLines(lines)), fileName, permissions);
 }

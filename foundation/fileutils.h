@@ -40,6 +40,10 @@ QStringList LoadStringsFromFile(const QString &fileName);
 // default, the file gets them. Raises EStreamError "Cannot create file "x". reason".
 void SaveStringsToFile(const QStringList &lines, const QString &fileName,
                        QFile::Permissions permissions = {});
+// The same for lines of object text (ComponentToStrings), written in its
+// 8-bit form (EncodeObjectText).
+void SaveObjectTextToFile(const QStringList &lines, const QString &fileName,
+                          QFile::Permissions permissions = {});
 
 // Centres a window on its screen without resizing or activating it.
 void CenterWindow(QWidget *window);

@@ -74,7 +74,12 @@ private:
 
 // Text form. Parsing raises EParserError for text that is not object text.
 StreamObject ParseObjectText(const QString &text);
-QString WriteObjectText(const StreamObject &object);   // CR LF line ends
+// CR LF line ends; every character of a string value fits the 8-bit code page
+// (Windows-1252), the others written as "#n" escapes.
+QString WriteObjectText(const StreamObject &object);
+// Object text as a file holds it: the 8-bit code page (UTF-8 only for a name
+// the code page cannot hold, which no value of ours has).
+QByteArray EncodeObjectText(const QString &text);
 // Object text as stored in a file: UTF-8, or CP1252 where the bytes are not UTF-8.
 QString DecodeObjectText(const QByteArray &bytes);
 

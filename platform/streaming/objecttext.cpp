@@ -3,14 +3,48 @@
 #include "platform/core/exceptions.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr int LineLength = 64;     // longest piece of a string on one line
 constexpr int BytesPerLine = 32;   // binary data per line
+const char *const EightBitCodePage = "windows-1252";
+
+// The characters above 127 that the 8-bit code page of object text holds.
+bool isEightBit(QChar c)
+{
+    static const QSet<char16_t> upper = [] {
+        QByteArray bytes;
+        for (int b = 128; b < 256; ++b)
+            bytes += char(b);
+        const QString decoded = QStringDecoder(EightBitCodePage).decode(bytes);
+        QSet<char16_t> set;
+        for (const QChar d : decoded) {
+            if (d != QChar::ReplacementCharacter)
+                set.insert(d.unicode());
+        }
+        return set;
+    }();
+    return c.unicode() < 128 || upper.contains(c.unicode());
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);   // decodes only when it becomes a QString
+    return !utf8.hasError();
+}
+
+bool isAscii(const QByteArray &bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return quint8(b) < 128; });
+}
 
 enum class Tok { End, Symbol, String, Integer, Float, Char };
 
@@ -59,9 +93,11 @@ public:
         return m_token.kind == Tok::Symbol && m_token.text.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
     }
 
-    [[noreturn]] void error(const QString &message) const
+    int line() const { return m_line; }
+    [[noreturn]] void error(const QString &message) const { errorAt(m_line, message); }
+    [[noreturn]] static void errorAt(int line, const QString &message)
     {
-        throw EParserError(QStringLiteral("%1 on line %2").arg(message).arg(m_line));
+        throw EParserError(QStringLiteral("%1 on line %2").arg(message).arg(line));
     }
     void expectChar(char c) const
     {
@@ -170,8 +206,13 @@ private:
             error(QStringLiteral("Invalid string constant"));
         if (code > 127)
             m_token.wide = true;
-        const char32_t character = code;
-        m_token.text += QString::fromUcs4(&character, 1);
+        // a character beyond 16 bits is written as its two surrogates, each its own code
+        if (code <= 0xFFFF) {
+            m_token.text += QChar(char16_t(code));
+        } else {
+            const char32_t character = code;
+            m_token.text += QString::fromUcs4(&character, 1);
+        }
     }
     void readHex()
     {
@@ -254,11 +295,26 @@ private:
             m_lexer.error(QStringLiteral("Nesting too deep"));
     }
 
+    // The binary form holds a name in at most 255 bytes of UTF-8, and a class
+    // name in at most 239: its length byte must not read as the flags that
+    // may begin an object (0xF0 and up).
+    enum class NameKind { Class, Other };
+    void checkName(const QString &name, NameKind kind, int line) const
+    {
+        const int limit = kind == NameKind::Class ? 239 : 255;
+        if (name.toUtf8().size() > limit)
+            Lexer::errorAt(line, QStringLiteral("%1 longer than %2 bytes")
+                                     .arg(kind == NameKind::Class ? QLatin1String("Class name") : QLatin1String("Name"))
+                                     .arg(limit));
+    }
+    void checkName(const QString &name) const { checkName(name, NameKind::Other, m_lexer.line()); }
+
     StreamObject parseObject()
     {
         const StreamNesting nesting(m_depth);
         enter(nesting);
         StreamObject object;
+        const int headerLine = m_lexer.line();
         if (m_lexer.isSymbol("inherited"))
             object.flags = 1;
         else if (m_lexer.isSymbol("inline"))
@@ -274,6 +330,7 @@ private:
             m_lexer.expectSymbol();
             object.name = object.className;
             object.className = m_lexer.token().text;
+            checkName(object.name, NameKind::Other, headerLine);
             m_lexer.next();
             if (m_lexer.isChar('[')) {
                 m_lexer.next();
@@ -286,6 +343,7 @@ private:
                 m_lexer.next();
             }
         }
+        checkName(object.className, NameKind::Class, headerLine);
         while (!m_lexer.isSymbol("end") && !atObjectStart())
             object.properties.push_back(parseProperty());
         while (!m_lexer.isSymbol("end"))
@@ -306,6 +364,7 @@ private:
             property.name += QLatin1Char('.') + m_lexer.token().text;
             m_lexer.next();
         }
+        checkName(property.name);
         m_lexer.expectChar('=');
         m_lexer.next();
         property.value = parseValue();
@@ -332,6 +391,7 @@ private:
         case Tok::String:
             return parseString();
         case Tok::Symbol:
+            checkName(token.text);
             value = parseSymbolValue(token.text);
             m_lexer.next();
             return value;
@@ -387,6 +447,7 @@ private:
             m_lexer.next();
             while (!m_lexer.isChar(']')) {
                 m_lexer.expectSymbol();
+                checkName(m_lexer.token().text);
                 value.identifiers << m_lexer.token().text;
                 m_lexer.next();
                 if (m_lexer.isChar(']'))
@@ -454,6 +515,11 @@ private:
 class TextWriter
 {
 public:
+    // Which characters of a string stand as they are: those of the 8-bit code
+    // page, or only those below 128; the others are written as "#n".
+    enum class Plain { EightBit, Ascii };
+    explicit TextWriter(Plain plain) : m_plain(plain) {}
+
     QString write(const StreamObject &object)
     {
         writeObject(object);
@@ -598,8 +664,15 @@ private:
         m_out += QLatin1Char('}');
     }
 
-    // Quoted runs of printable characters, "#n" for a quote or a control
-    // character, and pieces of at most 64 characters joined by " +".
+    bool plain(QChar c) const
+    {
+        return c.unicode() >= ' ' && c != QLatin1Char('\'')
+               && (m_plain == Plain::EightBit ? isEightBit(c) : c.unicode() < 128);
+    }
+
+    // Quoted runs of printable characters, "#n" for a quote, a control
+    // character or a character the text's code page cannot hold (its UTF-16
+    // code units), and pieces of at most 64 characters joined by " +".
     void writeString(const QString &s)
     {
         const int length = s.size();
@@ -612,19 +685,15 @@ private:
             newLine();
         int i = 0;
         int lineStart = 0;
-        auto plain = [&](int at) { return s.at(at).unicode() >= ' ' && s.at(at) != QLatin1Char('\''); };
         do {
             bool lineBreak = false;
-            if (plain(i)) {
+            if (plain(s.at(i))) {
                 const int start = i;
                 do
                     ++i;
-                while (i < length && plain(i) && i - lineStart < LineLength);
-                if (i - lineStart >= LineLength) {
+                while (i < length && plain(s.at(i)) && i - lineStart < LineLength);
+                if (i - lineStart >= LineLength)
                     lineBreak = true;
-                    if (i < length && s.at(i).isLowSurrogate() && i - 1 > start)
-                        --i;
-                }
                 m_out += QLatin1Char('\'') + s.mid(start, i - start) + QLatin1Char('\'');
             } else {
                 m_out += QLatin1Char('#') + QString::number(s.at(i).unicode());
@@ -648,6 +717,7 @@ private:
         return QString::number(value, 'E', 17);
     }
 
+    const Plain m_plain;
     QString m_out;
     int m_level = 0;
 };
@@ -661,7 +731,21 @@ StreamObject ParseObjectText(const QString &text)
 
 QString WriteObjectText(const StreamObject &object)
 {
-    return TextWriter().write(object);
+    const QString text = TextWriter(TextWriter::Plain::EightBit).write(object);
+    // 8-bit bytes that happen to form UTF-8 would be read back as UTF-8:
+    // such a text keeps to ASCII, its upper characters written as "#n"
+    const QByteArray bytes = EncodeObjectText(text);
+    if (!isAscii(bytes) && isUtf8(bytes))
+        return TextWriter(TextWriter::Plain::Ascii).write(object);
+    return text;
+}
+
+QByteArray EncodeObjectText(const QString &text)
+{
+    QStringEncoder encoder(EightBitCodePage);
+    const QByteArray bytes = encoder.encode(text);
+    // only a name can hold what the code page cannot; UTF-8 keeps it whole
+    return encoder.hasError() ? text.toUtf8() : bytes;
 }
 
 QString DecodeObjectText(const QByteArray &bytes)

@@ -87,6 +87,9 @@ void TDBGridEh::SetRowHeight(int height)
     if (height <= 0)
         return;
     m_settingRowHeight = true;
+    // a height saved elsewhere is kept, even below what the style would choose
+    if (height < verticalHeader()->minimumSectionSize())
+        verticalHeader()->setMinimumSectionSize(height);
     verticalHeader()->setDefaultSectionSize(height);
     m_settingRowHeight = false;
 }

@@ -252,6 +252,20 @@ private slots:
         QCOMPARE(ReadObjectBinary(resource, ResourceHeaderSize(resource)).properties.size(), parsed.properties.size());
     }
 
+    // The longest names the text form lets through come back from the binary form whole.
+    void longestNamesSurviveTheBinaryForm()
+    {
+        const QString className = QString(239, QLatin1Char('C'));
+        const QString property = QString(127, QChar(0xE9)) + QLatin1Char('p');
+        const QString text = QStringLiteral("object T\r\n  object %1\r\n    %2 = %3\r\n  end\r\nend\r\n")
+                                 .arg(className, property, QString(255, QLatin1Char('v')));
+        const StreamObject read = ReadObjectBinary(WriteObjectBinary(ParseObjectText(text)));
+        QCOMPARE(read.children.size(), size_t(1));
+        QCOMPARE(read.children.front().className, className);
+        QCOMPARE(read.children.front().properties.front().name, property);
+        QCOMPARE(read.children.front().properties.front().value.text, QString(255, QLatin1Char('v')));
+    }
+
     void damagedBinaryIsRefused_data()
     {
         QTest::addColumn<QByteArray>("binary");
@@ -348,6 +362,22 @@ private slots:
         QTest::newRow("objects nested too deep")
             << QStringLiteral("object T\r\n").repeated(100000) << "Nesting too deep on line 257";
         QTest::newRow("text after the end") << "object T\r\nend\r\nobject U\r\nend" << "End of text expected on line 3";
+        // what the binary form cannot hold: a class name's length byte from
+        // 240 up reads as object flags, and a name has at most 255 bytes
+        QTest::newRow("class name of 240 bytes")
+            << "object T\r\n  object " + QString(240, QLatin1Char('C')) + "\r\n  end\r\nend"
+            << "Class name longer than 239 bytes on line 2";
+        QTest::newRow("component name of 256 bytes")
+            << "object " + QString(256, QLatin1Char('n')) + ": T\r\nend" << "Name longer than 255 bytes on line 1";
+        QTest::newRow("property name of 256 bytes in 128 characters")
+            << "object T\r\n  " + QString(128, QChar(0xE9)) + " = 1\r\nend" << "Name longer than 255 bytes on line 2";
+        QTest::newRow("dotted property name of 256 bytes")
+            << "object T\r\n  " + QString(128, QLatin1Char('a')) + "." + QString(127, QLatin1Char('b')) + " = 1\r\nend"
+            << "Name longer than 255 bytes on line 2";
+        QTest::newRow("identifier value of 256 bytes")
+            << "object T\r\n  A = " + QString(256, QLatin1Char('i')) + "\r\nend" << "Name longer than 255 bytes on line 2";
+        QTest::newRow("set element of 256 bytes")
+            << "object T\r\n  A = [a, " + QString(256, QLatin1Char('s')) + "]\r\nend" << "Name longer than 255 bytes on line 2";
     }
     void syntaxErrors()
     {
@@ -380,6 +410,36 @@ private slots:
             QCOMPARE(e.message(), QStringLiteral("Cannot assign a TSampleInner to a TSampleItem"));
         }
         QVERIFY_THROWS_EXCEPTION(EListError, items.Item(2));
+    }
+
+    void stringsAreWrittenInTheEightBitForm_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("Windows-1252 as its own bytes")
+            << QStringLiteral("Caf\u00e9 \u20ac5") << QByteArray("'Caf\xe9 \x80" "5'");
+        QTest::newRow("beyond it as escapes")
+            << QStringLiteral("\u0141\u00f3d\u017a") << QByteArray("#321'\xf3" "d'#378");
+        QTest::newRow("beyond 16 bits as two escapes")
+            << QStringLiteral("a\U0001F600") << QByteArray("'a'#55357#56832");
+        // C3 A9 would read back as the UTF-8 of one character
+        QTest::newRow("bytes that form UTF-8 as escapes")
+            << QStringLiteral("\u00c3\u00a9") << QByteArray("#195#169");
+    }
+    void stringsAreWrittenInTheEightBitForm()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QByteArray, written);
+        TSample sample;
+        sample.Caption = caption;
+        const QByteArray bytes = EncodeObjectText(toText(sample));
+        QVERIFY2(bytes.contains("\r\n  Caption = " + written + "\r\n"), bytes.constData());
+
+        TSample copy;
+        CollectingReader reader;
+        reader.ReadRootComponent(copy, ParseObjectText(DecodeObjectText(bytes)));
+        QCOMPARE(reader.errors, QStringList());
+        QCOMPARE(copy.Caption, caption);
     }
 
     void decodesCp1252WhereNotUtf8()
