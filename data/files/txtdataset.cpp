@@ -116,9 +116,10 @@ void TdsTxtDataset::SetReadOnly(bool readOnly)
 
 void TdsTxtDataset::InternalOpen()
 {
-    // rows not yet written are kept, not replaced by the file's; the rows of
-    // another file are
-    if (!m_isMemory && !(m_dirty && m_linesFileName == m_fileName)) {
+    // rows that AutoSave could not write yet are kept, not replaced by the
+    // file's; without AutoSave closing drops the changes and the file is read
+    // again, and so are the rows of another file
+    if (!m_isMemory && !(m_autoSave && m_dirty && m_linesFileName == m_fileName)) {
         if (!QFile::exists(m_fileName))
             throw ETxtException(QStringLiteral("TdsTxtDataset.InternalOpen: File : \"%1\" doesn't exists.").arg(m_fileName));
         m_lines.LoadFromFile(m_fileName);

@@ -28,7 +28,8 @@ TFieldType TxtDataTypeToFieldType(TTxtDataType type)
     case tdtTime: return ftTime;
     case tdtCurrency: return ftCurrency;
     }
-    throw ETxtException(QStringLiteral("Can not convert %1 into TFieldType.").arg(int(type)));
+    // a DataType is one of the seven: saved files and the wizard give it by name
+    Q_UNREACHABLE();
 }
 
 const PropertyList &TTxtField::properties()

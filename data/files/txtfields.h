@@ -25,8 +25,7 @@ QStringList TxtDataTypeNames();
 QStringList TxtFileTypeNames();
 QStringList TxtFileOptionNames();
 
-// The dataset field type of a text field type. Raises ETxtException
-// ("Can not convert ... into TFieldType.") for a value outside the seven.
+// The dataset field type of a text field type.
 TFieldType TxtDataTypeToFieldType(TTxtDataType type);
 
 // One field of a text table: its name, type and the width of its slot in

@@ -523,6 +523,24 @@ private slots:
         QCOMPARE(table.bytes(), "a,1\n" + QByteArray(80, 'z') + ",2\n");
     }
 
+    // Without AutoSave closing drops the changes: opened again the table
+    // shows the file's rows.
+    void reopeningWithoutAutoSaveReadsTheFile()
+    {
+        Table table(m_dir, "a,1\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 5}});
+        TdsTxtDataset &ds = table.dataSet;
+        ds.Open();
+        ds.Edit();
+        table.field("Name")->SetAsString(QStringLiteral("changed"));
+        ds.Post();
+        ds.AppendRecord({QStringLiteral("added"), 2});
+        ds.Close();
+        QCOMPARE(table.bytes(), QByteArray("a,1\n"));
+        ds.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("a"));
+    }
+
     // Unsaved rows stay with the file they belong to: pointed at another
     // file, the dataset shows that file's rows and never writes the old ones there.
     void unsavedRowsStayWithTheirFile()
@@ -581,7 +599,6 @@ private slots:
         QCOMPARE(copy.Items(1)->DataType(), tdtDate);
         QCOMPARE(TTxtField().DisplayName(), QStringLiteral("TTxtField"));
         QCOMPARE(TxtDataTypeToFieldType(tdtCurrency), ftCurrency);
-        QVERIFY_THROWS_EXCEPTION(ETxtException, TxtDataTypeToFieldType(TTxtDataType(9)));
     }
 };
 
