@@ -7,10 +7,13 @@
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+
+#include <optional>
 
 namespace {
 
@@ -39,7 +42,7 @@ class TestConnections : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
     QString m_database;
 
     QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
@@ -83,8 +86,7 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        m_home.emplace(TemporaryHome::DataFolder::Missing);
         m_database = m_home->filePath(QStringLiteral("shop.db"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
@@ -96,8 +98,7 @@ private slots:
     }
     void cleanup()
     {
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void creatingTheFirstConnection()

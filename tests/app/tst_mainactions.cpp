@@ -12,10 +12,13 @@
 #include "platform/widgets/dbgrideh.h"
 #include "printing/exportform.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+
+#include <optional>
 
 namespace {
 
@@ -72,7 +75,7 @@ class TestMainActions : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
     QString m_database;
 
     QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
@@ -145,9 +148,7 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
-        QDir().mkpath(GetDataPath());
+        m_home.emplace();
         m_database = m_home->filePath(QStringLiteral("shop.db"));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
@@ -165,8 +166,7 @@ private slots:
     }
     void cleanup()
     {
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void enablingMatrix_data()

@@ -14,6 +14,7 @@
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -22,6 +23,8 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+
+#include <optional>
 
 namespace {
 
@@ -57,7 +60,7 @@ class TestWorkspace : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
     QString m_database;
 
     QString dataPath() const { return GetDataPath(); }
@@ -66,16 +69,13 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
-        QDir().mkpath(dataPath());
+        m_home.emplace();
         m_database = m_home->filePath(QStringLiteral("shop.db"));
         makeDatabase(m_database);
     }
     void cleanup()
     {
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void portableSwitch_data()
@@ -141,6 +141,65 @@ private slots:
         QStringList again;
         ComponentToStrings(read, again);
         QCOMPARE(again, lines);
+    }
+
+    // A file in the form other writers give it: CR LF, Windows-1252, quotes
+    // and characters beyond the code page as #n, long lines cut at 64
+    // characters (in a list after an indented empty line), collections.
+    // Opened and saved again it keeps every byte; the UTF-8 text of earlier
+    // versions reads the same and is saved in that form.
+    void savedFileKeepsItsEightBitForm_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::newRow("Windows-1252") << false;
+        QTest::newRow("UTF-8 of earlier versions") << true;
+    }
+    void savedFileKeepsItsEightBitForm()
+    {
+        QFETCH(bool, utf8);
+        QVERIFY2(m_database.size() < 60, "the temporary folder's path is too long for this file");
+        const QByteArray eightBit =
+            "object TTarvelRezovuziFile\r\n"
+            "  ConnectionType = 'TConnectionSQLite'\r\n"
+            "  Connection.DatabaseName = '" + m_database.toUtf8() + "'\r\n"
+            "  Connection.Encoding = 'UTF8'\r\n"
+            "  Description.Strings = (\r\n"
+            "    'Caf\xe9 for O'#39'Brien, \x80" "5'\r\n"
+            "    \r\n"
+            "      '0123456789012345678901234567890123456789012345678901234567890123' +\r\n"
+            "      '456789')\r\n"
+            "  ActiveTab = 0\r\n"
+            "  object TQueryTab\r\n"
+            "    Description = 'Qu\xe9ry '#321\r\n"
+            "    ExecuteAtLoad = False\r\n"
+            "    History = <\r\n"
+            "      item\r\n"
+            "        SQL.Strings = (\r\n"
+            "          'select name from customers'\r\n"
+            "          'where name <> '#39'x'#39)\r\n"
+            "      end>\r\n"
+            "    Columns = <\r\n"
+            "      item\r\n"
+            "        FieldName = 'name'\r\n"
+            "        Width = 120\r\n"
+            "      end>\r\n"
+            "    EditItems = <\r\n"
+            "      item\r\n"
+            "        FieldName = 'name'\r\n"
+            "        EditType = etMemo\r\n"
+            "      end>\r\n"
+            "    EditorHeight = 121\r\n"
+            "    RowHeight = 12\r\n"
+            "  end\r\n"
+            "end\r\n";
+        const QByteArray stored = utf8 ? QString(QStringDecoder("windows-1252").decode(eightBit)).toUtf8() : eightBit;
+        WriteFile(saved(QStringLiteral("shop")), stored);
+        TMainForm form;
+        form.show();
+        form.OpenConnection(QStringLiteral("shop"));
+        QCOMPARE(form.pageTabs->tabText(0), QStringLiteral("Qu\u00e9ry \u0141"));
+        form.SaveConnection();
+        QCOMPARE(ReadFile(saved(QStringLiteral("shop"))), eightBit);
     }
 
     void listsReadableConnections()

@@ -7,6 +7,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -89,7 +92,7 @@ class TestQueryTab : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
     QString m_shop;
 
     QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
@@ -127,9 +130,7 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
-        QDir().mkpath(GetDataPath());
+        m_home.emplace();
         m_shop = m_home->filePath(QStringLiteral("shop.db"));
         QCOMPARE(sqlite(m_shop, QStringLiteral(
                                     "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
@@ -141,8 +142,7 @@ private slots:
     }
     void cleanup()
     {
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void runsStatementByStatement_data()

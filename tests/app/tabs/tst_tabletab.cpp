@@ -7,10 +7,13 @@
 #include "platform/widgets/dbgrideh.h"
 #include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+
+#include <optional>
 
 namespace {
 
@@ -44,7 +47,7 @@ class TestTableTab : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
     TMainForm *m_form = nullptr;
 
     QByteArray savedText(const QByteArray &tabs = QByteArray()) const
@@ -82,9 +85,7 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
-        QDir().mkpath(GetDataPath());
+        m_home.emplace();
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
             db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
@@ -99,8 +100,7 @@ private slots:
     {
         delete m_form;
         m_form = nullptr;
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void filters_data()
