@@ -124,9 +124,16 @@ double constantAsDateTime(const QVariant &constant)
     return constantAsFloat(constant);
 }
 
-qint64 scaledCurrency(double value)
+// Currency values compare at their four decimals; a constant beyond what a
+// currency can hold compares as the number it is.
+bool compareCurrencies(double left, double right, quint8 op)
 {
-    return qRound64(value * 10000);
+    constexpr double limit = 9.2e18;   // within the 64-bit integers, scaled
+    const double a = left * 10000;
+    const double b = right * 10000;
+    if (std::fabs(a) < limit && std::fabs(b) < limit)
+        return compareOrdered(qRound64(a), qRound64(b), op);
+    return compareOrdered(a, b, op);
 }
 
 // Compiles a filter text into postfix items.
@@ -333,8 +340,8 @@ bool TdsDBFilter::evaluateComparison(const TCustomExpr &expr) const
         return compareOrdered(left.AsFloat(), right ? right->AsFloat() : constantAsFloat(constant),
                               expr.Operator);
     case ftCurrency:
-        return compareOrdered(scaledCurrency(left.AsCurrency()),
-                              scaledCurrency(right ? right->AsCurrency() : constantAsFloat(constant)), expr.Operator);
+        return compareCurrencies(left.AsCurrency(), right ? right->AsCurrency() : constantAsFloat(constant),
+                                 expr.Operator);
     case ftDate:
     case ftTime:
     case ftDateTime:

@@ -120,6 +120,8 @@ double checked(double result)
 QVariant dateResult(double days)
 {
     checked(days);
+    if (!IsDateTimeValue(days))
+        throw EVariantError(QStringLiteral("Floating point overflow"));
     return DoubleToDateTime(days);
 }
 

@@ -117,7 +117,11 @@ void TdsPages::SwapIn(TdsPage &page)
         bytes = m_swapFile->read(page.m_swapSize);
     if (bytes.size() != page.m_swapSize)
         throw EStreamError(QStringLiteral("Cannot read the page swap file %1").arg(SwapFileName()));
-    page.m_metafile = PageRecording::fromByteArray(bytes);
+    try {
+        page.m_metafile = PageRecording::fromByteArray(bytes);
+    } catch (const EStreamError &) {
+        throw EStreamError(QStringLiteral("The page swap file %1 is damaged.").arg(SwapFileName()));
+    }
     page.m_inMemory = true;
     Enqueue(page);
 }

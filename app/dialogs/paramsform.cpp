@@ -54,14 +54,15 @@ TParametersForm::TParametersForm(QWidget *parent) : QDialog(parent)
     m_delegate->OnCreateEditor = [this](const QModelIndex &node) { return eList2CreateEditor(node); };
     m_delegate->OnEdited = [this](const QModelIndex &node, TVirtualEditor &) { eList2Edited(node); };
     eList2->setItemDelegate(m_delegate);
-    eList2->installEventFilter(this);
-    eList2->viewport()->installEventFilter(this);
 
     eValue = new QLineEdit(eList2->viewport());
     eValue->setObjectName(QStringLiteral("eValue"));
     eValue->setFrame(false);
     eValue->hide();
+    // the filter watches widgets that all exist by now
     eValue->installEventFilter(this);
+    eList2->installEventFilter(this);
+    eList2->viewport()->installEventFilter(this);
 
     pButtons = new QWidget(this);
     pButtons->setObjectName(QStringLiteral("pButtons"));
@@ -88,7 +89,13 @@ TParametersForm::TParametersForm(QWidget *parent) : QDialog(parent)
     TranslateForm(this);
 }
 
-TParametersForm::~TParametersForm() = default;
+TParametersForm::~TParametersForm()
+{
+    // an edit still open ends when its editor goes with the children, after
+    // this form is gone: nothing of it may reach the form then
+    m_delegate->OnEdited = nullptr;
+    m_delegate->OnCreateEditor = nullptr;
+}
 
 void TParametersForm::AddRow(const QString &name, const QVariant &value)
 {

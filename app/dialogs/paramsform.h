@@ -31,12 +31,12 @@ public:
     // Starts editing the Value of the focused row (the first when none has the focus).
     void eList2Click();
 
-    QTreeView *eList2;
-    QStandardItemModel *Rows;
-    QWidget *pButtons;
-    QPushButton *btnOk;
-    QPushButton *btnCancel;
-    QLineEdit *eValue;   // the in-place value editor, reused for every row
+    QTreeView *eList2 = nullptr;
+    QStandardItemModel *Rows = nullptr;
+    QWidget *pButtons = nullptr;
+    QPushButton *btnOk = nullptr;
+    QPushButton *btnCancel = nullptr;
+    QLineEdit *eValue = nullptr;   // the in-place value editor, reused for every row
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -49,5 +49,5 @@ private:
     void btnOkClick();
     void setRowValue(int row, const QVariant &value);
 
-    TVirtualTreeDelegate *m_delegate;
+    TVirtualTreeDelegate *m_delegate = nullptr;
 };

@@ -23,9 +23,11 @@ struct BtrieveLibrary
     {
         if (handle)
             dlclose(handle);
-        *this = {};
+        handle = nullptr;
+        call = nullptr;
+        callId = nullptr;
+        callback = nullptr;
     }
-    BtrieveLibrary &operator=(const BtrieveLibrary &) = default;
 };
 
 BtrieveLibrary &library()

@@ -29,8 +29,11 @@ QByteArray ToEightBit(const QString &text)
 
 QString FromEightBit(const QByteArray &bytes)
 {
-    if (bytes.startsWith(Utf8Mark))
-        return QString::fromUtf8(bytes.mid(Utf8Mark.size()));
+    if (bytes.startsWith(Utf8Mark)) {
+        // what follows the mark is the text itself, even a U+FEFF it begins with
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return utf8.decode(QByteArrayView(bytes).sliced(Utf8Mark.size()));
+    }
     QStringDecoder decoder(EightBitCodePage);
     return decoder.decode(bytes);
 }

@@ -245,8 +245,18 @@ double DateTimeToDouble(const QDateTime &value)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+bool IsDateTimeValue(double value)
+{
+    constexpr double firstDay = -693593;   // 0001-01-01
+    constexpr double lastDay = 2958465;    // 9999-12-31
+    // before the base the fraction counts away from zero
+    return value > firstDay - 1 && value < lastDay + 1;
+}
+
 QDateTime DoubleToDateTime(double value)
 {
+    if (!IsDateTimeValue(value))
+        return {};
     const double days = std::trunc(value);
     const qint64 msecs = qRound64(std::fabs(value - days) * msecsPerDay);
     QDateTime result(dateBase.addDays(qint64(days)), QTime(0, 0));

@@ -33,6 +33,10 @@ TFormatSettings &FormatSettings();
 // Date-time values as the class library counts them: days since 1899-12-30,
 // the fraction of a day as the time. Zero is "no date" for many fields.
 double DateTimeToDouble(const QDateTime &value);
+// Whether the value is a date the class library can hold, 0001-01-01 to
+// 9999-12-31 (day numbers -693593 to 2958465 with their times).
+bool IsDateTimeValue(double value);
+// An invalid QDateTime for a value that is no date (IsDateTimeValue).
 QDateTime DoubleToDateTime(double value);
 QDateTime ZeroDateTime();
 

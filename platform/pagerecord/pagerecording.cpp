@@ -2,14 +2,25 @@
 
 #include "platform/core/exceptions.h"
 
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QIODevice>
 
 namespace {
 
 constexpr quint32 Magic = 0x54505243; // "TPRC"
-constexpr quint16 FormatVersion = 1;
+constexpr quint16 FormatVersion = 2;
 constexpr QDataStream::Version StreamVersion = QDataStream::Qt_6_4;
+// The stored form ends with this digest of what precedes it. Qt's own stream
+// operators (a pen's dash pattern, a font's families, a path's elements)
+// trust the counts they read, so a damaged recording is refused before any
+// of them runs.
+constexpr QCryptographicHash::Algorithm DigestAlgorithm = QCryptographicHash::Sha256;
+
+QByteArray digest(QByteArrayView bytes)
+{
+    return QCryptographicHash::hash(bytes, DigestAlgorithm);
+}
 
 template <typename T>
 void writeField(QDataStream &out, const T &value)
@@ -113,11 +124,17 @@ QByteArray PageRecording::toByteArray() const
         << quint32(m_records.size());
     for (const PageRecord &record : m_records)
         writeRecord(out, record);
-    return bytes;
+    return bytes + digest(bytes);
 }
 
-PageRecording PageRecording::fromByteArray(const QByteArray &bytes)
+PageRecording PageRecording::fromByteArray(const QByteArray &stored)
 {
+    const qsizetype digestSize = QCryptographicHash::hashLength(DigestAlgorithm);
+    if (stored.size() < digestSize)
+        raiseDamaged();
+    const QByteArray bytes = stored.first(stored.size() - digestSize);
+    if (digest(bytes) != QByteArrayView(stored).last(digestSize))
+        raiseDamaged();
     QDataStream in(bytes);
     in.setVersion(StreamVersion);
     quint32 magic = 0;

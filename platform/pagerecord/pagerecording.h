@@ -226,8 +226,9 @@ public:
     // Drops the records, keeping size and resolution.
     void clear() { m_records.clear(); }
 
-    // The stored form (QDataStream, versioned); fromByteArray raises
-    // EStreamError for bytes that are not a whole recording.
+    // The stored form (QDataStream, versioned, with a digest that refuses
+    // damaged bytes); fromByteArray raises EStreamError for bytes that are not
+    // a whole recording.
     QByteArray toByteArray() const;
     static PageRecording fromByteArray(const QByteArray &bytes);
 

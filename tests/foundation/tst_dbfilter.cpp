@@ -113,6 +113,11 @@ private slots:
         QTest::newRow("decimal comma >=") << "Price >= 1,5" << 0 << comma << L{1, 5, 6};
         QTest::newRow("currency exact") << "Amount = 1.2345" << 0 << point << L{1};
         QTest::newRow("currency smallest unit") << "Amount > 0" << 0 << point << L{1, 4, 5, 6};
+        QTest::newRow("currency below a huge constant") << "Amount < 1000000000000000" << 0 << point
+                                                        << L{1, 2, 4, 5, 6};
+        QTest::newRow("currency above a huge constant") << "Amount > 1000000000000000" << 0 << point << L{};
+        QTest::newRow("currency above a huge negative") << "Amount >= -1000000000000000" << 0 << point
+                                                        << L{1, 2, 4, 5, 6};
         QTest::newRow("date <") << "Born < \"2000-01-01\"" << 0 << point << L{2, 4};
         QTest::newRow("day 0 <=") << "Born <= \"1899-12-30\"" << 0 << point << L{2};
         QTest::newRow("empty date is day 0") << "Born = \"\"" << 0 << point << L{2};

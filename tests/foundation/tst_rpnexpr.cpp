@@ -85,6 +85,8 @@ private slots:
         QTest::newRow("date") << "\"05.01.2024\"" << dot << QVariant(QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
         QTest::newRow("date plus days") << "\"05.01.2024\" + 2" << dot
                                         << QVariant(QDateTime(QDate(2024, 1, 7), QTime(0, 0)));
+        QTest::newRow("last day") << "\"31.12.9999\" + 0,5" << QChar(QLatin1Char(','))
+                                  << QVariant(QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
         QTest::newRow("days between dates") << "\"06.01.2024\" - \"05.01.2024\"" << dot << QVariant(1.0);
         QTest::newRow("date against its text") << "\"05.01.2024\" = '05.01.2024'" << dot << QVariant(true);
         QTest::newRow("text after a closing parenthesis is ignored") << "1 + 2) + 3" << dot << QVariant(3.0);
@@ -127,6 +129,10 @@ private slots:
         QTest::newRow("zero by zero") << "0 / 0" << "Can't calculate 0/0.\r\nInvalid floating point operation.";
         QTest::newRow("negated string")
             << "-'x'" << "Can't calculate - x.\r\nCould not convert variant of type (String) into type (Double).";
+        QTest::newRow("date beyond the last day") << "\"05.01.2024\" + 99999999999999999999"
+            << "Can't calculate 05.01.2024+1E+20.\r\nFloating point overflow.";
+        QTest::newRow("date before the first day") << "\"05.01.2024\" - 800000"
+            << "Can't calculate 05.01.2024-800000.\r\nFloating point overflow.";
         QTest::newRow("number with two separators") << "1.2.3" << "'1.2.3' is not a valid floating point value";
         QTest::newRow("invalid date") << "\"31.02.2024\"" << "'31.02.2024' is not a valid date and time";
         QTest::newRow("field without a provider") << "[price] * 2" << "No data for field >price<.";

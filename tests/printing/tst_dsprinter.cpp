@@ -496,22 +496,38 @@ private slots:
 
     // A swap file damaged behind the printer's back gives a clear error
     // and leaves the printer usable.
+    void damagedSwapFileRaises_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut short") << true << "Cannot read the page swap file %1";
+        QTest::newRow("bytes changed") << false << "The page swap file %1 is damaged.";
+    }
     void damagedSwapFileRaises()
     {
+        QFETCH(bool, cutShort);
+        QFETCH(QString, message);
         const QTemporaryDir folder;
         TdsPrinter printer;
         printer.SwapPages = 1;
         printer.SwapPath = folder.path();
         recordDocument(printer, {poPortrait, poPortrait, poPortrait});
         QVERIFY(printer.Pages().Items(0).Swapped());
-        QVERIFY(QFile::resize(printer.Pages().SwapFileName(), 10));
+        const QString swapFile = printer.Pages().SwapFileName();
+        if (cutShort) {
+            QVERIFY(QFile::resize(swapFile, 10));
+        } else {
+            QFile file(swapFile);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 4));
+            QCOMPARE(file.write(QByteArray(16, '\xff')), 16);
+        }
 
         try {
             printer.PreparePage(nullptr, 1);
             QFAIL("no error raised");
         } catch (const EStreamError &error) {
-            QVERIFY2(error.message().startsWith(QLatin1String("Cannot read the page swap file")),
-                     qPrintable(error.message()));
+            QCOMPARE(error.message(), message.arg(swapFile));
         }
         QVERIFY(!printer.Preparing());
         QCOMPARE(printer.CanvasCount(), 0);

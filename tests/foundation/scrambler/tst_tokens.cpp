@@ -72,6 +72,8 @@ void TestTokens::textsRoundTrip_data()
     QTest::newRow("emoji") << QStringLiteral("key\U0001F511") << QByteArray("\xEF\xBB\xBFkey\xF0\x9F\x94\x91");
     QTest::newRow("starts like the UTF-8 mark") << QStringLiteral("\u00EF\u00BB\u00BFx")
                                                 << QByteArray("\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBFx");
+    // the mark's own character is kept, not taken for a second mark
+    QTest::newRow("starts with U+FEFF") << QStringLiteral("\uFEFFa") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "a");
 }
 
 void TestTokens::textsRoundTrip()

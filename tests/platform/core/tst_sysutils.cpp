@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 TFormatSettings german()
@@ -151,6 +153,21 @@ private slots:
         QFETCH(double, days);
         QCOMPARE(DateTimeToDouble(value), days);
         QCOMPARE(DoubleToDateTime(days), value);
+    }
+
+    void daysBeyondTheDatesAreNoDate_data()
+    {
+        QTest::addColumn<double>("days");
+        QTest::newRow("after 9999") << 2958466.0;
+        QTest::newRow("huge") << 1e20;
+        QTest::newRow("before year 1") << -693594.0;
+        QTest::newRow("not a number") << std::nan("");
+    }
+    void daysBeyondTheDatesAreNoDate()
+    {
+        QFETCH(double, days);
+        QVERIFY(!IsDateTimeValue(days));
+        QVERIFY(!DoubleToDateTime(days).isValid());
     }
 };
 

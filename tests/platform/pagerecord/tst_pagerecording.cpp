@@ -271,6 +271,41 @@ private slots:
         QFETCH(QByteArray, bytes);
         QVERIFY_THROWS_EXCEPTION(EStreamError, PageRecording::fromByteArray(bytes));
     }
+
+    // Any byte changed anywhere, a count among them (a dash pattern, a
+    // font's families, a path's elements): the recording is refused as
+    // damaged, and nothing asks for memory on a damaged count.
+    void everyDamagedByteIsRefused()
+    {
+        const QByteArray whole = record([](QPainter &p) {
+            QPen pen(Qt::blue, 3);
+            pen.setDashPattern({1, 2, 3, 4});
+            p.setPen(pen);
+            QRadialGradient gradient(10, 10, 5);
+            gradient.setColorAt(0.5, Qt::red);
+            p.setBrush(gradient);
+            p.setClipRegion(QRegion(0, 0, 50, 50) + QRegion(60, 0, 20, 20));
+            QPainterPath path;
+            path.cubicTo(1, 2, 3, 4, 5, 6);
+            p.drawPath(path);
+            p.drawImage(QPointF(5, 5), patternImage());
+            QFont font(QStringLiteral("Courier New"), 11);
+            font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
+            p.setFont(font);
+            p.drawText(QPointF(7, 90), QStringLiteral("x"));
+        }).toByteArray();
+        int refused = 0;
+        for (qsizetype at = 0; at < whole.size(); ++at) {
+            QByteArray damaged = whole;
+            damaged[at] = char(damaged.at(at) ^ 0x80);
+            try {
+                PageRecording::fromByteArray(damaged);
+            } catch (const EStreamError &) {
+                ++refused;
+            }
+        }
+        QCOMPARE(refused, whole.size());
+    }
 };
 
 QTEST_MAIN(TestPageRecording)
