@@ -5,11 +5,13 @@
 #include "support/dialogrecorder.h"
 #include "support/localwebserver.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtTest>
 #include <QtWidgets>
 
 #include <memory>
+#include <optional>
 
 using Answer = LocalWebServer::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -68,7 +70,7 @@ class TestUpdateCheck : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
 
     // Waits until the window's check has ended; false when it never does.
     static bool checkEnded(const TMainForm &form)
@@ -112,16 +114,14 @@ private slots:
     }
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        m_home.emplace(TemporaryHome::DataFolder::Missing);
         QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3.4"));
     }
     void cleanup()
     {
         SetUpdateHost(QString());
         QCoreApplication::setApplicationVersion(QString());
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void theHostIsASetting_data()

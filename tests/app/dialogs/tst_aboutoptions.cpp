@@ -6,10 +6,13 @@
 #include "foundation/controls/clicklabel.h"
 #include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
+#include "support/temporaryhome.h"
 
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+
+#include <optional>
 
 namespace {
 
@@ -29,7 +32,7 @@ class TestAboutOptions : public QObject
 {
     Q_OBJECT
 private:
-    QTemporaryDir *m_home = nullptr;
+    std::optional<TemporaryHome> m_home;
 
     // Options as the user answers it: shown, the boxes as they came, the
     // boxes named clicked by key, then OK or Cancel.
@@ -63,13 +66,11 @@ private:
 private slots:
     void init()
     {
-        m_home = new QTemporaryDir;
-        qputenv("XDG_DATA_HOME", m_home->path().toUtf8());
+        m_home.emplace(TemporaryHome::DataFolder::Missing);
     }
     void cleanup()
     {
-        delete m_home;
-        m_home = nullptr;
+        m_home.reset();
     }
 
     void options_data()
