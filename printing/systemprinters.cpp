@@ -8,9 +8,13 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <cups/cups.h>
+#include <cups/ppd.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
@@ -26,31 +30,62 @@ QString cupsError()
     return QString::fromLocal8Bit(cupsLastErrorString());
 }
 
-// The media sources CUPS reports for a queue, as keywords in its order.
-// Raises "DevCap Error" when the queue cannot be asked.
-QList<TPrinterBin> mediaSources(const QString &printer, QStringList *keywords = nullptr)
+// A paper source and the job option that selects it.
+struct PaperSource
 {
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, printer.toLocal8Bit().constData(), nullptr);
+    TPrinterBin bin;
+    QByteArray option;
+    QByteArray value;
+};
+
+// The PPD's InputSlot choices of a queue that has a PPD; false without one.
+// The PPD functions are the only way to the names a driver gives its trays.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+bool inputSlots(const QByteArray &printer, QList<PaperSource> &sources)
+{
+    const char *fileName = cupsGetPPD2(CUPS_HTTP_DEFAULT, printer.constData());
+    if (!fileName)
+        return false;
+    ppd_file_t *ppd = ppdOpenFile(fileName);
+    unlink(fileName);
+    if (!ppd)
+        return false;
+    if (const ppd_option_t *slot = ppdFindOption(ppd, "InputSlot"))
+        for (int i = 0; i < slot->num_choices; ++i)
+            sources.append({{FirstSourceCode + i, QString::fromLocal8Bit(slot->choices[i].text)},
+                            QByteArrayLiteral("InputSlot"), QByteArray(slot->choices[i].choice)});
+    ppdClose(ppd);
+    return true;
+}
+#pragma GCC diagnostic pop
+
+// The paper sources of a queue, in the driver's order: its PPD's InputSlot
+// choices, or the media sources a queue without a PPD reports. Raises
+// "DevCap Error" when the queue cannot be asked.
+QList<PaperSource> paperSources(const QString &printer)
+{
+    const QByteArray name = printer.toLocal8Bit();
+    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
     if (!dest)
         throw Exception(QStringLiteral("DevCap Error"));
+    const auto freeDest = qScopeGuard([dest] { cupsFreeDests(1, dest); });
+    QList<PaperSource> sources;
+    if (inputSlots(name, sources))
+        return sources;
     cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-    if (!info) {
-        cupsFreeDests(1, dest);
+    if (!info)
         throw Exception(QStringLiteral("DevCap Error"));
-    }
-    QList<TPrinterBin> bins;
-    if (ipp_attribute_t *sources = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-source")) {
-        for (int i = 0; i < ippGetCount(sources); ++i) {
-            const char *keyword = ippGetString(sources, i, nullptr);
+    const auto freeInfo = qScopeGuard([info] { cupsFreeDestInfo(info); });
+    if (ipp_attribute_t *supported = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media-source")) {
+        for (int i = 0; i < ippGetCount(supported); ++i) {
+            const char *keyword = ippGetString(supported, i, nullptr);
             const char *text = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, "media-source", keyword);
-            bins.append({FirstSourceCode + i, QString::fromUtf8(text ? text : keyword)});
-            if (keywords)
-                keywords->append(QString::fromUtf8(keyword));
+            sources.append({{FirstSourceCode + i, QString::fromUtf8(text ? text : keyword)},
+                            QByteArrayLiteral("media-source"), QByteArray(keyword)});
         }
     }
-    cupsFreeDestInfo(info);
-    cupsFreeDests(1, dest);
-    return bins;
+    return sources;
 }
 
 struct SystemPaper
@@ -103,13 +138,11 @@ public:
             if (!part.file->flush())
                 throw EStreamError(QStringLiteral("Cannot write the print file for %1").arg(m_printer));
         }
-        QStringList keywords;
-        const bool anySource = std::any_of(m_parts.begin(), m_parts.end(),
-                                           [](const JobPart &part) { return part.source != 0; });
-        if (anySource)
-            mediaSources(m_printer, &keywords);
+        QList<PaperSource> sources;
+        if (std::any_of(m_parts.begin(), m_parts.end(), [](const JobPart &part) { return part.source != 0; }))
+            sources = paperSources(m_printer);
         for (const JobPart &part : m_parts)
-            Submit(part, keywords);
+            Submit(part, sources);
         m_parts.clear();
     }
 
@@ -150,7 +183,7 @@ private:
         m_parts.push_back(std::move(part));
     }
 
-    void Submit(const JobPart &part, const QStringList &sourceKeywords) const
+    void Submit(const JobPart &part, const QList<PaperSource> &sources) const
     {
         cups_option_t *options = nullptr;
         int count = 0;
@@ -161,12 +194,9 @@ private:
         count = cupsAddOption("media", media.constData(), count, &options);
         if (m_settings.Duplex)
             count = cupsAddOption("sides", "two-sided-long-edge", count, &options);
-        const int sourceIndex = part.source - FirstSourceCode;
-        QByteArray source;
-        if (sourceIndex >= 0 && sourceIndex < sourceKeywords.size()) {
-            source = sourceKeywords[sourceIndex].toUtf8();
-            count = cupsAddOption("media-source", source.constData(), count, &options);
-        }
+        for (const PaperSource &source : sources)
+            if (source.bin.Code == part.source)
+                count = cupsAddOption(source.option.constData(), source.value.constData(), count, &options);
         const int job = cupsPrintFile(m_printer.toLocal8Bit().constData(),
                                       part.file->fileName().toLocal8Bit().constData(),
                                       m_settings.Title.toUtf8().constData(), count, options);
@@ -224,7 +254,13 @@ public:
         return papers;
     }
 
-    QList<TPrinterBin> Bins() const override { return mediaSources(Name()); }
+    QList<TPrinterBin> Bins() const override
+    {
+        QList<TPrinterBin> bins;
+        for (const PaperSource &source : paperSources(Name()))
+            bins.append(source.bin);
+        return bins;
+    }
 
     std::unique_ptr<TPrintJob> StartJob(const TPrintJobSettings &settings) override
     {
