@@ -1,10 +1,16 @@
 #include "data/connection/connection.h"
 
 #include "foundation/dfmutils.h"
+#include "foundation/scrambler/tokens.h"
 #include "foundation/stringutils.h"
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
+#include "platform/dataset/sqldialect.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -15,6 +21,11 @@ TConnectionParamsFrame::TConnectionParamsFrame(TConnection *connection, QWidget 
     : QFrame(parent)
     , m_connection(connection)
 {
+}
+
+void TConnectionParamsFrame::BindProperty(const QString &property, QWidget *control, TValueForm form)
+{
+    m_bindings.append({property, control, form});
 }
 
 const PropertyList &TConnection::properties()
@@ -31,9 +42,84 @@ TConnection::TConnection(QObject *parent)
 
 TConnection::~TConnection() = default;
 
-void TConnection::AssignBase(const TConnection &source)
+void TConnection::Assign(const TPersistent &source)
 {
-    m_coded = source.m_coded;
+    AssignProperties(source);
+}
+
+namespace {
+
+const PublishedProperty &BoundProperty(const TConnection &connection, const QString &name)
+{
+    const PublishedProperty *property = connection.FindProperty(name);
+    if (!property)
+        throw Exception(QStringLiteral("%1 has no property %2").arg(connection.ClassName(), name));
+    return *property;
+}
+
+// The text a text control shows.
+QString ControlText(const QWidget *control)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    return static_cast<const QComboBox *>(control)->currentText();
+}
+
+void SetControlText(QWidget *control, const QString &text)
+{
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(text);
+    else
+        static_cast<QComboBox *>(control)->setCurrentText(text);
+}
+
+QVariant FrameValue(const TConnectionParamsFrame::TBinding &binding, PropertyKind kind)
+{
+    if (const auto *check = qobject_cast<const QCheckBox *>(binding.Control))
+        return check->isChecked();
+    const auto *list = qobject_cast<const QComboBox *>(binding.Control);
+    if (list && !list->isEditable())
+        return list->currentIndex();
+    const QString text = ControlText(binding.Control);
+    if (kind == PropertyKind::Integer)
+        return StrToInt(text);
+    return binding.Form == TConnectionParamsFrame::vfEncoded ? EncodeToken(text) : text;
+}
+
+void ShowValue(const TConnectionParamsFrame::TBinding &binding, PropertyKind kind, const QVariant &value)
+{
+    if (auto *check = qobject_cast<QCheckBox *>(binding.Control)) {
+        check->setChecked(value.toBool());
+        return;
+    }
+    auto *list = qobject_cast<QComboBox *>(binding.Control);
+    if (list && !list->isEditable()) {
+        list->setCurrentIndex(value.toInt());
+        return;
+    }
+    if (kind == PropertyKind::Integer)
+        SetControlText(binding.Control, QString::number(value.toInt()));
+    else
+        SetControlText(binding.Control, binding.Form == TConnectionParamsFrame::vfEncoded
+                                            ? DecodeToken(value.toString()) : value.toString());
+}
+
+} // namespace
+
+void TConnection::ReadFromFrame(TConnectionParamsFrame *frame)
+{
+    for (const TConnectionParamsFrame::TBinding &binding : frame->Bindings()) {
+        const PublishedProperty &property = BoundProperty(*this, binding.Property);
+        property.set(*this, FrameValue(binding, property.kind));
+    }
+}
+
+void TConnection::WriteToFrame(TConnectionParamsFrame *frame)
+{
+    for (const TConnectionParamsFrame::TBinding &binding : frame->Bindings()) {
+        const PublishedProperty &property = BoundProperty(*this, binding.Property);
+        ShowValue(binding, property.kind, property.get(*this));
+    }
 }
 
 int TConnection::ImportData(TDataSet &, const QString &, const QString &, const QString &, const QString &)
@@ -179,10 +265,7 @@ QString TConnection::GetTableDDL(const QString &)
 
 QString TConnection::QuoteName(const QString &name) const
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return StandardSqlDialect()->QuoteName(name);
 }
 
 const QStringList &TConnection::TableNames()

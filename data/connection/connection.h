@@ -43,16 +43,39 @@ struct TFilterItem
 };
 using TFilterItems = QList<TFilterItem>;
 
-// The parameter frame of a kind in the connection definition dialog.
+// The parameter frame of a kind in the connection definition dialog. The
+// frame binds each of its controls to a published property of the kind by
+// the property's name; the contract's ReadFromFrame and WriteToFrame then
+// move the values between them.
 class TConnectionParamsFrame : public QFrame
 {
     Q_OBJECT
 public:
+    // How a control's text stands for its property's value.
+    enum TValueForm {
+        vfPlain,     // as it is
+        vfEncoded    // the property holds EncodeToken of the text the control shows
+    };
+    // A control and the property it shows: a line edit or an editable combo
+    // box holds the text of a string property or the decimal text of an
+    // integer one, a check box a Boolean, a drop-down list the ordinal of an
+    // enumeration.
+    struct TBinding
+    {
+        QString Property;
+        QWidget *Control;
+        TValueForm Form;
+    };
+
     explicit TConnectionParamsFrame(TConnection *connection, QWidget *parent = nullptr);
     TConnection *Connection() const { return m_connection; }
 
+    void BindProperty(const QString &property, QWidget *control, TValueForm form = vfPlain);
+    const QList<TBinding> &Bindings() const { return m_bindings; }
+
 private:
     TConnection *m_connection;
+    QList<TBinding> m_bindings;
 };
 
 // An import that wrote what it could but lost rows: the message tells how
@@ -76,9 +99,16 @@ public:
     const QStringList &SQL() const { return m_sql; }
     void SetSQL(const QStringList &lines) { m_sql = lines; }
 
-    // Frames of the definition dialog.
-    virtual void ReadFromFrame(TConnectionParamsFrame *frame) = 0;
-    virtual void WriteToFrame(TConnectionParamsFrame *frame) = 0;
+    // From a connection of the same kind: every published property (Coded
+    // first, then the kind's own, through their setters); the persistent
+    // base's error for another kind.
+    void Assign(const TPersistent &source) override;
+
+    // Frames of the definition dialog: the values of the frame's bound
+    // controls into their properties, and back. Reading raises
+    // EConvertError for the text of an integer property that is no number.
+    virtual void ReadFromFrame(TConnectionParamsFrame *frame);
+    virtual void WriteToFrame(TConnectionParamsFrame *frame);
     virtual TConnectionParamsFrame *CreateFrame() = 0;
 
     // Connecting.
@@ -157,10 +187,6 @@ public:
     static int ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
                           const QString &mode);
     static QString BuildFilterWhere(const TFilterItems &filter);
-
-protected:
-    // Copies Coded; kinds call it from Assign after their own parameters.
-    void AssignBase(const TConnection &source);
 
 private:
     bool m_coded = false;

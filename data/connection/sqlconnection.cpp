@@ -4,15 +4,31 @@
 #include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
 
-#include <QRegularExpression>
-
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 
-TSqlConnection::TSqlConnection(const QString &driver, QObject *parent)
+namespace {
+
+QString NewConnectionName()
+{
+    return QStringLiteral("tarvel-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+TSqlConnection::TSqlConnection(const QString &driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent)
     : TConnection(parent)
-    , m_connectionName(QStringLiteral("tarvel-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_connectionName(NewConnectionName())
+    , m_dialect(std::move(dialect))
+{
+    QSqlDatabase::addDatabase(driver, m_connectionName);
+}
+
+TSqlConnection::TSqlConnection(QSqlDriver *driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent)
+    : TConnection(parent)
+    , m_connectionName(NewConnectionName())
+    , m_dialect(std::move(dialect))
 {
     QSqlDatabase::addDatabase(driver, m_connectionName);
 }
@@ -58,9 +74,30 @@ bool TSqlConnection::GetConnected() const
     return Database().isOpen();
 }
 
+void TSqlConnection::BeforeStatement()
+{
+    if (Dialect().OneActiveStatement())
+        TSqlDataSet::FinishPendingRows(Database());
+}
+
+void TSqlConnection::GetTableNames(QStringList &list)
+{
+    EnsureConnected();
+    BeforeStatement();
+    list = Dialect().TableNames(Database());
+}
+
+void TSqlConnection::GetFieldNames(const QString &tableName, QStringList &list)
+{
+    EnsureConnected();
+    BeforeStatement();
+    list = Dialect().FieldNames(Database(), tableName);
+}
+
 QStringList TSqlConnection::ColumnValues(const QString &sql)
 {
     EnsureConnected();
+    BeforeStatement();
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     if (!query.exec(sql))
@@ -85,8 +122,9 @@ void TSqlConnection::GetParams(const QString &sql, TTarvelParams &list)
 int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
 {
     EnsureConnected();
+    BeforeStatement();
     const TParsedSQL parsed = ParseSQLParams(sql);
-    const QString statement = CheckOneStatement(Database(), parsed.SQL);
+    const QString statement = Dialect().OneStatement(Database(), parsed.SQL);
     QSqlQuery query(Database());
     if (!query.prepare(statement))
         RaiseSqlError(query.lastError());
@@ -105,6 +143,7 @@ int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
 void TSqlConnection::StartTransaction()
 {
     EnsureConnected();
+    BeforeStatement();
     if (!Database().transaction())
         RaiseSqlError(Database().lastError());
     m_inTransaction = true;
@@ -113,6 +152,7 @@ void TSqlConnection::StartTransaction()
 void TSqlConnection::Commit()
 {
     EnsureConnected();
+    BeforeStatement();
     if (!Database().commit())
         RaiseSqlError(Database().lastError());
     m_inTransaction = false;
@@ -121,6 +161,7 @@ void TSqlConnection::Commit()
 void TSqlConnection::Rollback()
 {
     EnsureConnected();
+    BeforeStatement();
     if (!Database().rollback())
         RaiseSqlError(Database().lastError());
     m_inTransaction = false;
@@ -167,11 +208,22 @@ void bindFilterValues(TParams &target, const TFilterItems &filter)
 
 } // namespace
 
+TSqlQueryDataSet *TSqlConnection::NewQueryDataSet(QObject *owner)
+{
+    return new TSqlQueryDataSet(owner);
+}
+
+TSqlTableDataSet *TSqlConnection::NewTableDataSet(QObject *owner)
+{
+    return new TSqlTableDataSet(owner);
+}
+
 TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params)
 {
     EnsureConnected();
-    auto *query = new TSqlQueryDataSet(owner);
+    TSqlQueryDataSet *query = NewQueryDataSet(owner);
     query->SetDatabase(Database());
+    query->SetDialect(m_dialect);
     query->SetSQL(sql);
     bindParams(query->Params(), params);
     return query;
@@ -180,8 +232,9 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
 TDataSet *TSqlConnection::CreateTable(QObject *owner, const QString &tableName)
 {
     EnsureConnected();
-    auto *table = new TSqlTableDataSet(owner);
+    TSqlTableDataSet *table = NewTableDataSet(owner);
     table->SetDatabase(Database());
+    table->SetDialect(m_dialect);
     table->SetTableName(tableName);
     return table;
 }
@@ -230,9 +283,5 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
 
 QString TSqlConnection::QuoteName(const QString &name) const
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch() && !IsReservedWord(name))
-        return name;
-    const QChar quote = IdentifierQuote();
-    return quote + QString(name).replace(quote, QString(2, quote)) + quote;
+    return Dialect().QuoteName(name);
 }

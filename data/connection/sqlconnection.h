@@ -1,29 +1,52 @@
 #pragma once
 
 #include "data/connection/connection.h"
+#include "platform/dataset/sqldialect.h"
 
 #include <QSqlDatabase>
 
+#include <memory>
+
+class QSqlDriver;
+class TSqlQueryDataSet;
+class TSqlTableDataSet;
+
 // The shape every SQL kind shares: one Qt SQL connection, statements run on
-// it through query datasets, transactions delegated to it. A kind supplies
-// its driver, how Open fills in the connection, its lists and its texts.
+// it through query datasets, transactions delegated to it, and one dialect
+// (platform/dataset/sqldialect.h) for everything its database does its own
+// way, handed to every dataset the connection creates. A kind supplies its
+// driver and dialect, how Open fills in the connection, its texts, and
+// where its database needs it, its own datasets (NewQueryDataSet,
+// NewTableDataSet).
+//
+// A kind whose driver is no Qt driver name (a layer of our own over a
+// client library loaded at run time) hands over a driver object instead;
+// when the library is missing, the driver's open says so.
 class TSqlConnection : public TConnection
 {
     Q_OBJECT
 public:
-    explicit TSqlConnection(const QString &driver, QObject *parent = nullptr);
+    TSqlConnection(const QString &driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent = nullptr);
+    // The connection takes the driver over.
+    TSqlConnection(QSqlDriver *driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent = nullptr);
     ~TSqlConnection() override;
 
     QSqlDatabase Database() const;
+    const TSqlDialect &Dialect() const { return *m_dialect; }
 
     void Close() override;
     bool GetConnected() const override;
 
+    // The dialect's catalogue, connecting first when needed.
+    void GetTableNames(QStringList &list) override;
+    void GetFieldNames(const QString &tableName, QStringList &list) override;
     // The statement's ":name" parameters, each new name once, in order.
     void GetParams(const QString &sql, TTarvelParams &list) override;
     // Executes on the connection; -1 (the kind does not count rows).
     int ExecSQL(const QString &sql, const TTarvelParams &params) override;
 
+    // A query or table dataset of the kind (NewQueryDataSet, NewTableDataSet)
+    // on this connection with its dialect, connecting first when needed.
     TDataSet *CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params) override;
     TDataSet *CreateTable(QObject *owner, const QString &tableName) override;
     void ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
@@ -34,7 +57,7 @@ public:
     int ImportData(TDataSet &source, const QString &tableName, const QString &fields, const QString &keyFields,
                    const QString &mode) override;
 
-    // Quotes the name the driver's way when it is not a plain identifier.
+    // The dialect's quoting: as it is when the name is a plain identifier.
     QString QuoteName(const QString &name) const override;
 
     void StartTransaction() override;
@@ -43,18 +66,22 @@ public:
     bool InTransaction() const override { return m_inTransaction; }
 
 protected:
-    // A word the kind's SQL reserves, which must be quoted as a name.
-    virtual bool IsReservedWord(const QString &word) const { return false; }
-    // The character that quotes names in the kind's SQL.
-    virtual QChar IdentifierQuote() const { return QLatin1Char('"'); }
+    // The datasets CreateQuery and CreateTable hand out, unbound; a kind
+    // whose database needs datasets of its own returns them here.
+    virtual TSqlQueryDataSet *NewQueryDataSet(QObject *owner);
+    virtual TSqlTableDataSet *NewTableDataSet(QObject *owner);
     // Connects with the connection's current settings; raises the driver's error.
     void Connect();
     // Connects when not connected yet.
     void EnsureConnected();
+    // Before a statement of the connection's own: a dialect with one active
+    // statement has the rows of partly read results fetched first.
+    void BeforeStatement();
     // Runs a statement that returns rows and gives the first column of each.
     QStringList ColumnValues(const QString &sql);
 
 private:
     QString m_connectionName;
+    std::shared_ptr<const TSqlDialect> m_dialect;
     bool m_inTransaction = false;
 };

@@ -481,6 +481,15 @@ double StrToFloat(const QString &text, const TFormatSettings &settings)
     return value;
 }
 
+int StrToInt(const QString &text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        convertError(text, "integer value");
+    return value;
+}
+
 QString FloatToStr(double value, const TFormatSettings &settings)
 {
     QString text = QString::number(value, 'g', 15);

@@ -59,5 +59,7 @@ QDateTime StrToDateTime(const QString &text, const TFormatSettings &settings = F
 // Numbers with the settings' decimal separator (no thousands separators).
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings = FormatSettings());
 double StrToFloat(const QString &text, const TFormatSettings &settings = FormatSettings());
+// A whole number, blanks around it allowed.
+int StrToInt(const QString &text);
 // Up to 15 significant digits, no exponent for ordinary magnitudes.
 QString FloatToStr(double value, const TFormatSettings &settings = FormatSettings());

@@ -1,7 +1,7 @@
 #include "platform/dataset/sqldataset.h"
 
+#include <QMultiHash>
 #include <QSqlError>
-#include <QSqlIndex>
 #include <QSqlRecord>
 
 namespace {
@@ -9,38 +9,20 @@ namespace {
 const QString RowNotFoundMessage = QStringLiteral(
     "Row cannot be located for updating. Some values may have been changed since it was last read.");
 
-bool IsSQLite(const QSqlDatabase &database)
+// The datasets whose statements still have rows to give, by connection name.
+QMultiHash<QString, TSqlDataSet *> &PendingDataSets()
 {
-    return database.driverName() == QLatin1String("QSQLITE");
-}
-
-bool IsMySQL(const QSqlDatabase &database)
-{
-    return database.driverName() == QLatin1String("QMYSQL") || database.driverName() == QLatin1String("QMARIADB");
+    static QMultiHash<QString, TSqlDataSet *> pending;
+    return pending;
 }
 
 } // namespace
-
-QString QuoteIdentifier(const QSqlDatabase &database, const QString &name, QSqlDriver::IdentifierType type)
-{
-    // The driver shows its quotes on a plain name; the name itself is quoted
-    // here whole, its closing quotes doubled (the drivers leave alone names
-    // that merely end with a quote, and split names at dots).
-    const QSqlDriver *driver = database.driver();
-    const QString probe = driver ? driver->escapeIdentifier(QStringLiteral("a"), type) : QString();
-    QChar open = QLatin1Char('"');
-    QChar close = QLatin1Char('"');
-    if (probe.size() == 3 && probe.at(1) == QLatin1Char('a')) {
-        open = probe.at(0);
-        close = probe.at(2);
-    }
-    return open + QString(name).replace(close, QString(2, close)) + close;
-}
 
 // --- TSqlDataSet ---
 
 TSqlDataSet::TSqlDataSet(QObject *owner)
     : TRowDataSet(owner)
+    , m_dialect(StandardSqlDialect())
 {
 }
 
@@ -60,10 +42,41 @@ void TSqlDataSet::SetDatabase(const QSqlDatabase &database)
     m_connectionName = database.connectionName();
 }
 
+void TSqlDataSet::SetDialect(std::shared_ptr<const TSqlDialect> dialect)
+{
+    CheckInactive();
+    m_dialect = dialect ? std::move(dialect) : StandardSqlDialect();
+}
+
+void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database)
+{
+    for (TSqlDataSet *dataSet : PendingDataSets().values(database.connectionName()))
+        dataSet->FetchAll();
+}
+
+void TSqlDataSet::SetSqlCursor(std::unique_ptr<TSqlCursor> cursor)
+{
+    PendingDataSets().remove(m_connectionName, this);
+    m_cursor = std::move(cursor);
+    if (m_cursor)
+        PendingDataSets().insert(m_connectionName, this);
+}
+
+QSqlQuery TSqlDataSet::Prepare(const QString &statement, const QVariantList &parameters) const
+{
+    const QSqlDatabase database = Database();
+    if (Dialect().OneActiveStatement())
+        FinishPendingRows(database);
+    return PrepareSqlQuery(database, statement, parameters);
+}
+
 void TSqlDataSet::ExecuteSelect()
 {
-    m_cursor.reset();
-    m_cursor = TSqlCursor::Open(Database(), SelectStatement(), SelectParameters());
+    SetSqlCursor(nullptr);
+    const QSqlDatabase database = Database();
+    if (Dialect().OneActiveStatement())
+        FinishPendingRows(database);
+    SetSqlCursor(Dialect().OpenCursor(database, SelectStatement(), SelectParameters()));
     m_record = m_cursor->Record();
 }
 
@@ -76,33 +89,8 @@ void TSqlDataSet::InternalOpen()
 
 void TSqlDataSet::InternalClose()
 {
-    m_cursor.reset();
+    SetSqlCursor(nullptr);
     TakeStore();
-}
-
-TFieldDef TSqlDataSet::FieldDefFor(const QSqlField &column) const
-{
-    TFieldDef def;
-    def.Name = column.name();
-    def.Precision = qMax(0, column.precision());
-    static const QHash<int, TFieldType> types = {
-        {QMetaType::Bool, ftBoolean}, {QMetaType::Int, ftInteger}, {QMetaType::UInt, ftLargeint},
-        {QMetaType::LongLong, ftLargeint}, {QMetaType::ULongLong, ftLargeint}, {QMetaType::Long, ftLargeint},
-        {QMetaType::ULong, ftLargeint}, {QMetaType::Short, ftSmallint}, {QMetaType::Char, ftSmallint},
-        {QMetaType::SChar, ftSmallint}, {QMetaType::UShort, ftWord}, {QMetaType::UChar, ftWord},
-        {QMetaType::Double, ftFloat}, {QMetaType::Float, ftFloat}, {QMetaType::QByteArray, ftBlob},
-        {QMetaType::QDate, ftDate}, {QMetaType::QTime, ftTime}, {QMetaType::QDateTime, ftDateTime}};
-    def.DataType = types.value(column.metaType().id(), ftUnknown);
-    if (def.DataType == ftInteger && IsSQLite(Database()))
-        def.DataType = ftLargeint;   // SQLite's integers are 64-bit whatever the declared type
-    if (def.DataType == ftUnknown) {
-        // Texts; very long ones are memos. A length the driver does not know stays 0.
-        def.DataType = column.length() > 8192 ? ftMemo : ftString;
-        def.Size = column.length() > 0 && column.length() <= 8192 ? column.length() : 0;
-    }
-    if (column.isReadOnly())
-        def.Attributes |= faReadonly;
-    return def;
 }
 
 void TSqlDataSet::InternalInitFieldDefs()
@@ -110,7 +98,7 @@ void TSqlDataSet::InternalInitFieldDefs()
     FieldDefs().Clear();
     const int count = m_record.count() - HiddenColumns();
     for (int i = 0; i < count; ++i) {
-        TFieldDef def = FieldDefFor(m_record.field(i));
+        TFieldDef def = Dialect().FieldDefFor(m_record.field(i));
         // Every field needs a name of its own: "ID", "ID_1", ...
         QString name = def.Name.isEmpty() ? QStringLiteral("COLUMN%1").arg(i + 1) : def.Name;
         for (int n = 1; FieldDefs().IndexOf(name) >= 0; ++n)
@@ -127,12 +115,12 @@ bool TSqlDataSet::FetchRows(int count)
     try {
         while (m_cursor && fetched < count) {
             if (!m_cursor->Fetch(Store()))
-                m_cursor.reset();   // the last row: the statement is done
+                SetSqlCursor(nullptr);   // the last row: the statement is done
             else
                 ++fetched;
         }
     } catch (...) {
-        m_cursor.reset();
+        SetSqlCursor(nullptr);
         throw;
     }
     return fetched > 0;
@@ -241,12 +229,12 @@ bool TSqlTableDataSet::GetCanModify() const
 
 QString TSqlTableDataSet::Quoted(const QString &identifier) const
 {
-    return identifier == m_rowIdColumn ? identifier : QuoteIdentifier(Database(), identifier);
+    return identifier == m_rowIdColumn ? identifier : Dialect().QuoteName(identifier);
 }
 
 QString TSqlTableDataSet::QuotedTable() const
 {
-    return QuoteIdentifier(Database(), m_tableName, QSqlDriver::TableName);
+    return Dialect().QuoteTableName(m_tableName);
 }
 
 QString TSqlTableDataSet::SelectStatement() const
@@ -262,33 +250,15 @@ QString TSqlTableDataSet::SelectStatement() const
 
 void TSqlTableDataSet::FindKey()
 {
-    m_keyColumns.clear();
-    m_rowIdColumn.clear();
     const QSqlDatabase database = Database();
-    const QSqlIndex primary = database.primaryIndex(m_tableName);
-    for (int i = 0; i < primary.count(); ++i)
-        m_keyColumns << primary.fieldName(i);
-    if (!m_keyColumns.isEmpty() || !IsSQLite(database))
-        return;
-    // Without a key, a SQLite table's rows are written by their row id,
-    // under a name no column has; views have none.
-    QSqlQuery query = Prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "
-                                             "UNION ALL SELECT type FROM sqlite_temp_master WHERE name = ?"),
-                              {m_tableName, m_tableName});
-    if (!query.exec() || !query.next() || query.value(0).toString() != QLatin1String("table"))
-        return;
-    query = Prepare(QStringLiteral("SELECT * FROM ") + QuoteIdentifier(database, m_tableName, QSqlDriver::TableName)
-                    + QStringLiteral(" LIMIT 0"));
-    if (!query.exec())
-        return;
-    const QSqlRecord columns = query.record();
-    for (const QString &name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
-        if (columns.indexOf(name) < 0) {
-            m_rowIdColumn = name;
-            m_keyColumns << name;
-            return;
-        }
-    }
+    if (Dialect().OneActiveStatement())
+        FinishPendingRows(database);
+    m_keyColumns = Dialect().KeyColumns(database, m_tableName);
+    m_rowIdColumn.clear();
+    if (m_keyColumns.isEmpty())
+        m_rowIdColumn = Dialect().RowIdColumn(database, m_tableName);
+    if (!m_rowIdColumn.isEmpty())
+        m_keyColumns << m_rowIdColumn;
 }
 
 void TSqlTableDataSet::InternalOpen()
@@ -362,7 +332,10 @@ void TSqlTableDataSet::ExecKeyed(const QString &statement, const QVariantList &r
     QSqlQuery query = Prepare(statement + QStringLiteral(" WHERE ") + where, parameters);
     if (!query.exec())
         QueryError(query);
-    if (query.numRowsAffected() == 0)
+    // a database that counts changed rows counts none for an update to the
+    // values the row has: the row is there all the same
+    QVariantList found;
+    if (query.numRowsAffected() == 0 && !(Dialect().CountsChangedRows() && ReadRow(row, found)))
         DatabaseError(RowNotFoundMessage, this);
 }
 
@@ -407,37 +380,89 @@ void TSqlTableDataSet::PostInsert(TValueRecordBuffer &buffer)
         }
     }
     QString sql;
-    if (!columns.isEmpty())
-        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    else if (IsMySQL(Database()))
-        sql = QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
-    else
-        sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+    if (!columns.isEmpty()) {
+        sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    } else {
+        QStringList all;
+        for (int c = 0; c < FieldDefs().Count(); ++c)
+            all << Quoted(m_columns.at(c));
+        sql = Dialect().EmptyInsert(table, all);
+    }
+    const QList<int> generated = GeneratedKeys(buffer.Changed);
+    if (Dialect().NewRowKey() == TSqlDialect::TNewRowKey::Returning && !generated.isEmpty()) {
+        QStringList returned;
+        for (const int column : generated)
+            returned << Quoted(m_columns.at(column));
+        sql += QStringLiteral(" RETURNING ") + returned.join(QStringLiteral(", "));
+    }
     QSqlQuery query = Prepare(sql, parameters);
     if (!query.exec())
         QueryError(query);
 
-    // The new row is read back by its key: the row id, the key values given,
-    // or the one key column the database filled in.
+    // The new row is read back by its key: the key values given, and those
+    // the database filled in as the dialect learns them.
     QVariantList keyRow = buffer.Values;
     while (keyRow.size() < m_columns.size())
         keyRow << Null();
-    bool known = true;
-    for (const QString &key : m_keyColumns) {
-        const int column = ColumnIndex(key);
-        if (key == m_rowIdColumn || (!buffer.Changed.testBit(column) && m_keyColumns.size() == 1))
-            keyRow[column] = query.lastInsertId();
-        else if (!buffer.Changed.testBit(column))
-            known = false;
-        known = known && !VarIsNullOrEmpty(keyRow.at(column));
-    }
     QVariantList row;
-    if (!known || !ReadRow(keyRow, row))
+    if (!NewRowKey(query, buffer.Changed, keyRow) || !ReadRow(keyRow, row))
         row = keyRow;
     const qint64 id = Store().Append(row);
     SetCursor(Store().Count() - 1);
     buffer.Bookmark = IntToBookmark(id);
     buffer.BookmarkFlag = bfCurrent;
+}
+
+QList<int> TSqlTableDataSet::GeneratedKeys(const QBitArray &given) const
+{
+    QList<int> generated;
+    for (const QString &key : m_keyColumns) {
+        const int column = ColumnIndex(key);
+        if (key == m_rowIdColumn || !given.testBit(column))
+            generated << column;
+    }
+    return generated;
+}
+
+bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVariantList &keyRow) const
+{
+    const QList<int> generated = GeneratedKeys(given);
+    if (!generated.isEmpty()) {
+        switch (Dialect().NewRowKey()) {
+        case TSqlDialect::TNewRowKey::Returning:
+            if (!insert.next())
+                return false;
+            for (int i = 0; i < generated.size(); ++i)
+                keyRow[generated.at(i)] = insert.value(i);
+            insert.finish();
+            break;
+        case TSqlDialect::TNewRowKey::LastInsertId:
+            if (generated.size() != 1)
+                return false;
+            keyRow[generated.first()] = insert.lastInsertId();
+            break;
+        case TSqlDialect::TNewRowKey::Query: {
+            if (generated.size() != 1)
+                return false;
+            insert.finish();
+            QSqlQuery key = Prepare(Dialect().NewRowKeyQuery());
+            if (!key.exec())
+                QueryError(key);
+            if (!key.next())
+                return false;
+            keyRow[generated.first()] = key.value(0);
+            break;
+        }
+        case TSqlDialect::TNewRowKey::None:
+            return false;
+        }
+    }
+    for (const QString &key : m_keyColumns) {
+        if (VarIsNullOrEmpty(keyRow.at(ColumnIndex(key))))
+            return false;
+    }
+    return true;
 }
 
 void TSqlTableDataSet::InternalPost()

@@ -3,24 +3,21 @@
 #include "platform/dataset/params.h"
 #include "platform/dataset/rowdataset.h"
 #include "platform/dataset/sqlcursor.h"
+#include "platform/dataset/sqldialect.h"
 
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <memory>
 
-// An identifier quoted whole the way the connection's driver quotes ("a b",
-// `a b`, [a b]), a closing quote inside it doubled.
-QString QuoteIdentifier(const QSqlDatabase &database, const QString &name,
-                        QSqlDriver::IdentifierType type = QSqlDriver::FieldName);
-
 // A dataset over the result of a statement on a Qt SQL connection. Rows are
 // fetched from the query in steps as they are needed (the first step when
 // the dataset opens, the rest as navigation or a view reaches them) and kept
 // in a compact row store. The query stays open until its last row is read.
+// What the database does its own way (names, types, cursors, keys, counts)
+// is the dialect's that the connection kind hands over; standard SQL without.
 //
 // The dataset keeps the connection's name, not the connection: the object
 // that owns the connection closes its datasets before it closes it.
@@ -35,6 +32,13 @@ public:
     QSqlDatabase Database() const;
     void SetDatabase(const QSqlDatabase &database);
     const QString &ConnectionName() const { return m_connectionName; }
+    const TSqlDialect &Dialect() const { return *m_dialect; }
+    void SetDialect(std::shared_ptr<const TSqlDialect> dialect);
+
+    // For a dialect with one active statement per connection: the datasets
+    // of that connection whose statements still have rows to give fetch them
+    // to the end, so that another statement can run.
+    static void FinishPendingRows(const QSqlDatabase &database);
 
 protected:
     // The statement that gives the rows, with "?" for its parameters, and
@@ -43,8 +47,6 @@ protected:
     virtual QVariantList SelectParameters() const { return {}; }
     // Columns at the end of the result that are no fields (a row id).
     virtual int HiddenColumns() const { return 0; }
-    // The field definition of a result column, its type mapped from the driver's.
-    virtual TFieldDef FieldDefFor(const QSqlField &column) const;
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -60,17 +62,16 @@ protected:
     // The columns of the result, hidden ones included.
     const QSqlRecord &ResultRecord() const { return m_record; }
     // A statement of this dataset's connection, prepared, its parameters bound.
-    QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const
-    {
-        return PrepareSqlQuery(Database(), statement, parameters);
-    }
+    QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const;
     // Raises EDatabaseError with the query's error.
     [[noreturn]] static void QueryError(const QSqlQuery &query) { RaiseSqlError(query.lastError()); }
 
 private:
     void ExecuteSelect();
+    void SetSqlCursor(std::unique_ptr<TSqlCursor> cursor);
 
     QString m_connectionName;
+    std::shared_ptr<const TSqlDialect> m_dialect;
     std::unique_ptr<TSqlCursor> m_cursor;
     QSqlRecord m_record;
 };
@@ -105,11 +106,12 @@ private:
 };
 
 // A whole table, editable: inserts, edits and deletes are written with
-// statements keyed by the table's primary key (or, in SQLite, by the row id
-// when the table has none), identifiers quoted the driver's way and values
+// statements keyed by the table's primary key (or by the dialect's row id
+// when the table has none), identifiers quoted the dialect's way and values
 // bound as parameters. An edit writes only the columns it changed; the row
-// is then read back, so defaults and conversions of the database show. A
-// table without a key (a view) is read-only.
+// is then read back (a new one by the key the dialect learns), so defaults
+// and conversions of the database show. A table without a key (a view) is
+// read-only.
 //
 // Filter, when Filtered, is an SQL condition on the table's columns: the
 // rows are selected WHERE (Filter). OnFilterRecord still filters on this side.
@@ -127,8 +129,8 @@ public:
     void SetTableName(const QString &name);
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly);
-    // The columns rows are written by, once open (SQLite's row id by one of
-    // its names); empty when the table cannot be written.
+    // The columns rows are written by, once open (the dialect's row id by
+    // its name); empty when the table cannot be written.
     const QStringList &KeyFields() const { return m_keyColumns; }
 
 protected:
@@ -149,6 +151,12 @@ private:
     bool ReadRow(const QVariantList &keyRow, QVariantList &row) const;
     void PostEdit(TValueRecordBuffer &buffer);
     void PostInsert(TValueRecordBuffer &buffer);
+    // The columns of the key that the database fills in when a row is
+    // inserted with the given columns (the row id always).
+    QList<int> GeneratedKeys(const QBitArray &given) const;
+    // Learns the key of the row an insert just wrote into keyRow, the
+    // dialect's way; false when a key value stays unknown.
+    bool NewRowKey(QSqlQuery &insert, const QBitArray &given, QVariantList &keyRow) const;
     QString QuotedTable() const;
     // Runs statement on the row with those values (by its key); a row that
     // is no longer there raises.
@@ -158,5 +166,5 @@ private:
     bool m_readOnly = false;
     QStringList m_columns;       // every selected column, the row id last
     QStringList m_keyColumns;
-    QString m_rowIdColumn;       // SQLite's row id, selected as the hidden last column
+    QString m_rowIdColumn;       // the dialect's row id, selected as the hidden last column
 };

@@ -16,16 +16,10 @@ public:
     const QString &Encoding() const { return m_encoding; }
     void SetEncoding(const QString &encoding) { m_encoding = encoding; }
 
-    void Assign(const TPersistent &source) override;
-
-    void ReadFromFrame(TConnectionParamsFrame *frame) override;
-    void WriteToFrame(TConnectionParamsFrame *frame) override;
     TConnectionParamsFrame *CreateFrame() override;
 
     // Opens an existing database file; a missing one is an error, not a new database.
     void Open() override;
-    void GetTableNames(QStringList &list) override;
-    void GetFieldNames(const QString &tableName, QStringList &list) override;
     void GetInfo(QStringList &lines) override;
 
     bool CanQuery() const override { return true; }
@@ -36,9 +30,6 @@ public:
     QString GetSelectSQL(const QString &tableName) const override;
     QString GetDescription() const override { return m_databaseName; }
     QString GetTypeName() const override { return QStringLiteral("SQLite"); }
-
-protected:
-    bool IsReservedWord(const QString &word) const override;
 
 private:
     QString m_databaseName;

@@ -23,6 +23,8 @@ TConnectionSQLiteFrame::TConnectionSQLiteFrame(TConnection *connection, QWidget 
     // an empty encoding means UTF-8 too
     eEncoding->setPlaceholderText(QStringLiteral("UTF8"));
     connect(btnDatabaseName, &QPushButton::clicked, this, &TConnectionSQLiteFrame::btnDatabaseNameClick);
+    BindProperty(QStringLiteral("DatabaseName"), eDatabaseName);
+    BindProperty(QStringLiteral("Encoding"), eEncoding);
 
     auto *grid = new QGridLayout(this);
     AddSectionHeading(grid, 0, QStringLiteral("Database"));

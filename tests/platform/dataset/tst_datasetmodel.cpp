@@ -4,6 +4,7 @@
 #include "platform/dataset/fields.h"
 #include "platform/dataset/memorydataset.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/dataset/sqlitedialect.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -31,6 +32,7 @@ public:
                               "INSERT INTO t SELECT i, 'row ' || i, i * 2 FROM c"));
         table = new TSqlTableDataSet;
         table->SetDatabase(m_db);
+        table->SetDialect(std::make_shared<TSQLiteDialect>());
         table->SetTableName(QStringLiteral("t"));
         table->SetPacketRecords(100);
         table->Open();

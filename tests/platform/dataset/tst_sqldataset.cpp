@@ -2,6 +2,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/dataset/sqlitedialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -48,11 +49,16 @@ public:
         QSqlDatabase::removeDatabase(QStringLiteral("datasets"));
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
     }
-    const QSqlDatabase &Db() const { return m_db; }
+    // The dataset on the connection, speaking SQLite's dialect.
+    void Bind(TSqlDataSet &dataSet) const
+    {
+        dataSet.SetDatabase(m_db);
+        dataSet.SetDialect(std::make_shared<TSQLiteDialect>());
+    }
     std::unique_ptr<TSqlTableDataSet> OpenTable(const QString &name)
     {
         auto table = std::make_unique<TSqlTableDataSet>();
-        table->SetDatabase(m_db);
+        Bind(*table);
         table->SetTableName(name);
         table->Open();
         return table;
@@ -97,7 +103,7 @@ private slots:
     {
         Database db;
         TSqlQueryDataSet q;
-        q.SetDatabase(db.Db());
+        db.Bind(q);
         q.SetSQL(QStringLiteral("SELECT id, name, salary, photo, name FROM people WHERE city = :city AND salary > :min "
                                 "AND ':not' <> :city ORDER BY id"));
         QCOMPARE(q.Params().Count(), 2);
@@ -175,7 +181,7 @@ private slots:
         QFETCH(QString, text);
         Database db;
         TSqlQueryDataSet q;
-        q.SetDatabase(db.Db());
+        db.Bind(q);
         q.SetSQL(QStringLiteral("SELECT %1 AS v FROM people").arg(expression));
         q.Open();
         QCOMPARE(int(q.Fields()[0]->DataType()), type);
@@ -186,7 +192,7 @@ private slots:
     {
         Database db;
         TSqlQueryDataSet q;
-        q.SetDatabase(db.Db());
+        db.Bind(q);
         q.SetPacketRecords(10);
         q.SetSQL(QStringLiteral("SELECT id FROM people ORDER BY id"));
         q.Open();
@@ -216,7 +222,7 @@ private slots:
         QFETCH(QString, error);
         Database db;
         TSqlQueryDataSet q;
-        q.SetDatabase(db.Db());
+        db.Bind(q);
         q.SetSQL(sql);
         QCOMPARE(ErrorOf([&] { q.Open(); }), error);
         QVERIFY(!q.Active());
@@ -247,7 +253,7 @@ private slots:
     {
         Database db;
         TSqlQueryDataSet q;
-        q.SetDatabase(db.Db());
+        db.Bind(q);
         q.SetSQL(QStringLiteral("UPDATE people SET city = :city WHERE salary < :max"));
         q.ParamByName(QStringLiteral("city"))->SetAsString(QStringLiteral("x'); DROP TABLE people; --"));
         q.ParamByName(QStringLiteral("max"))->SetAsInteger(35);
@@ -282,7 +288,7 @@ private slots:
         QFETCH(QStringList, expected);
         Database db;
         TSqlTableDataSet t;
-        t.SetDatabase(db.Db());
+        db.Bind(t);
         t.SetTableName(table);
         t.Open();
         QCOMPARE(t.KeyFields(), key);
@@ -371,7 +377,7 @@ private slots:
     {
         Database db;
         TSqlTableDataSet t;
-        t.SetDatabase(db.Db());
+        db.Bind(t);
         t.SetTableName(QStringLiteral("people"));
         t.SetFilter(QStringLiteral("city = 'Bergen' AND salary > 100"));
         t.SetFiltered(true);

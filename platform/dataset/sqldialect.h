@@ -1,0 +1,143 @@
+#pragma once
+
+#include "platform/dataset/fielddefs.h"
+#include "platform/dataset/sqlcursor.h"
+
+#include <QSqlDatabase>
+#include <QSqlField>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+
+// Everything that differs between the SQL of one kind of database and
+// another's, in one object: a connection kind owns its dialect and hands it
+// to the datasets it creates, and nothing else in the data layer asks which
+// database or driver it speaks to. The base is standard SQL over any Qt SQL
+// driver; a kind derives its own dialect and overrides what its database does
+// otherwise (platform/dataset/sqlitedialect.h is SQLite's).
+//
+// A dialect holds no connection and no state: every operation that needs the
+// database is given it, and one dialect object may serve many connections.
+// Errors are raised with RaiseSqlError (EDatabaseError, the database's text).
+//
+// What a kind's dialect decides:
+//
+// - Names. QuoteName leaves a plain name as it is and quotes any other; a
+//   kind sets its quote characters (" " by default; ` ` for MySQL; [ ] for
+//   SQL Server), its reserved words, and whether its database folds unquoted
+//   names (Firebird and Oracle to capitals, so a name with small letters
+//   must be quoted there). QuoteTableName quotes a table's name as a whole by
+//   default; a database whose table names have schema parts ("dbo.T") quotes
+//   each part ([dbo].[T]).
+// - The empty insert: a row of nothing but defaults ("INSERT INTO t DEFAULT
+//   VALUES"; MySQL: "INSERT INTO t () VALUES ()"; Oracle has neither and sets
+//   one column to DEFAULT).
+// - How the key of a row just inserted is learned, so that it can be read
+//   back with its defaults: RETURNING in the insert (SQLite, Firebird), the
+//   driver's last insert id (MySQL's LAST_INSERT_ID), a query run right after
+//   the insert on the same connection (SQL Server's "SELECT SCOPE_IDENTITY()"),
+//   or not at all (the row then shows what was written).
+// - What the count of an UPDATE means: the rows it matched (most databases)
+//   or only the rows it changed (MySQL, unless the kind connects with
+//   CLIENT_FOUND_ROWS). With a changed-rows count, an UPDATE that affects no
+//   row is checked with a SELECT before it is reported as a lost row, so that
+//   retyping a cell's own value is no error.
+// - Types: the field definition of a result column, from what the driver
+//   reports.
+// - Running statements: the cursor a SELECT's rows are read through (the
+//   base reads a forward-only QSqlQuery; a dialect can read its database's own
+//   statements), the check that a text holds one statement, and whether a
+//   connection can have only one statement with rows pending (FreeTDS): then
+//   the rows of a partly read result are fetched to the end before another
+//   statement runs on that connection.
+// - The catalogue: the names of the tables and of a table's columns, its key
+//   columns, and for a table without a key, a row id that identifies its rows.
+//
+// Rows are read through the cursor one at a time, and the datasets fetch them
+// in steps as they are needed, so a reader may stop between any two rows: a
+// time-bounded step with a progress report, or Esc, stops there and goes on
+// later with the same cursor. An open that takes long is the cursor's
+// creation (OpenCursor), which a kind may start on its own terms.
+class TSqlDialect
+{
+public:
+    virtual ~TSqlDialect();
+
+    // --- names ---
+
+    // The characters that open and close a quoted name.
+    virtual QChar OpenQuote() const { return QLatin1Char('"'); }
+    virtual QChar CloseQuote() const { return QLatin1Char('"'); }
+    // A word the SQL reserves, which must be quoted when it is a name. The
+    // base knows the reserved words of standard SQL that most databases share.
+    virtual bool IsReservedWord(const QString &word) const;
+    // How the database reads an unquoted name: as written, or folded to
+    // capitals or small letters (a name not already in that form is quoted).
+    enum class TNameCase { AsWritten, Upper, Lower };
+    virtual TNameCase UnquotedCase() const { return TNameCase::AsWritten; }
+    // The name quoted whole, a closing quote inside it doubled.
+    QString QuoteIdentifier(const QString &name) const;
+    // The name as it goes into a statement: as it is when it is a plain
+    // identifier the database reads as written, quoted otherwise.
+    QString QuoteName(const QString &name) const;
+    // A table's name as it goes into a statement; the base takes it whole.
+    virtual QString QuoteTableName(const QString &name) const { return QuoteName(name); }
+
+    // --- statements ---
+
+    // The statement that inserts a row of defaults only into table (quoted);
+    // columns are the table's columns (quoted), for databases that need one.
+    virtual QString EmptyInsert(const QString &table, const QStringList &columns) const;
+
+    // --- rows just inserted ---
+
+    enum class TNewRowKey {
+        None,           // not learned: the row shows what was written
+        Returning,      // the INSERT ends with RETURNING and the key columns
+        LastInsertId,   // the driver's last insert id (one generated key column)
+        Query           // NewRowKeyQuery, run right after the insert (one generated key column)
+    };
+    virtual TNewRowKey NewRowKey() const { return TNewRowKey::None; }
+    // For TNewRowKey::Query: the statement whose first value is the key just generated.
+    virtual QString NewRowKeyQuery() const { return QString(); }
+
+    // --- row counts ---
+
+    // True when an UPDATE counts only the rows whose values it changed.
+    virtual bool CountsChangedRows() const { return false; }
+
+    // --- types ---
+
+    // The field definition of a result column, its type mapped from the driver's.
+    virtual TFieldDef FieldDefFor(const QSqlField &column) const;
+
+    // --- running statements ---
+
+    // A cursor over the rows of statement (with "?" for parameters), its first
+    // row not yet read. Raises with the database's message, and when the
+    // statement returns no rows.
+    virtual std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
+                                                   const QVariantList &parameters) const;
+    // The statement a text holds, for a database that would run the first of
+    // several and drop the rest without a word (raises then); the base gives
+    // the text as it is, since its drivers refuse such texts themselves.
+    virtual QString OneStatement(const QSqlDatabase &database, const QString &statement) const;
+    // True when a connection can have only one statement with rows pending.
+    virtual bool OneActiveStatement() const { return false; }
+
+    // --- the catalogue ---
+
+    virtual QStringList TableNames(const QSqlDatabase &database) const;
+    virtual QStringList FieldNames(const QSqlDatabase &database, const QString &table) const;
+    // The columns of the table's primary key, in order; empty when it has none.
+    virtual QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const;
+    // For a table without a key: a name under which a SELECT gives a value that
+    // identifies each row (and that no column of the table has); empty when
+    // the database has none or the name is no table (a view).
+    virtual QString RowIdColumn(const QSqlDatabase &database, const QString &table) const { return QString(); }
+};
+
+// The dialect of datasets that were given none: standard SQL.
+std::shared_ptr<const TSqlDialect> StandardSqlDialect();
