@@ -3,11 +3,16 @@
 #include "data/kinds/sqlite/connectionsqliteframe.h"
 #include "foundation/dfmutils.h"
 #include "platform/dataset/memorydataset.h"
+#include "foundation/scrambler/tokens.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/dataset/sqlitedialect.h"
 #include "platform/widgets/modal.h"
+#include "support/errormessage.h"
 
 #include <QtSql>
 #include <QtTest>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 
 #include <memory>
@@ -62,6 +67,113 @@ std::unique_ptr<TConnectionSQLite> openSQLite(const QString &path)
     connection->Open();
     return connection;
 }
+
+// A server kind's parameters in a frame of bound controls.
+class TServerFrame : public TConnectionParamsFrame
+{
+    Q_OBJECT
+public:
+    explicit TServerFrame(TConnection *connection)
+        : TConnectionParamsFrame(connection)
+        , eHost(new QLineEdit(this))
+        , ePort(new QLineEdit(this))
+        , ePassword(new QLineEdit(this))
+        , cbSavePassword(new QCheckBox(this))
+        , eAuthentication(new QComboBox(this))
+        , eDatabase(new QComboBox(this))
+    {
+        eAuthentication->addItems({QStringLiteral("Windows Authentication"), QStringLiteral("SQL Server Authentication")});
+        eDatabase->setEditable(true);
+        BindProperty(QStringLiteral("Host"), eHost);
+        BindProperty(QStringLiteral("Port"), ePort);
+        BindProperty(QStringLiteral("Password"), ePassword, vfEncoded);
+        BindProperty(QStringLiteral("SavePassword"), cbSavePassword);
+        BindProperty(QStringLiteral("Authentication"), eAuthentication);
+        BindProperty(QStringLiteral("DatabaseName"), eDatabase);
+    }
+    QLineEdit *eHost;
+    QLineEdit *ePort;
+    QLineEdit *ePassword;
+    QCheckBox *cbSavePassword;
+    QComboBox *eAuthentication;
+    QComboBox *eDatabase;
+};
+
+// A table dataset of a kind's own.
+class TKindTable : public TSqlTableDataSet
+{
+    Q_OBJECT
+public:
+    using TSqlTableDataSet::TSqlTableDataSet;
+};
+
+// A kind with a server's parameters, over a SQLite file or over a driver of
+// its own, whose tables are datasets of its own.
+class TServerKind : public TSqlConnection
+{
+    Q_OBJECT
+    PUBLISHED_PROPERTIES
+public:
+    explicit TServerKind(QObject *parent = nullptr)
+        : TSqlConnection(QStringLiteral("QSQLITE"), std::make_shared<TSQLiteDialect>(), parent)
+    {
+    }
+    explicit TServerKind(QSqlDriver *driver) : TSqlConnection(driver, std::make_shared<TSQLiteDialect>()) {}
+
+    QString m_host;
+    int m_port = 3306;
+    QString m_password;
+    bool m_savePassword = false;
+    int m_authentication = 1;
+    QString m_databaseName;
+
+    TConnectionParamsFrame *CreateFrame() override { return new TServerFrame(this); }
+    void Open() override
+    {
+        Database().setDatabaseName(m_databaseName);
+        Connect();
+    }
+    void GetInfo(QStringList &) override {}
+    bool CanQuery() const override { return true; }
+    bool CanOpenTable() const override { return true; }
+    bool CanFilterTable() const override { return true; }
+    bool CanTransact() const override { return true; }
+    QString GetDescription() const override { return m_host; }
+    QString GetTypeName() const override { return QStringLiteral("Server"); }
+
+protected:
+    TSqlTableDataSet *NewTableDataSet(QObject *owner) override { return new TKindTable(owner); }
+};
+
+const PropertyList &TServerKind::properties()
+{
+    using T = TServerKind;
+    static const PropertyList list = Published<T>(TConnection::properties())
+        .string("Host", &T::m_host, &T::m_host)
+        .string("Password", &T::m_password, &T::m_password)
+        .storedWhen(&T::m_savePassword)
+        .boolean("SavePassword", &T::m_savePassword, &T::m_savePassword)
+        .integer("Port", &T::m_port, &T::m_port, 3306)
+        .enumeration("Authentication", &T::m_authentication, &T::m_authentication,
+                     {QStringLiteral("auWindows"), QStringLiteral("auServer")})
+        .string("DatabaseName", &T::m_databaseName, &T::m_databaseName);
+    return list;
+}
+
+// A driver that stands for a client library that is not there.
+class TMissingClientDriver : public QSqlDriver
+{
+public:
+    bool hasFeature(DriverFeature) const override { return false; }
+    bool open(const QString &, const QString &, const QString &, const QString &, int, const QString &) override
+    {
+        setLastError(QSqlError(QStringLiteral("The client library libclient.so.21 was not found"), QString(),
+                               QSqlError::ConnectionError));
+        return false;
+    }
+    void close() override {}
+    QSqlResult *createResult() const override { return nullptr; }
+};
 
 } // namespace
 
@@ -310,6 +422,109 @@ private slots:
         c.SetDatabaseName(QStringLiteral("/other.db"));
         c.WriteToFrame(frame.get());
         QCOMPARE(own->eDatabaseName->text(), QStringLiteral("/other.db"));
+    }
+
+    // The frame's controls move to the properties they are bound to and
+    // back: numbers as their text, the password shown plain and kept encoded,
+    // a check box, a list's choice, an editable list's text.
+    void boundFrameControls()
+    {
+        TServerKind kind;
+        kind.m_host = QStringLiteral("db1");
+        kind.m_password = EncodeToken(QStringLiteral("s3cret"));
+        kind.m_savePassword = true;
+        std::unique_ptr<TConnectionParamsFrame> created(kind.CreateFrame());
+        auto *frame = static_cast<TServerFrame *>(created.get());
+        kind.WriteToFrame(frame);
+        QCOMPARE(frame->eHost->text(), QStringLiteral("db1"));
+        QCOMPARE(frame->ePort->text(), QStringLiteral("3306"));
+        QCOMPARE(frame->ePassword->text(), QStringLiteral("s3cret"));
+        QVERIFY(frame->cbSavePassword->isChecked());
+        QCOMPARE(frame->eAuthentication->currentIndex(), 1);
+
+        frame->ePort->setText(QStringLiteral(" 3307"));
+        frame->ePassword->setText(QStringLiteral("n\u00e9w"));
+        frame->cbSavePassword->setChecked(false);
+        frame->eAuthentication->setCurrentIndex(0);
+        frame->eDatabase->setCurrentText(QStringLiteral("/data/shop.db"));
+        kind.ReadFromFrame(frame);
+        QCOMPARE(kind.m_port, 3307);
+        QCOMPARE(DecodeToken(kind.m_password), QStringLiteral("n\u00e9w"));
+        QVERIFY(!kind.m_savePassword);
+        QCOMPARE(kind.m_authentication, 0);
+        QCOMPARE(kind.m_databaseName, QStringLiteral("/data/shop.db"));
+    }
+
+    void portThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("letters") << "33o6";
+        QTest::newRow("too large") << "99999999999";
+    }
+    void portThatIsNoNumber()
+    {
+        QFETCH(QString, text);
+        TServerKind kind;
+        std::unique_ptr<TConnectionParamsFrame> created(kind.CreateFrame());
+        auto *frame = static_cast<TServerFrame *>(created.get());
+        frame->ePort->setText(text);
+        QCOMPARE(ErrorOf([&] { kind.ReadFromFrame(frame); }), QStringLiteral("'%1' is not a valid integer value").arg(text));
+        QCOMPARE(kind.m_port, 3306);
+    }
+
+    // Assign copies every published property, Coded among them; another kind is refused.
+    void assignCopiesThePublishedProperties()
+    {
+        TServerKind kind;
+        kind.SetCoded(true);
+        kind.m_host = QStringLiteral("db1");
+        kind.m_port = 3307;
+        kind.m_password = EncodeToken(QStringLiteral("pw"));
+        kind.m_authentication = 0;
+        kind.m_databaseName = QStringLiteral("shop");
+        TServerKind copy;
+        copy.Assign(kind);
+        QVERIFY(copy.Coded());
+        QCOMPARE(copy.m_host, kind.m_host);
+        QCOMPARE(copy.m_port, 3307);
+        QCOMPARE(copy.m_password, kind.m_password);
+        QCOMPARE(copy.m_authentication, 0);
+        QCOMPARE(copy.m_databaseName, kind.m_databaseName);
+        TConnectionSQLite other;
+        QCOMPARE(ErrorOf([&] { copy.Assign(other); }), QStringLiteral("Cannot assign a TConnectionSQLite to a TServerKind"));
+    }
+
+    // A kind's own datasets come out of CreateTable, bound to its connection
+    // and dialect; the import writes through them.
+    void kindsMakeTheirOwnDatasets()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE \"order\" (id INTEGER PRIMARY KEY, name TEXT)")});
+        TServerKind kind;
+        kind.m_databaseName = path;
+        kind.Open();
+        std::unique_ptr<TDataSet> table(kind.CreateTable(nullptr, QStringLiteral("order")));
+        QVERIFY(qobject_cast<TKindTable *>(table.get()));
+        table->Open();
+        table->AppendRecord({1, QStringLiteral("first")});
+        TMemoryDataSet source;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.FieldDefs().Add(QStringLiteral("name"), ftString, 10);
+        source.Open();
+        source.AppendRecord({2, QStringLiteral("second")});
+        source.First();
+        QCOMPARE(kind.ImportData(source, QStringLiteral("order"), QStringLiteral("id,name"), QString(), QString()), 1);
+        QCOMPARE(db.rows(QStringLiteral("select name from \"order\" order by id")), (QStringList{"first", "second"}));
+    }
+
+    // A kind over a driver of its own: without its client library, Open says so.
+    void kindOverADriverOfItsOwn()
+    {
+        TServerKind kind(new TMissingClientDriver);
+        QCOMPARE(ErrorOf([&] { kind.Open(); }), QStringLiteral("The client library libclient.so.21 was not found"));
+        QVERIFY(!kind.GetConnected());
     }
 
     void reopenWithFilterAndLookup()

@@ -1,59 +1,33 @@
 #include "support/errormessage.h"
+#include "support/sqlitefile.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/sqldataset.h"
 #include "platform/dataset/sqlitedialect.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-// A SQLite file with a few tables, and two connections to it: the one the
-// datasets use and a second one that checks what reached the file.
-class Database
+// A SQLite file with a few tables.
+class Database : public SQLiteFile
 {
 public:
     Database()
+        : SQLiteFile({QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+                                     "city TEXT DEFAULT 'Oslo', salary REAL, photo BLOB)"),
+                      QStringLiteral("CREATE TABLE nokey (a TEXT, b INTEGER)"),
+                      QStringLiteral("CREATE TABLE pair (k1 TEXT, k2 INTEGER, v TEXT, PRIMARY KEY (k1, k2)) WITHOUT ROWID"),
+                      QStringLiteral("CREATE TABLE \"odd \"\"name\"\"\" (\"select\" TEXT, rowid TEXT)"),
+                      QStringLiteral("CREATE VIEW rich AS SELECT name, salary FROM people WHERE salary > 150"),
+                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
+                                     "INSERT INTO people (name, city, salary) "
+                                     "SELECT 'P' || i, CASE i % 2 WHEN 1 THEN 'Oslo' ELSE 'Bergen' END, i * 10 FROM n"),
+                      QStringLiteral("INSERT INTO nokey VALUES ('x', 1), ('x', 1), ('y', 2)"),
+                      QStringLiteral("INSERT INTO pair VALUES ('a', 1, 'one'), ('a', 2, 'two')"),
+                      QStringLiteral("INSERT INTO \"odd \"\"name\"\"\" VALUES ('s', 'r')")})
     {
-        const QString path = m_dir.filePath(QStringLiteral("test.db"));
-        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("datasets"));
-        m_db.setDatabaseName(path);
-        m_db.open();
-        m_check = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        m_check.setDatabaseName(path);
-        m_check.open();
-        Exec(QStringLiteral("BEGIN"));
-        Exec(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT NOT NULL, city TEXT DEFAULT 'Oslo', "
-                            "salary REAL, photo BLOB)"));
-        Exec(QStringLiteral("CREATE TABLE nokey (a TEXT, b INTEGER)"));
-        Exec(QStringLiteral("CREATE TABLE pair (k1 TEXT, k2 INTEGER, v TEXT, PRIMARY KEY (k1, k2)) WITHOUT ROWID"));
-        Exec(QStringLiteral("CREATE TABLE \"odd \"\"name\"\"\" (\"select\" TEXT, rowid TEXT)"));
-        Exec(QStringLiteral("CREATE VIEW rich AS SELECT name, salary FROM people WHERE salary > 150"));
-        for (int i = 1; i <= 25; ++i)
-            Exec(QStringLiteral("INSERT INTO people (name, city, salary) VALUES ('P%1', '%2', %3)")
-                     .arg(i).arg(i % 2 ? QStringLiteral("Oslo") : QStringLiteral("Bergen")).arg(i * 10));
-        Exec(QStringLiteral("INSERT INTO nokey VALUES ('x', 1), ('x', 1), ('y', 2)"));
-        Exec(QStringLiteral("INSERT INTO pair VALUES ('a', 1, 'one'), ('a', 2, 'two')"));
-        Exec(QStringLiteral("INSERT INTO \"odd \"\"name\"\"\" VALUES ('s', 'r')"));
-        Exec(QStringLiteral("COMMIT"));
-    }
-    ~Database()
-    {
-        m_db.close();
-        m_check.close();
-        m_db = QSqlDatabase();
-        m_check = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("datasets"));
-        QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    }
-    // The dataset on the connection, speaking SQLite's dialect.
-    void Bind(TSqlDataSet &dataSet) const
-    {
-        dataSet.SetDatabase(m_db);
-        dataSet.SetDialect(std::make_shared<TSQLiteDialect>());
     }
     std::unique_ptr<TSqlTableDataSet> OpenTable(const QString &name)
     {
@@ -63,31 +37,6 @@ public:
         table->Open();
         return table;
     }
-    void Exec(const QString &sql)
-    {
-        QSqlQuery q(m_check);
-        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-    }
-    // What the file holds, as seen from the second connection: one text per row, values joined by "|".
-    QStringList Rows(const QString &sql)
-    {
-        QStringList rows;
-        QSqlQuery q(m_check);
-        if (!q.exec(sql))
-            return {q.lastError().text()};
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QSqlDatabase m_db;
-    QSqlDatabase m_check;
 };
 
 } // namespace

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TSqlDataSet;
+class TSqlDialect;
+
+// A SQLite file in a folder of its own, with two connections to it: the one
+// the datasets use, and a second one that sets the file up and checks what
+// reached it.
+class SQLiteFile
+{
+public:
+    // The file after statements ran on it, in one transaction.
+    explicit SQLiteFile(const QStringList &statements = {});
+    ~SQLiteFile();
+    SQLiteFile(const SQLiteFile &) = delete;
+    SQLiteFile &operator=(const SQLiteFile &) = delete;
+
+    // The dataset on the first connection, speaking dialect (SQLite's when none is given).
+    void Bind(TSqlDataSet &dataSet, std::shared_ptr<const TSqlDialect> dialect = {}) const;
+    // Runs a statement on the second connection; a failure fails the test.
+    void Exec(const QString &sql);
+    // What the file holds, as the second connection sees it: one text per
+    // row, values joined by "|", NULL for null; the error's text when the
+    // statement fails.
+    QStringList Rows(const QString &sql);
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QSqlDatabase m_check;
+};
