@@ -11,6 +11,7 @@
 // Exits non-zero when a target is missed (the full fetch is compared with
 // the scan by CPU time, which a busy machine disturbs less than the clock).
 
+#include "benchtable.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/datasetmodel.h"
@@ -18,69 +19,16 @@
 #include "platform/dataset/sqldataset.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <memory>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 
 namespace {
 
 constexpr int screenRows = 100;
-
-void Check(int rc, sqlite3 *db)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        qFatal("sqlite: %s", sqlite3_errmsg(db));
-}
-
-// About 130 bytes a row: integers, texts, a float, a date and a time as text.
-void MakeFile(const QString &fileName, int rowCount)
-{
-    sqlite3 *db = nullptr;
-    Check(sqlite3_open(qPrintable(fileName), &db), db);
-    Check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                           "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
-                           " day TEXT, at TEXT, paid INTEGER, code TEXT, note TEXT)",
-                       nullptr, nullptr, nullptr),
-          db);
-    sqlite3_stmt *insert = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr), db);
-    const char *cities[] = {"Berlin", "Lisbon", "Oslo", "Rome", "Vienna", "Zagreb"};
-    quint32 seed = 42;
-    const auto next = [&seed](quint32 bound) {
-        seed = seed * 1664525u + 1013904223u;
-        return (seed >> 8) % bound;
-    };
-    for (int i = 1; i <= rowCount; ++i) {
-        const QByteArray name = "Customer " + QByteArray::number(next(100000));
-        const QByteArray day = QByteArray::number(1990 + next(30)) + "-0" + QByteArray::number(1 + next(9)) + "-1"
-            + QByteArray::number(next(10));
-        const QByteArray at = QByteArray::number(10 + next(14)) + ":" + QByteArray::number(10 + next(50)) + ":00";
-        const QByteArray code = "C" + QByteArray::number(next(1000000));
-        const QByteArray note = "a note of some length for row " + QByteArray::number(i);
-        sqlite3_bind_int64(insert, 1, i);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, cities[next(6)], -1, SQLITE_STATIC);
-        sqlite3_bind_int64(insert, 4, next(1000));
-        sqlite3_bind_double(insert, 5, next(100000) / 100.0);
-        sqlite3_bind_text(insert, 6, day.constData(), int(day.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 7, at.constData(), int(at.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 8, next(2));
-        sqlite3_bind_text(insert, 9, code.constData(), int(code.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 10, note.constData(), int(note.size()), SQLITE_TRANSIENT);
-        Check(sqlite3_step(insert), db);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-}
 
 // --- the children ---
 
@@ -137,12 +85,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_sqlitegrid: --records needs at least %d\n", screenRows);
         return 2;
     }
-    const QString fileName = QDir::temp().filePath(QStringLiteral("bench_sqlitegrid_%1.db").arg(rowCount));
-    if (!QFileInfo::exists(fileName)) {
-        std::printf("making %s ...\n", qPrintable(fileName));
-        std::fflush(stdout);
-        MakeFile(fileName, rowCount);
-    }
+    const QString fileName = BenchTable(rowCount);
     const double fileMiB = QFileInfo(fileName).size() / 1048576.0;
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QByteArray file = fileName.toLocal8Bit();

@@ -50,12 +50,17 @@ void TDBGridEhExport::WriteToStream(QIODevice &stream)
         DatabaseError(DbMessages::DataSetClosed);
     m_stream = &stream;
     m_buffer.clear();
+    m_buffer.reserve(2 * flushSize);
     const auto forget = qScopeGuard([this] {
         m_stream = nullptr;
         m_buffer.clear();
     });
     const ControlsDisabled quiet(*dataSet);
     const QList<TColumnEh> columns = ExportedColumns(*DBGridEh);
+    // a cell takes its look from its column
+    m_cellParams.clear();
+    for (const TColumnEh &column : columns)
+        m_cellParams << TColCellParamsEh{QString(), column.Alignment, column.Font, column.Color};
     StartRun(columns);
     WriteHeader();
     if (TitlesShown())
@@ -82,13 +87,10 @@ void TDBGridEhExport::WriteRecords(const QList<TColumnEh> &columns)
 
 void TDBGridEhExport::WriteDataRow(const QList<TColumnEh> &columns)
 {
-    TColCellParamsEh params;
-    for (const TColumnEh &column : columns) {
-        params.Text = column.Field->DisplayText();
-        params.Alignment = column.Alignment;
-        params.Font = column.Font;
-        params.Background = column.Color;
-        WriteCell(column, params);
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        TColCellParamsEh &params = m_cellParams[i];
+        params.Text = columns.at(i).Field->DisplayText();
+        WriteCell(columns.at(i), params);
     }
 }
 
@@ -135,7 +137,10 @@ int TDBGridEhExport::PointSize(const QFont &font)
 
 void TDBGridEhExport::WriteUtf8(QStringView text)
 {
-    m_buffer.append(text.toUtf8());
+    const qsizetype used = m_buffer.size();
+    m_buffer.resize(used + m_utf8.requiredSpace(text.size()));
+    char *end = m_utf8.appendToBuffer(m_buffer.data() + used, text);
+    m_buffer.resize(end - m_buffer.constData());
     FlushIfFull();
 }
 
@@ -145,7 +150,7 @@ void TDBGridEhExport::Flush()
         return;
     if (m_stream->write(m_buffer) != m_buffer.size())
         throw EStreamError(QStringLiteral("Cannot write the export: %1").arg(m_stream->errorString()));
-    m_buffer.clear();
+    m_buffer.resize(0);   // keeps its memory for the next part
 }
 
 // --- tab-separated text ---
@@ -228,6 +233,7 @@ void TDBGridEhExportAsCSV::StartRun(const QList<TColumnEh> &columns)
 {
     if (Separator == QLatin1Char('"') || Separator == QLatin1Char('\r') || Separator == QLatin1Char('\n'))
         throw Exception(QStringLiteral("A double quote or a line break cannot separate the values."));
+    m_separator = QString(Separator).toUtf8();
     TDBGridEhExportAsText::StartRun(columns);
 }
 
@@ -236,7 +242,7 @@ void TDBGridEhExportAsCSV::WriteCellSeparator()
     if (m_firstCell)
         m_firstCell = false;
     else
-        WriteUtf8(QStringView(&Separator, 1));
+        Write(m_separator);
 }
 
 void TDBGridEhExportAsCSV::WriteValue(const QString &text)

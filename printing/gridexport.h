@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 
 class QIODevice;
 class TDBGridEh;
@@ -86,27 +87,27 @@ protected:
     // 0-based number of the record being written.
     qint64 RecordNo() const { return m_recordNo; }
 
-    // Output, buffered; Flush hands it to the stream.
+    // Output, buffered, into the run's stream.
     void Write(const QByteArray &bytes) { m_buffer.append(bytes); FlushIfFull(); }
     void Write(const char *text) { m_buffer.append(text); FlushIfFull(); }
     void Write(char c) { m_buffer.append(c); FlushIfFull(); }
     void WriteUtf8(QStringView text);
     void WriteLine(const QByteArray &bytes) { Write(bytes); Write("\r\n"); }
-    void Flush();
-    // Where the hooks write to; the RTF writer sends its rows elsewhere for a while.
-    QIODevice *Stream() const { return m_stream; }
-    void SetStream(QIODevice *stream) { m_stream = stream; }
 
 private:
+    static constexpr qsizetype flushSize = 1 << 16;
     void FlushIfFull()
     {
-        if (m_buffer.size() >= 1 << 16)
+        if (m_buffer.size() >= flushSize)
             Flush();
     }
+    void Flush();
     void WriteRecords(const QList<TColumnEh> &columns);
 
     QIODevice *m_stream = nullptr;
     QByteArray m_buffer;
+    QStringEncoder m_utf8{QStringEncoder::Utf8};
+    QList<TColCellParamsEh> m_cellParams;
     qint64 m_recordNo = -1;
 };
 
@@ -143,4 +144,7 @@ protected:
     void StartRun(const QList<TColumnEh> &columns) override;
     void WriteCellSeparator() override;
     void WriteValue(const QString &text) override;
+
+private:
+    QByteArray m_separator;
 };
