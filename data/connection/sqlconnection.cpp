@@ -119,24 +119,15 @@ void TSqlConnection::GetParams(const QString &sql, TTarvelParams &list)
     }
 }
 
+int TSqlConnection::ExecuteStatement(const QString &sql, const TTarvelParams &params)
+{
+    std::unique_ptr<TDataSet> query(CreateQuery(nullptr, sql, params));
+    return static_cast<TSqlQueryDataSet &>(*query).ExecSQL();
+}
+
 int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
 {
-    EnsureConnected();
-    BeforeStatement();
-    const TParsedSQL parsed = ParseSQLParams(sql);
-    const QString statement = Dialect().OneStatement(Database(), parsed.SQL);
-    QSqlQuery query(Database());
-    if (!query.prepare(statement))
-        RaiseSqlError(query.lastError());
-    for (int i = 0; i < parsed.Names.size(); ++i) {
-        QVariant value = QVariant();
-        for (const TTarvelParam &param : params)
-            if (param.Name.compare(parsed.Names.at(i), Qt::CaseInsensitive) == 0)
-                value = param.Value;
-        query.bindValue(i, value);
-    }
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
+    ExecuteStatement(sql, params);
     return -1;
 }
 

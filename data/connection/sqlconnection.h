@@ -77,6 +77,10 @@ protected:
     // Before a statement of the connection's own: a dialect with one active
     // statement has the rows of partly read results fetched first.
     void BeforeStatement();
+    // Executes a statement through a query dataset of the kind, its
+    // parameters bound by name; the rows the driver says it affected, -1
+    // when it does not tell.
+    int ExecuteStatement(const QString &sql, const TTarvelParams &params);
     // Runs a statement that returns rows and gives the first column of each.
     QStringList ColumnValues(const QString &sql);
 

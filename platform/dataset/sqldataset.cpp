@@ -197,7 +197,7 @@ QVariantList TSqlQueryDataSet::SelectParameters() const
 
 int TSqlQueryDataSet::ExecSQL()
 {
-    QSqlQuery query = Prepare(m_parsed.SQL, SelectParameters());
+    QSqlQuery query = Prepare(Dialect().OneStatement(Database(), m_parsed.SQL), SelectParameters());
     if (!query.exec())
         QueryError(query);
     return query.numRowsAffected();

@@ -90,8 +90,9 @@ public:
     TParams &Params() { return m_params; }
     const TParams &Params() const { return m_params; }
     TParam *ParamByName(const QString &name) const { return m_params.ParamByName(name); }
-    // Runs a statement that returns no rows; returns the rows it affected,
-    // -1 when the driver does not tell.
+    // Runs a statement that returns no rows (one statement: a text of
+    // several is refused where the database would drop the rest); returns
+    // the rows it affected, -1 when the driver does not tell.
     int ExecSQL();
 
 protected:

@@ -209,6 +209,10 @@ private slots:
         QCOMPARE(q.ExecSQL(), 3);
         QCOMPARE(db.Rows(QStringLiteral("SELECT DISTINCT city FROM people WHERE salary < 35")),
                  QStringList{"x'); DROP TABLE people; --"});
+        // SQLite would run the first statement alone
+        q.SetSQL(QStringLiteral("DELETE FROM nokey; DELETE FROM people"));
+        QVERIFY(ErrorOf([&] { q.ExecSQL(); }).startsWith(QStringLiteral("The text holds more than one statement")));
+        QCOMPARE(db.Rows(QStringLiteral("SELECT count(*) FROM nokey")), QStringList{"3"});
     }
 
     // Each table gets its second row edited, its first deleted and a row
