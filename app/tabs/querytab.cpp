@@ -172,6 +172,15 @@ void TQueryFrame::SynCompletionProposal1Execute()
                         items.join(QLatin1Char('\n')).toUtf8().constData());
 }
 
+QString TQueryFrame::SelectedSQL() const
+{
+    // Scintilla itself, not QsciScintilla's remembered flag: typing over a
+    // selection empties it without telling QsciScintilla.
+    if (eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
+        return {};
+    return eSQL->selectedText();
+}
+
 bool TQueryFrame::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == eSQL && event->type() == QEvent::KeyPress) {
@@ -278,6 +287,13 @@ void TQueryTab::ReportError(const Exception &error)
     frame->AddMessage(QStringLiteral("Error: ") + error.message());
 }
 
+void TQueryTab::ReportNothingToRun(const QString &source)
+{
+    TDatasetFrame *frame = DatasetFrame();
+    frame->PageControl1->setCurrentWidget(frame->tabMessages);
+    frame->AddMessage(QStringLiteral("Nothing to run: %1 holds no statement.").arg(source));
+}
+
 void TQueryTab::Execute(bool atLoad)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -291,7 +307,12 @@ void TQueryTab::Execute(bool atLoad)
         const QString text = SQLText();
         if (text.trimmed().isEmpty())
             return;
-        const QStringList statements = SplitStatements(frame->eSQL->hasSelectedText() ? frame->eSQL->selectedText() : text);
+        const QString selected = frame->SelectedSQL();
+        const QStringList statements = SplitStatements(selected.isEmpty() ? text : selected);
+        if (statements.isEmpty()) {
+            ReportNothingToRun(selected.isEmpty() ? QStringLiteral("the text") : QStringLiteral("the selection"));
+            return;
+        }
         TTarvelParams params;
         for (const QString &statement : statements)
             CollectParams(Connection(), statement, params);

@@ -23,6 +23,8 @@ public:
     QStringList CompletionItems() const;
     // Opens the completion list at the caret, when it has items.
     void SynCompletionProposal1Execute();
+    // The selected text; empty when nothing is selected.
+    QString SelectedSQL() const;
 
     QsciScintilla *eSQL;
     QsciLexerSQL *SynSQLSyn1;
@@ -83,6 +85,8 @@ private:
     // Opens a SELECT's rows in the grid; returns how long opening took.
     qint64 OpenQuery(const QString &statement, const TTarvelParams &params);
     void ReportError(const Exception &error);
+    // Says on the message page why a run ran nothing; source is what was to run.
+    void ReportNothingToRun(const QString &source);
     void AddToHistory(const QString &text);
     void ShowHistoryEntry(int index);
     void CaretToEnd();

@@ -337,6 +337,62 @@ private slots:
                  (QStringList{"delete from customers;", "select * from orders;"}));
     }
 
+    // Replacing the whole text by typing over it (Ctrl+A, retype) and
+    // running it with F9 runs the new text, from the editor and the tool bar.
+    void retypedTextRunsFromTheKeyboard()
+    {
+        Workspace w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QsciScintilla *editor = w.tab->QueryFrame()->eSQL;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("select 2 as y"));
+        QTest::keyClick(editor, Qt::Key_F9);
+        QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
+        QCOMPARE(w.gridRows(), 1);
+
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClicks(editor, QStringLiteral("update customers set name = 'Zed' where id = 1"));
+        QTest::keyClick(editor, Qt::Key_F9);
+        QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select name from customers where id = 1")), QStringLiteral("Zed"));
+
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClicks(editor, QStringLiteral("select * from orders"));
+        w.form.acExecute->trigger();
+        QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
+        QCOMPARE(w.gridRows(), 4);
+        QCOMPARE(w.tab->History()->Count(), 3);
+    }
+
+    void aRunWithoutStatementsSaysSo_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selectedLine");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("separators only") << ";\r\nGO\r\n ;" << -1
+                                         << "Nothing to run: the text holds no statement.";
+        QTest::newRow("a selection of blanks") << "delete from customers;\r\n   \r\nselect 2;" << 1
+                                               << "Nothing to run: the selection holds no statement.";
+    }
+    void aRunWithoutStatementsSaysSo()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, selectedLine);
+        QFETCH(QString, message);
+        Workspace w;
+        w.run(QStringLiteral("select * from customers"));
+        w.tab->SetSQL(text);
+        if (selectedLine >= 0)
+            w.tab->QueryFrame()->eSQL->setSelection(selectedLine, 0, selectedLine, 3);
+        w.tab->Execute(false);
+        QCOMPARE(messages(w.tab), QStringList{message});
+        QCOMPARE(activePage(w.tab), QStringLiteral("Messages"));
+        QVERIFY(!w.tab->DataSet());
+        QCOMPARE(w.tab->History()->Count(), 1);
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+    }
+
     void savesAndLoadsSqlFiles()
     {
         Workspace w;
