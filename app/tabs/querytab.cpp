@@ -176,9 +176,11 @@ QString TQueryFrame::SelectedSQL() const
 {
     // Scintilla itself, not QsciScintilla's remembered flag: typing over a
     // selection empties it without telling QsciScintilla.
-    if (eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY))
+    const long start = eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
+    const long end = eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
+    if (start == end)
         return {};
-    return eSQL->selectedText();
+    return QString::fromUtf8(eSQL->bytes(int(start), int(end)).chopped(1));
 }
 
 bool TQueryFrame::eventFilter(QObject *watched, QEvent *event)
