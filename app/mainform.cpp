@@ -19,6 +19,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/modal.h"
+#include "platform/widgets/windowshortcuts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,6 +115,7 @@ TMainForm::TMainForm(QWidget *parent)
     resize(920, 600);
     createWidgets();
     createActions();
+    new WindowShortcuts(this);
     createMenus();
     createToolBar();
     createPopupMenus();

@@ -14,6 +14,8 @@
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
 
+#include <Qsci/qsciscintilla.h>
+
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
@@ -58,6 +60,28 @@ QString actionName(const QAction *action)
 {
     return action->menu() ? action->menu()->objectName() : action->objectName();
 }
+
+// Records which actions a shortcut reached, and stops them there so that no
+// command runs.
+class ShortcutRecorder : public QObject
+{
+public:
+    explicit ShortcutRecorder(const QList<QAction *> &actions)
+    {
+        for (QAction *action : actions)
+            action->installEventFilter(this);
+    }
+    QStringList reached;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Shortcut)
+            return false;
+        reached << watched->objectName();
+        return true;
+    }
+};
 
 // Takes the addresses the program asks the desktop to open.
 class UrlCatcher : public QObject
@@ -474,6 +498,113 @@ private slots:
             QCOMPARE(shownName, before);
             QCOMPARE(form.GetActiveTab()->Description(), typed);
         }
+    }
+
+    // Every shortcut of the window reaches its action wherever the focus is,
+    // also in widgets with key maps of their own, and leaves their text alone.
+    void shortcutsReachTheirActionsFromEveryWidget_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::newRow("SQL editor") << "editor";
+        QTest::newRow("query grid") << "query grid";
+        QTest::newRow("table filter box") << "filter";
+        QTest::newRow("table grid") << "table grid";
+        QTest::newRow("grid cell being edited") << "cell editor";
+        QTest::newRow("table tree") << "tree";
+        QTest::newRow("connection search box") << "search";
+    }
+    void shortcutsReachTheirActionsFromEveryWidget()
+    {
+        QFETCH(QString, widget);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QWidget *target = nullptr;
+        std::function<QString()> text = [] { return QString(); };
+        if (widget == QLatin1String("search")) {
+            WriteFile(saved(QStringLiteral("shop")), savedText(m_database));
+            form.LoadConnectionList();
+            form.eFilter->setText(QStringLiteral("sh"));
+            target = form.eFilter;
+            text = [&form] { return form.eFilter->text(); };
+        } else {
+            openShop(form);
+            if (widget == QLatin1String("tree")) {
+                select(form, QStringLiteral("customers"));
+                target = form.treeDb;
+            } else if (widget == QLatin1String("editor") || widget == QLatin1String("query grid")) {
+                makeTab(form, QStringLiteral("query"));
+                auto *query = static_cast<TQueryTab *>(form.GetActiveTab());
+                query->SetSQL(QStringLiteral("select id,\r\nname from customers"));
+                QsciScintilla *editor = query->QueryFrame()->eSQL;
+                editor->setCursorPosition(1, 2);
+                target = widget == QLatin1String("editor") ? static_cast<QWidget *>(editor) : query->Grid();
+                text = [editor] { return editor->text(); };
+            } else {
+                makeTab(form, QStringLiteral("table"));
+                auto *table = static_cast<TTableTab *>(form.GetActiveTab());
+                QLineEdit *filter = table->TableFrame()->eFilter;
+                filter->setText(QStringLiteral("id > 1"));
+                filter->setCursorPosition(3);
+                target = widget == QLatin1String("filter") ? static_cast<QWidget *>(filter) : table->Grid();
+                text = [filter] { return filter->text(); };
+                if (widget == QLatin1String("cell editor")) {
+                    TDBGridEh *grid = table->Grid();
+                    grid->setCurrentIndex(grid->model()->index(1, 1));
+                    grid->edit(grid->currentIndex());
+                    target = grid->findChild<QLineEdit *>();
+                    QVERIFY(target);
+                    auto *cell = static_cast<QLineEdit *>(target);
+                    text = [cell] { return cell->text(); };
+                }
+            }
+        }
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        const QString before = text();
+
+        QList<QAction *> actions;
+        QStringList expected;
+        for (QAction *action : form.findChildren<QAction *>()) {
+            if (!action->shortcut().isEmpty()) {
+                actions << action;
+                expected << action->objectName();
+            }
+        }
+        QCOMPARE(actions.size(), 11);
+        ShortcutRecorder recorder(actions);
+        for (QAction *action : actions) {
+            // reaching the action is what counts here, not its enabling rule
+            action->setEnabled(true);
+            const QKeyCombination key = action->shortcut()[0];
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        }
+        QCOMPARE(recorder.reached.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+        QCOMPARE(QApplication::focusWidget(), target);
+        QCOMPARE(text(), before);
+    }
+
+    // Locking and copying a query tab from its editor: the commands run and
+    // the editor's text stays as typed.
+    void lockAndCopyFromTheEditor()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        openShop(form);
+        makeTab(form, QStringLiteral("new query"));
+        auto *query = static_cast<TQueryTab *>(form.GetActiveTab());
+        QsciScintilla *editor = query->QueryFrame()->eSQL;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("select 1\rselect 2"));
+        const QString typed = editor->text();
+        QTest::keyClick(editor, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(query->Locked());
+        QCOMPARE(form.pageTabs->tabText(0), QStringLiteral("*New query"));
+        QTest::keyClick(editor, Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(tabTexts(form.pageTabs), (QStringList{"*New query", "Copy of New query"}));
+        QCOMPARE(editor->text(), typed);
+        QCOMPARE(static_cast<TQueryTab *>(form.GetActiveTab())->SQLText(), typed);
     }
 
     void tabFlagsToggle()
