@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -60,6 +61,7 @@ TTabFrame *TTableTab::CreateFrame()
 void TTableTab::Execute(bool)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     SetDataSet(nullptr);
     TTableFrame *frame = TableFrame();
     frame->Memo1->clear();
@@ -88,7 +90,6 @@ void TTableTab::Execute(bool)
         frame->Memo1->clear();
         frame->AddMessage(QStringLiteral("Error: ") + e.message());
     }
-    QApplication::restoreOverrideCursor();
 }
 
 void TTableTab::RememberFilter(const QString &filter)

@@ -75,6 +75,29 @@ private:
         return qobject_cast<TTableTab *>(m_form->GetActiveTab());
     }
 
+    // The table "parts" opened in a tab, the focus in its grid, its record in
+    // edit with the label that must not be null cleared.
+    TTableTab *openPartsWithALabelCleared()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            db.open();
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT NOT NULL)"));
+            q.exec(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt')"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("parts"));
+        if (!tab || !tab->DataSet() || !tab->DataSet()->Active() || !QTest::qWaitForWindowActive(m_form))
+            return nullptr;
+        tab->Grid()->setFocus();
+        tab->DataSet()->Edit();
+        tab->DataSet()->FieldByName(QStringLiteral("label"))->Clear();
+        return tab;
+    }
+
     // Runs the active table tab with a filter, as the Execute action does.
     static void run(TMainForm *form, TTableTab *tab, const QString &filter)
     {
@@ -232,21 +255,9 @@ private slots:
     }
     void closingATabWithARecordThatCannotBePostedKeepsIt()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT NOT NULL)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt')")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-        openShop();
-        TTableTab *tab = openTable(QStringLiteral("parts"));
+        TTableTab *tab = openPartsWithALabelCleared();
         QVERIFY(tab);
         TDataSet *data = tab->DataSet();
-        data->Edit();
-        data->FieldByName(QStringLiteral("label"))->Clear();
         DialogRecorder recorder;
         m_form->acCloseTab->trigger();
         QCOMPARE(recorder.Messages.size(), 1);
@@ -266,6 +277,22 @@ private slots:
             QCOMPARE(q.value(0).toString(), QStringLiteral("nut"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    // F9 with a record that cannot be posted: the error is shown, the record
+    // stays in edit, and the wait cursor goes.
+    void aFailedPostBeforeARefreshResetsTheCursor()
+    {
+        TTableTab *tab = openPartsWithALabelCleared();
+        QVERIFY(tab);
+        const auto cancelEdit = qScopeGuard([tab] { tab->DataSet()->Cancel(); });
+        DialogRecorder recorder;
+        QTest::keyClick(tab->Grid(), Qt::Key_F9);
+        QCOMPARE(recorder.Messages.size(), 1);
+        QVERIFY2(recorder.Messages.first().contains(QStringLiteral("NOT NULL")), qPrintable(recorder.Messages.first()));
+        QCOMPARE(tab->DataSet()->State(), dsEdit);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(m_form->Status(0), QStringLiteral(" Ready"));
     }
 };
 
