@@ -16,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -391,6 +394,22 @@ private slots:
         QVERIFY(!w.tab->DataSet());
         QCOMPARE(w.tab->History()->Count(), 1);
         QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+    }
+
+    // A message longer than the page is wide wraps, also without blanks to
+    // wrap at, so its end can be read without scrolling.
+    void longMessagesWrap()
+    {
+        Workspace w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+        const QString table = QStringLiteral("no_such_table_").repeated(20);
+        QCOMPARE(w.run(QStringLiteral("select 1;\nselect * from ") + table),
+                 (QStringList{"Query time: # ms", "Error: no such table: " + table}));
+        QPlainTextEdit *page = w.tab->QueryFrame()->Memo1;
+        QTRY_VERIFY(page->isVisible());
+        QTRY_VERIFY(page->document()->findBlockByNumber(1).layout()->lineCount() > 1);
+        QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
     }
 
     void savesAndLoadsSqlFiles()
