@@ -277,6 +277,9 @@ void TDatasetTab::SetDataSet(TDataSet *dataSet)
 
 void TDatasetTab::AfterLoad()
 {
+    HistoryIndex = m_history->Count() - 1;
+    if (m_history->Count() > 0)
+        GoToHistoryEntry(HistoryIndex);
     TDatasetFrame *frame = DatasetFrame();
     if (m_editorHeight > 50)
         frame->SetEditorHeight(m_editorHeight);
@@ -360,6 +363,40 @@ void TDatasetTab::Export()
     TExportForm form(Grid()->window());
     form.DBGrid = Grid();
     ExecModal(form);
+}
+
+void TDatasetTab::Back()
+{
+    if (!AtHistoryStart())
+        GoToHistoryEntry(HistoryIndex - 1);
+}
+
+void TDatasetTab::Forward()
+{
+    if (!AtHistoryEnd())
+        GoToHistoryEntry(HistoryIndex + 1);
+}
+
+void TDatasetTab::GoToHistoryEntry(int index)
+{
+    HistoryIndex = index;
+    ShowHistoryEntry(m_history->Items(index)->SQL().join(QLatin1String("\r\n")));
+}
+
+void TDatasetTab::RememberInHistory(const QStringList &lines)
+{
+    const QString wanted = lines.join(QLatin1String("\r\n")).trimmed();
+    int found = -1;
+    for (int i = 0; i < m_history->Count() && found < 0; ++i) {
+        const QString entry = m_history->Items(i)->SQL().join(QLatin1String("\r\n")).trimmed();
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found >= 0)
+        m_history->Move(found, m_history->Count() - 1);
+    else
+        m_history->Add()->SetSQL(lines);
+    HistoryIndex = m_history->Count() - 1;
 }
 
 bool TDatasetTab::AtHistoryStart() const

@@ -95,9 +95,13 @@ public:
     TDatasetFrame *DatasetFrame() { return static_cast<TDatasetFrame *>(Frame()); }
     TDBGridEh *Grid();
 
+    // Shows the last history entry, then runs the tab when it may.
     void AfterLoad() override;
     void BeforeSave() override;
     void ClearHistory() override;
+    // The previous or next history entry into the tab's editor; not run.
+    void Back() override;
+    void Forward() override;
     void Refresh() override;
     // Shows the export dialog for the grid, after posting a record left in edit.
     void Export() override;
@@ -125,8 +129,16 @@ protected:
     void SetDataSet(TDataSet *dataSet);
     // Posts a record left in edit; a failure shows its error and aborts.
     void PostPendingEdit();
+    // A text that ran into History: an entry with the same text (trimmed, in
+    // any letter case) moves to the end, else the lines are added there.
+    // HistoryIndex then points at the end.
+    void RememberInHistory(const QStringList &lines);
+    // Puts the text of a history entry into the tab's editor.
+    virtual void ShowHistoryEntry(const QString &text) = 0;
 
 private:
+    void GoToHistoryEntry(int index);
+
     TTabHistory *m_history;
     TTabColumns *m_columns;
     TEditItems *m_editItems;

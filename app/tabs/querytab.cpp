@@ -244,31 +244,10 @@ void TQueryTab::Activate()
     CaretToEnd();
 }
 
-void TQueryTab::ShowHistoryEntry(int index)
+void TQueryTab::ShowHistoryEntry(const QString &text)
 {
-    HistoryIndex = index;
-    SetSQL(History()->Items(index)->SQL().join(QLatin1String("\r\n")));
+    SetSQL(text);
     CaretToEnd();
-}
-
-void TQueryTab::AfterLoad()
-{
-    HistoryIndex = History()->Count() - 1;
-    if (History()->Count() > 0)
-        ShowHistoryEntry(HistoryIndex);
-    TDatasetTab::AfterLoad();
-}
-
-void TQueryTab::Back()
-{
-    if (!AtHistoryStart())
-        ShowHistoryEntry(HistoryIndex - 1);
-}
-
-void TQueryTab::Forward()
-{
-    if (!AtHistoryEnd())
-        ShowHistoryEntry(HistoryIndex + 1);
 }
 
 bool TQueryTab::CanExecuteAtLoad()
@@ -326,7 +305,7 @@ void TQueryTab::Execute(bool atLoad)
                 ReportError(e);
             }
         }
-        AddToHistory(text);
+        RememberInHistory(SQLLines());
     } catch (const Exception &e) {
         ReportError(e);
     }
@@ -378,23 +357,6 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
     }
     frame->lblTime->setText(timeMessage(milliseconds));
     frame->AddMessage(timeMessage(milliseconds));
-}
-
-void TQueryTab::AddToHistory(const QString &text)
-{
-    TTabHistory *history = History();
-    const QString wanted = text.trimmed();
-    bool found = false;
-    for (int i = 0; i < history->Count() && !found; ++i) {
-        const QString entry = history->Items(i)->SQL().join(QLatin1String("\r\n")).trimmed();
-        if (entry.compare(wanted, Qt::CaseInsensitive) == 0) {
-            history->Move(i, history->Count() - 1);
-            found = true;
-        }
-    }
-    if (!found)
-        history->Add()->SetSQL(SQLLines());
-    HistoryIndex = history->Count() - 1;
 }
 
 void TQueryTab::CopyTab()

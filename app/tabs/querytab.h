@@ -65,9 +65,6 @@ public:
     // statement runs. The editor's text then joins the history.
     void Execute(bool atLoad) override;
     void Activate() override;
-    void AfterLoad() override;
-    void Back() override;
-    void Forward() override;
     // A new query tab with this one's text, run at once when it only selects.
     void CopyTab() override;
     void SaveToFile(const QString &fileName) override;
@@ -78,6 +75,8 @@ public:
 
 protected:
     TTabFrame *CreateFrame() override;
+    // The entry's text into the editor, the caret at its end.
+    void ShowHistoryEntry(const QString &text) override;
 
 private:
     TConnection &Connection() const;
@@ -87,8 +86,6 @@ private:
     void ReportError(const Exception &error);
     // Says on the message page why a run ran nothing; source is what was to run.
     void ReportNothingToRun(const QString &source);
-    void AddToHistory(const QString &text);
-    void ShowHistoryEntry(int index);
     void CaretToEnd();
 
     TTarvelParams m_lastParams;

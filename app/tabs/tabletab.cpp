@@ -15,15 +15,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 
-namespace {
-
-QString entryText(const TTabHistoryItem *entry)
-{
-    return entry->SQL().join(QLatin1String("\r\n"));
-}
-
-} // namespace
-
 TTableFrame::TTableFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     : TDatasetFrame(tab, 49, parent)
 {
@@ -82,7 +73,7 @@ void TTableTab::Execute(bool)
         if (ColumnsMatch())
             ApplyColumns();
         if (!filter.isEmpty())
-            RememberFilter(filter);
+            RememberInHistory({filter});
         frame->PageControl1->setCurrentWidget(frame->tabData);
         frame->AddMessage(QStringLiteral("Open time: %1 ms").arg(openTime));
     } catch (const Exception &e) {
@@ -92,21 +83,6 @@ void TTableTab::Execute(bool)
     }
 }
 
-void TTableTab::RememberFilter(const QString &filter)
-{
-    TTabHistory *history = History();
-    const QString wanted = filter.trimmed();
-    int found = -1;
-    for (int i = 0; i < history->Count() && found < 0; ++i)
-        if (entryText(history->Items(i)).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            found = i;
-    if (found >= 0)
-        history->Move(found, history->Count() - 1);
-    else
-        history->Add()->SetSQL(filter.split(QStringLiteral("\r\n")));
-    HistoryIndex = history->Count() - 1;
-}
-
 void TTableTab::Activate()
 {
     TDatasetTab::Activate();
@@ -114,32 +90,11 @@ void TTableTab::Activate()
     TableFrame()->pTop->setVisible(connection && connection->CanFilterTable());
 }
 
-void TTableTab::ShowHistoryEntry(int index)
+void TTableTab::ShowHistoryEntry(const QString &text)
 {
-    HistoryIndex = index;
     QLineEdit *filter = TableFrame()->eFilter;
-    filter->setText(entryText(History()->Items(index)).trimmed());
+    filter->setText(text.trimmed());
     filter->end(false);
-}
-
-void TTableTab::AfterLoad()
-{
-    HistoryIndex = History()->Count() - 1;
-    if (History()->Count() > 0)
-        ShowHistoryEntry(HistoryIndex);
-    TDatasetTab::AfterLoad();
-}
-
-void TTableTab::Back()
-{
-    if (!AtHistoryStart())
-        ShowHistoryEntry(HistoryIndex - 1);
-}
-
-void TTableTab::Forward()
-{
-    if (!AtHistoryEnd())
-        ShowHistoryEntry(HistoryIndex + 1);
 }
 
 void TTableTab::CopyTab()

@@ -33,9 +33,6 @@ public:
     void Execute(bool atLoad) override;
     // Shows the filter box only when the connection can filter tables.
     void Activate() override;
-    void AfterLoad() override;
-    void Back() override;
-    void Forward() override;
     // A new tab on the same table, without the filter and its history.
     void CopyTab() override;
     bool CanRename() const override { return false; }
@@ -43,12 +40,9 @@ public:
 
 protected:
     TTabFrame *CreateFrame() override;
+    // The entry's filter, trimmed, into the filter box, the caret at its end.
+    void ShowHistoryEntry(const QString &text) override;
 
 private:
-    // The filter into the history: a filter already there (trimmed, in any
-    // letter case) moves to the end, a new one is added as typed.
-    void RememberFilter(const QString &filter);
-    void ShowHistoryEntry(int index);
-
     QString m_tableName;
 };

@@ -25,9 +25,13 @@ class TestTab : public TDatasetTab
 public:
     using TDatasetTab::TDatasetTab;
     void Show(TDataSet *dataSet) { SetDataSet(dataSet); }
+    void Ran(const QStringList &lines) { RememberInHistory(lines); }
+    // The history texts shown, in order.
+    QStringList shown;
 
 protected:
     TTabFrame *CreateFrame() override { return new TDatasetFrame(this, 81); }
+    void ShowHistoryEntry(const QString &text) override { shown << text; }
 };
 
 // A dataset of every kind of field the value editors care about.
@@ -391,6 +395,33 @@ private slots:
         tab.ClearHistory();
         QVERIFY(!tab.IsActionEnabled(taBack));
         QVERIFY(!tab.IsActionEnabled(taForward));
+    }
+
+    // The history both kinds of tab share: a text run again moves to the
+    // end; loading shows the last entry; Back and Forward stop at the ends.
+    void historyRemembersAndWalksItsEntries()
+    {
+        TestTab tab;
+        tab.Ran({QStringLiteral("select 1")});
+        tab.Ran({QStringLiteral("select 2"), QStringLiteral("from t")});
+        tab.Ran({QStringLiteral(" SELECT 1 ")});
+        tab.Ran({QStringLiteral("select 3")});
+        QCOMPARE(tab.History()->Count(), 3);
+        QCOMPARE(tab.History()->Items(1)->SQL(), QStringList{QStringLiteral("select 1")});
+        QCOMPARE(tab.HistoryIndex, 2);
+
+        tab.SetExecuteAtLoad(false);
+        tab.AfterLoad();
+        tab.Back();
+        tab.Back();
+        tab.Back();
+        tab.Forward();
+        QCOMPARE(tab.shown, (QStringList{"select 3", "select 1", "select 2\r\nfrom t", "select 1"}));
+        QCOMPARE(tab.HistoryIndex, 1);
+        tab.Forward();
+        tab.Forward();
+        QCOMPARE(tab.shown.last(), QStringLiteral("select 3"));
+        QCOMPARE(tab.shown.size(), 5);
     }
 
     void printWaitsForItsDialog()
