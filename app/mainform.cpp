@@ -180,7 +180,7 @@ void TMainForm::createWidgets()
     pageTabs->tabBar()->installEventFilter(this);
     pageTabs->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     pMain->setStretchFactor(1, 1);
-    pMain->setSizes({201, 700});
+    pMain->setSizes({DesignedTreeWidth, 700});
     pMain->hide();
     connect(pageTabs, &QTabWidget::currentChanged, this, &TMainForm::UpdateActions);
     connect(treeDb, &QTreeWidget::currentItemChanged, this, &TMainForm::UpdateActions);

@@ -38,6 +38,9 @@ QVBoxLayout *fill(QWidget *parent, QWidget *child)
     return layout;
 }
 
+// A saved editor height of this or less keeps the frame's own height.
+constexpr int SmallestSavedEditorHeight = 50;
+
 bool Editing(const TDataSet *dataSet)
 {
     return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
@@ -281,7 +284,7 @@ void TDatasetTab::AfterLoad()
     if (m_history->Count() > 0)
         GoToHistoryEntry(HistoryIndex);
     TDatasetFrame *frame = DatasetFrame();
-    if (m_editorHeight > 50)
+    if (m_editorHeight > SmallestSavedEditorHeight)
         frame->SetEditorHeight(m_editorHeight);
     if (CanExecuteAtLoad() && ExecuteAtLoad())
         Execute(true);

@@ -22,7 +22,7 @@ public:
     void Execute(bool atLoad) override;
     void AfterLoad() override { Execute(false); }
     bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
-    int GetImageIndex() const override { return 27; }
+    int GetImageIndex() const override { return imgTablesTab; }
 
 protected:
     TTabFrame *CreateFrame() override;
@@ -51,7 +51,7 @@ public:
     void AfterLoad() override { Execute(false); }
     bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
     bool CanRename() const override { return false; }
-    int GetImageIndex() const override { return 26; }
+    int GetImageIndex() const override { return imgConnectionTab; }
 
 protected:
     TTabFrame *CreateFrame() override;

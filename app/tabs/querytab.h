@@ -69,7 +69,7 @@ public:
     void CopyTab() override;
     void SaveToFile(const QString &fileName) override;
     void LoadFromFile(const QString &fileName) override;
-    int GetImageIndex() const override { return 10; }
+    int GetImageIndex() const override { return imgQueryTab; }
     // Only a text of SELECT statements without parameters runs by itself.
     bool CanExecuteAtLoad() override;
 
@@ -97,5 +97,5 @@ class TNewQueryTab : public TQueryTab
     Q_OBJECT
 public:
     using TQueryTab::TQueryTab;
-    int GetImageIndex() const override { return 13; }
+    int GetImageIndex() const override { return imgNewQueryTab; }
 };

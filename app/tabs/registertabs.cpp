@@ -21,11 +21,11 @@ QIcon TabIcon(int imageIndex)
 {
     const QStyle *style = QApplication::style();
     switch (imageIndex) {
-    case 7: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case 10: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case 13: return style->standardIcon(QStyle::SP_FileDialogNewFolder);
-    case 26: return style->standardIcon(QStyle::SP_DriveNetIcon);
-    case 27: return style->standardIcon(QStyle::SP_DirIcon);
+    case imgTableTab: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case imgQueryTab: return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case imgNewQueryTab: return style->standardIcon(QStyle::SP_FileDialogNewFolder);
+    case imgConnectionTab: return style->standardIcon(QStyle::SP_DriveNetIcon);
+    case imgTablesTab: return style->standardIcon(QStyle::SP_DirIcon);
     default: return {};
     }
 }

@@ -9,6 +9,15 @@ class TTarvelDbRezovuziTab;
 class TTarvelRezovuziFile;
 class QTabWidget;
 
+// The pictures of the tabs' pages, by their index in the program's images.
+enum TTabImage {
+    imgTableTab = 7,
+    imgQueryTab = 10,
+    imgNewQueryTab = 13,
+    imgConnectionTab = 26,
+    imgTablesTab = 27
+};
+
 // What IsActionEnabled is asked about.
 enum TTabAction {
     taForward = 2,

@@ -15,8 +15,15 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+namespace {
+
+// The filter box's panel keeps this height: it has no splitter to drag.
+constexpr int FilterPanelHeight = 49;
+
+} // namespace
+
 TTableFrame::TTableFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
-    : TDatasetFrame(tab, 49, parent)
+    : TDatasetFrame(tab, FilterPanelHeight, parent)
 {
     setObjectName(QStringLiteral("TableFrame"));
     auto *label = new QLabel(QStringLiteral("Filter:"), pTop);
@@ -28,8 +35,7 @@ TTableFrame::TTableFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     layout->setContentsMargins(16, 13, 20, 13);
     layout->addWidget(label);
     layout->addWidget(eFilter, 1);
-    // the filter box keeps its height: no splitter to drag
-    pTop->setFixedHeight(49);
+    pTop->setFixedHeight(FilterPanelHeight);
     Splitter1->setHandleWidth(0);
 }
 

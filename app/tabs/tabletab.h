@@ -36,7 +36,7 @@ public:
     // A new tab on the same table, without the filter and its history.
     void CopyTab() override;
     bool CanRename() const override { return false; }
-    int GetImageIndex() const override { return 7; }
+    int GetImageIndex() const override { return imgTableTab; }
 
 protected:
     TTabFrame *CreateFrame() override;
