@@ -584,6 +584,10 @@ private slots:
         QCOMPARE(ds.Lookup(QStringLiteral("Qty"), 5, QStringLiteral("Name")), QVariant(QStringLiteral("Sm")));
         QVERIFY(VarIsNull(ds.Lookup(QStringLiteral("Qty"), 99, QStringLiteral("Name"))));
         QCOMPARE(table.field("Qty")->AsInteger(), 12);
+        // a failed search keeps the current record, as on every other dataset
+        QVERIFY(!ds.Locate(QStringLiteral("Name"), QStringLiteral("nobody"), {}));
+        QCOMPARE(table.field("Qty")->AsInteger(), 12);
+        QVERIFY(!ds.Eof());
     }
 
     void fieldDefinitions()
