@@ -64,12 +64,15 @@ const TBTRVCodePage &TBTRVCodePage::Named(const char *name)
 
 const TBTRVCodePage &TBTRVCodePage::Of(TCodePage codePage)
 {
-    return Named(iconvName(codePage));
+    static const std::array<const TBTRVCodePage *, 3> pages = {
+        &Named(iconvName(cp437)), &Named(iconvName(cp852)), &Named(iconvName(cp1250))};
+    return *pages[codePage];
 }
 
 const TBTRVCodePage &TBTRVCodePage::Ansi()
 {
-    return Named("CP1252");
+    static const TBTRVCodePage &page = Named("CP1252");
+    return page;
 }
 
 QString TBTRVCodePage::Decode(const QByteArray &bytes) const

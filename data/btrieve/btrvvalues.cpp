@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <QTimeZone>
 
 #include <cmath>
 #include <cstring>
@@ -69,15 +70,24 @@ QByteArray rightTrimmed(const char *p, int size)
 
 } // namespace
 
+const QTimeZone &BTRVLocalZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
 qint64 BTRVTicksFromDateTime(const QDateTime &value)
 {
-    return (value.toMSecsSinceEpoch() + BTRVTimeStampEpochMSecs) * BTRVTicksPerMSec;
+    const qint64 msecs = value.timeSpec() == Qt::LocalTime
+        ? QDateTime(value.date(), value.time(), BTRVLocalZone()).toMSecsSinceEpoch()
+        : value.toMSecsSinceEpoch();
+    return (msecs + BTRVTimeStampEpochMSecs) * BTRVTicksPerMSec;
 }
 
 QDateTime BTRVDateTimeFromTicks(qint64 ticks)
 {
     const qint64 msecs = ticks >= 0 ? ticks / BTRVTicksPerMSec : -((-ticks + BTRVTicksPerMSec - 1) / BTRVTicksPerMSec);
-    return QDateTime::fromMSecsSinceEpoch(msecs - BTRVTimeStampEpochMSecs, Qt::UTC).toLocalTime();
+    return QDateTime::fromMSecsSinceEpoch(msecs - BTRVTimeStampEpochMSecs, BTRVLocalZone());
 }
 
 bool BTRVIntegerRange(TBTRVDataType type, qint64 &minimum, qint64 &maximum)
@@ -109,6 +119,13 @@ QTime BTRVTimeFromBytes(const char *p)
     if (hours == 0 && minutes == 0 && seconds == 0 && hundredths == 1)
         return QTime(0, 0);
     return QTime(hours, minutes, seconds, hundredths * 10);
+}
+
+void BTRVDateToBytes(const QDate &date, char *p)
+{
+    p[0] = char(date.day());
+    p[1] = char(date.month());
+    writeBits(p + 2, quint64(date.year()), 2);
 }
 
 void BTRVTimeToBytes(const QTime &time, char *p)
@@ -311,9 +328,7 @@ void TBTRVField::SetValue(QByteArray &record, const QVariant &value, const TBTRV
         const QDate date = value.toDate();
         if (!date.isValid() || date.year() < 1 || date.year() > 65535)
             rangeError(*this, value.toString(), QStringLiteral("0001-01-01"), QStringLiteral("65535-12-31"), Table());
-        p[0] = char(date.day());
-        p[1] = char(date.month());
-        writeBits(p + 2, quint64(date.year()), 2);
+        BTRVDateToBytes(date, p);
         return;
     }
     case btTime:
