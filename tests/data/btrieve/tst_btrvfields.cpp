@@ -5,6 +5,8 @@
 #include "support/dialogrecorder.h"
 
 #include <QTimeZone>
+#include "support/errormessage.h"
+
 #include <QtTest>
 
 #include <ctime>
@@ -36,16 +38,6 @@ QByteArray ticks(const QDateTime &utc)
 QByteArray doubleBytes(double value)
 {
     return QByteArray(reinterpret_cast<const char *>(&value), 8);
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // "Name:type:size@offset" for every field.
@@ -241,7 +233,7 @@ private slots:
         text.ConvertStrings = csConvertOEM;
         QByteArray record(field->PhysicalLength(), '\x55');
         const QByteArray before = record;
-        QCOMPARE(errorOf([&] { field->SetValue(record, value, text); }), message);
+        QCOMPARE(ErrorOf([&] { field->SetValue(record, value, text); }), message);
         if (type == btBCD)
             QCOMPARE(record, before);
     }
@@ -281,7 +273,7 @@ private slots:
         field->SetDecimals(2);
         field->SetFlags(ffRequired | ffTrueNull);
         QCOMPARE(fields.FindField(QStringLiteral("PRICE")), field);
-        QCOMPARE(errorOf([&] { fields.FieldByName(QStringLiteral("X")); }), QStringLiteral("T1: Field X doesn't exists(CUST.BTR)."));
+        QCOMPARE(ErrorOf([&] { fields.FieldByName(QStringLiteral("X")); }), QStringLiteral("T1: Field X doesn't exists(CUST.BTR)."));
 
         TBTRVFields copy;
         copy.Assign(fields);
@@ -317,8 +309,8 @@ private slots:
                                        << "T1: btLVAR, btNote must be the last field in the record(CUST.BTR).";
         QTest::newRow("lvar too long") << QStringList{"btString:200", "btLVAR:32600"}
                                        << "T1: btLVAR, btNote can be at most 32561 bytes long(CUST.BTR).";
-        QTest::newRow("lvar last") << QStringList{"btString:200", "btNOTE:1000"} << "(no error)";
-        QTest::newRow("blobs") << QStringList{"btBLOB:8", "btMemo:8"} << "(no error)";
+        QTest::newRow("lvar last") << QStringList{"btString:200", "btNOTE:1000"} << "";
+        QTest::newRow("blobs") << QStringList{"btBLOB:8", "btMemo:8"} << "";
     }
 
     void layout()
@@ -331,7 +323,7 @@ private slots:
             const QStringList parts = field.split(u':');
             list.AddField(QString(), TBTRVDataType(BTRVDataTypeNames().indexOf(parts[0])), quint16(parts[1].toInt()));
         }
-        QCOMPARE(errorOf([&] { list.CheckLayout(); }), message);
+        QCOMPARE(ErrorOf([&] { list.CheckLayout(); }), message);
     }
 
     void recordLength()
@@ -342,12 +334,12 @@ private slots:
         fields.AddField(QStringLiteral("B"), btString, 10);
         fields.AddField(QStringLiteral("C"), btLVAR, 100);
         QCOMPARE(fields.PhysicalRecordLength(14), 16);
-        QCOMPARE(errorOf([&] { fields.PhysicalRecordLength(13); }),
+        QCOMPARE(ErrorOf([&] { fields.PhysicalRecordLength(13); }),
                  QStringLiteral("T1: Bad record definition, a field's offset + size reaches beyond physical record "
                                 "definition(CUST.BTR)."));
         fields.Items(1)->SetTrueNull(true);
         fields.Items(1)->SetOffset(0);
-        QCOMPARE(errorOf([&] { fields.TemplateRecord(20); }),
+        QCOMPARE(ErrorOf([&] { fields.TemplateRecord(20); }),
                  QStringLiteral("T1: Offset of the field B is out of bounds(CUST.BTR)."));
     }
 

@@ -1,4 +1,5 @@
 #include "data/btrieve/btrvindex.h"
+#include "support/errormessage.h"
 
 #include <QtTest>
 
@@ -10,16 +11,6 @@ public:
     QString ComponentName() const override { return QStringLiteral("T1"); }
     QString TableName() const override { return QStringLiteral("CUST.BTR"); }
 };
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 } // namespace
 
@@ -54,7 +45,7 @@ private slots:
         QCOMPARE(index->IndexFlags(), TBTIIndexFlags(Modifiable));
         QCOMPARE(index->Segments()->Items(2)->Flags(), TBTIIndexFlags(Modifiable | Segmented | Descending));
         QCOMPARE(index->Segments()->Items(1)->NullValue(), 32);
-        QCOMPARE(errorOf([&] { indexes.AddIndexSegment(QStringLiteral("X"), 4, 0, 0, QString(), {}); }),
+        QCOMPARE(ErrorOf([&] { indexes.AddIndexSegment(QStringLiteral("X"), 4, 0, 0, QString(), {}); }),
                  QStringLiteral("AField is empty string"));
 
         TBTRVIndexes copy;
@@ -72,12 +63,12 @@ private slots:
         indexes.AddIndexSegment(QStringLiteral("Second"), 1, 0, 0, QStringLiteral("B"), {});
         indexes.AddIndexSegment(QStringLiteral("Third"), 2, 0, 0, QStringLiteral("C"), {});
         TBTRVIndex *third = indexes.Items(2);
-        QCOMPARE(errorOf([&] { third->SetName(QStringLiteral("ABC")); }), QStringLiteral("Index with name ABC already exists."));
-        QCOMPARE(errorOf([&] { third->SetName(QStringLiteral("Third")); }), QStringLiteral("(no error)"));
-        QCOMPARE(errorOf([&] { third->SetName(QStringLiteral("abc")); }), QStringLiteral("(no error)"));
+        QCOMPARE(ErrorOf([&] { third->SetName(QStringLiteral("ABC")); }), QStringLiteral("Index with name ABC already exists."));
+        QCOMPARE(ErrorOf([&] { third->SetName(QStringLiteral("Third")); }), QString());
+        QCOMPARE(ErrorOf([&] { third->SetName(QStringLiteral("abc")); }), QString());
         QCOMPARE(indexes.FindIndex(QStringLiteral("ABC")), indexes.Items(0));
         QCOMPARE(indexes.FindIndex(QStringLiteral("second")), indexes.Items(1));
-        QCOMPARE(errorOf([&] { indexes.FindIndex(QStringLiteral("None")); }),
+        QCOMPARE(ErrorOf([&] { indexes.FindIndex(QStringLiteral("None")); }),
                  QStringLiteral("Can't find index with name None on table CUST.BTR"));
     }
 
@@ -90,7 +81,7 @@ private slots:
         indexes.SetIndexNameByNumber(1, QStringLiteral("ByB"));
         indexes.SetIndexNameByNumber(5, QStringLiteral("Later"));
         QCOMPARE(indexes.Items(1)->Name(), QStringLiteral("ByB"));
-        QCOMPARE(errorOf([&] { indexes.SetIndexNameByNumber(0, QStringLiteral("ByB")); }),
+        QCOMPARE(ErrorOf([&] { indexes.SetIndexNameByNumber(0, QStringLiteral("ByB")); }),
                  QStringLiteral("Index with name ByB already exists."));
         QCOMPARE(indexes.NamesByNumber(), (QStringList{"1=ByB", "5=Later"}));
         indexes.SetIndexNameByNumber(1, QStringLiteral("ByB2"));
