@@ -122,6 +122,9 @@ void TdsTxtDataset::InternalOpen()
     if (!m_isMemory && !(m_autoSave && m_dirty && m_linesFileName == m_fileName)) {
         if (!QFile::exists(m_fileName))
             throw ETxtException(QStringLiteral("TdsTxtDataset.InternalOpen: File : \"%1\" doesn't exists.").arg(m_fileName));
+        // a line of no delimiter would hold its values run together
+        if (m_fileType == tftDelimiter && m_delimiter.isNull())
+            throw ETxtException(QStringLiteral("The delimited text table \"%1\" has no delimiter.").arg(m_fileName));
         m_lines.LoadFromFile(m_fileName);
         m_linesFileName = m_fileName;
         m_dirty = false;
@@ -177,7 +180,7 @@ void TdsTxtDataset::lineToRecord(TTxtRecordBuffer &buffer, int lineIndex) const
     buffer.reset(count);
     buffer.LineIndex = lineIndex;
     buffer.Line = m_lines.Line(lineIndex);
-    buffer.Bookmark = IntToBookmark(lineIndex);
+    buffer.Bookmark = IntToBookmark(m_lines.Id(lineIndex));
     buffer.BookmarkFlag = bfCurrent;
     const int length = int(buffer.Line.size());
     if (m_fileType == tftFixed) {
@@ -483,22 +486,22 @@ void TdsTxtDataset::InternalDelete()
 {
     const int index = m_currentLine;
     const QByteArray old = m_lines.RawLine(index);
+    const qint64 id = m_lines.Id(index);
     m_lines.Remove(index);
-    changed([&] { m_lines.InsertRaw(index, old); });
+    changed([&] { m_lines.InsertRaw(index, old, id); });
 }
 
 void TdsTxtDataset::InternalGotoBookmark(const TBookmark &bookmark)
 {
-    const qint64 index = BookmarkToInt(bookmark);
-    if (index < 0 || index >= m_lines.Count())
-        throw ETxtException(QStringLiteral("Bookmark %1 not found").arg(index));
+    const qsizetype index = bookmark.isEmpty() ? -1 : m_lines.IndexOfId(BookmarkToInt(bookmark));
+    if (index < 0)
+        throw ETxtException(QStringLiteral("Bookmark %1 not found").arg(BookmarkToInt(bookmark)));
     m_currentLine = int(index);
 }
 
 bool TdsTxtDataset::BookmarkValid(const TBookmark &bookmark)
 {
-    const qint64 index = BookmarkToInt(bookmark);
-    return !bookmark.isEmpty() && index >= 0 && index < m_lines.Count();
+    return !bookmark.isEmpty() && m_lines.IndexOfId(BookmarkToInt(bookmark)) >= 0;
 }
 
 int TdsTxtDataset::GetRecordCount()
@@ -516,7 +519,9 @@ int TdsTxtDataset::GetRecNo()
 void TdsTxtDataset::SetRecNo(int recNo)
 {
     CheckActive();
-    GotoBookmark(IntToBookmark(recNo - 1));
+    if (recNo < 1 || recNo > m_lines.Count())
+        throw ETxtException(QStringLiteral("Bookmark %1 not found").arg(recNo - 1));
+    GotoBookmark(IntToBookmark(m_lines.Id(recNo - 1)));
 }
 
 void TdsTxtDataset::SetFilterText(const QString &text)
@@ -567,4 +572,13 @@ void TdsTxtDataset::SaveTable()
     if (m_options.testFlag(tfoHeader))
         m_headerLine = header;
     m_dirty = false;
+}
+
+void TdsTxtDataset::Reload()
+{
+    m_dirty = false;
+    if (Active()) {
+        Close();
+        Open();
+    }
 }

@@ -25,6 +25,9 @@ class TTxtRecordBuffer;
 // its slot, a character the file's code page lacks) is refused.
 //
 // With IsMemory the rows live only in Lines: opening reads no file.
+//
+// Bookmarks are the lines' ids (TTxtLines::Id): a bookmark stays with its
+// row while rows before it are deleted.
 class TdsTxtDataset : public TDataSet
 {
     Q_OBJECT
@@ -97,6 +100,9 @@ public:
     // rows but no header yet) and every line to FileName, whole or not at
     // all; nothing when ReadOnly.
     void SaveTable();
+    // Reads the file again, dropping the changes not saved yet; an open
+    // dataset stays open.
+    void Reload();
 
     void SetFilterText(const QString &text) override;
     void SetFilterOptions(TFilterOptions options) override;

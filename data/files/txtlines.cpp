@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace {
 
@@ -118,6 +120,10 @@ void TTxtLines::LoadFromFile(const QString &fileName)
         m_lines.append(QByteArray::fromRawData(data + start, length));
         start = end + 1;
     }
+    m_ids.resize(m_lines.size());
+    std::iota(m_ids.begin(), m_ids.end(), qint64(0));
+    m_nextId = m_lines.size();
+    m_idsOrdered = true;
 }
 
 void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
@@ -163,28 +169,51 @@ void TTxtLines::SetLine(qsizetype index, const QString &line)
 void TTxtLines::Append(const QString &line)
 {
     m_lines.append(encode(line));
+    m_ids.append(m_nextId++);
 }
 
 void TTxtLines::Insert(qsizetype index, const QString &line)
 {
     m_lines.insert(index, encode(line));
+    m_ids.insert(index, m_nextId++);
+    m_idsOrdered = m_idsOrdered && index == m_ids.size() - 1;
+}
+
+void TTxtLines::InsertRaw(qsizetype index, const QByteArray &bytes, qint64 id)
+{
+    m_lines.insert(index, bytes);
+    m_ids.insert(index, id);
+    m_idsOrdered = m_idsOrdered && (index == 0 || m_ids.at(index - 1) < id)
+                   && (index + 1 == m_ids.size() || id < m_ids.at(index + 1));
 }
 
 void TTxtLines::Remove(qsizetype index)
 {
     m_lines.removeAt(index);
+    m_ids.removeAt(index);
+}
+
+qsizetype TTxtLines::IndexOfId(qint64 id) const
+{
+    if (!m_idsOrdered)
+        return m_ids.indexOf(id);
+    const auto found = std::lower_bound(m_ids.cbegin(), m_ids.cend(), id);
+    return found != m_ids.cend() && *found == id ? found - m_ids.cbegin() : -1;
 }
 
 void TTxtLines::Clear()
 {
     m_lines.clear();
+    m_ids.clear();
     m_buffer.clear();
+    m_idsOrdered = true;
 }
 
 QString TTxtLines::TakeFirst()
 {
     const QString first = Line(0);
     m_lines.removeFirst();
+    m_ids.removeFirst();
     return first;
 }
 

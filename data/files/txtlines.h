@@ -14,6 +14,10 @@
 // UTF-8, and written back in the same code page with the same line break
 // (LF or CR LF) and byte-order mark, so lines nobody changed keep their
 // bytes.
+//
+// Every line has an id of its own, given when it is read or added and kept
+// while lines before it come and go: ids grow in line order, so a line is
+// found by its id in logarithmic time.
 class TTxtLines
 {
 public:
@@ -32,6 +36,9 @@ public:
     void Append(const QString &line);
     void Insert(qsizetype index, const QString &line);
     void Remove(qsizetype index);
+    // The line's id, and the index of the line with that id (-1 when none has it).
+    qint64 Id(qsizetype index) const { return m_ids.at(index); }
+    qsizetype IndexOfId(qint64 id) const;
     void Clear();
     // Removes and returns the first line.
     QString TakeFirst();
@@ -39,7 +46,8 @@ public:
     // A line's bytes, to put it back as it was.
     QByteArray RawLine(qsizetype index) const { return m_lines.at(index); }
     void SetRawLine(qsizetype index, const QByteArray &bytes) { m_lines[index] = bytes; }
-    void InsertRaw(qsizetype index, const QByteArray &bytes) { m_lines.insert(index, bytes); }
+    // Puts a removed line back where it was, with its id.
+    void InsertRaw(qsizetype index, const QByteArray &bytes, qint64 id);
 
     // The name of the code page lines are kept in ("UTF-8", "windows-1252").
     QString Encoding() const;
@@ -49,6 +57,9 @@ private:
 
     QByteArray m_buffer;
     QList<QByteArray> m_lines;
+    QList<qint64> m_ids;
+    qint64 m_nextId = 0;
+    bool m_idsOrdered = true;   // false once a new line was inserted among the others
     bool m_utf8 = true;
     bool m_byteOrderMark = false;
     QByteArray m_lineBreak = "\n";
