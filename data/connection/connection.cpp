@@ -6,6 +6,8 @@
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
+#include "platform/dataset/params.h"
+#include "platform/dataset/sqldataset.h"
 #include "platform/dataset/sqldialect.h"
 
 #include <QCheckBox>
@@ -436,6 +438,93 @@ int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &f
                                .arg(firstError));
     return written;
 }
+
+void TConnection::AppendSQLParams(const QString &sql, TTarvelParams &list)
+{
+    QStringList seen;
+    for (const QString &name : ParseSQLParams(sql).Names) {
+        if (seen.contains(name, Qt::CaseInsensitive))
+            continue;
+        seen << name;
+        list << TTarvelParam{name, QVariant()};
+    }
+}
+
+void TConnection::BindParams(TParams &target, const TTarvelParams &params)
+{
+    for (const TTarvelParam &param : params)
+        if (TParam *found = target.FindParam(param.Name))
+            found->SetValue(param.Value);
+}
+
+namespace {
+
+void bindFilterValues(TParams &target, const TFilterItems &filter)
+{
+    auto set = [&](const QString &name, const QVariant &value) {
+        if (TParam *found = target.FindParam(name))
+            found->SetValue(value);
+    };
+    for (const TFilterItem &item : filter) {
+        const QString base = QStringLiteral("Flt") + item.FieldName;
+        const auto type = TFieldType(item.DataType);
+        if (IsStringFieldType(type) || IsMemoFieldType(type)) {
+            const QString text = TConnection::WildcardToLike(VarToStr(item.Value));
+            if (item.Operator == fioEqual)
+                set(base, text);
+            else if (item.Operator == fioBetween) {
+                set(base + QStringLiteral("From"), text);
+                set(base + QStringLiteral("To"), TConnection::WildcardToLike(VarToStr(item.Value2)));
+            } else if (item.Operator == fioLike)
+                set(base, text + QLatin1Char('%'));
+        } else if (IsNumericFieldType(type) || type == ftAutoInc || type == ftDate || type == ftTime
+                   || type == ftDateTime) {
+            if (item.Operator == fioEqual)
+                set(base, item.Value);
+            else if (item.Operator == fioBetween) {
+                set(base + QStringLiteral("From"), item.Value);
+                set(base + QStringLiteral("To"), item.Value2);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void TConnection::ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
+                                   const TTarvelParams &params)
+{
+    auto *query = qobject_cast<TSqlQueryDataSet *>(dataSet);
+    if (!query)
+        throw EDatabaseError(QStringLiteral("Only a query can be reopened with a filter"));
+    query->Close();
+    QString text = sql;
+    const QString condition = BuildFilterWhere(filter);
+    if (!condition.isEmpty())
+        text += (sql.toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral(" AND (") : QStringLiteral(" WHERE ("))
+              + condition + QLatin1Char(')');
+    query->SetSQL(text);
+    bindFilterValues(query->Params(), filter);
+    BindParams(query->Params(), params);
+    query->Open();
+}
+
+void TConnection::LookupValue(const QString &sql, const QString &keyField, QVariant &value,
+                              const TTarvelParams &params, const QString &resultField)
+{
+    // the key's value comes from Params; a Value given on the way in serves
+    // when Params do not name the key
+    TTarvelParams all;
+    if (value.isValid())
+        all << TTarvelParam{keyField, value};
+    all << params;
+    const QString text = sql + QLatin1Char('\n') + (sql.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ") : QStringLiteral("WHERE "))
+                       + QuoteName(keyField) + QStringLiteral(" = :") + keyField;
+    std::unique_ptr<TDataSet> query(CreateQuery(nullptr, text, all));
+    query->Open();
+    value = query->FieldByName(resultField)->AsVariant();
+}
+
 
 TClassRegistry<TConnection> &ConnectionClasses()
 {

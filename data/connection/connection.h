@@ -15,6 +15,7 @@
 class TConnection;
 class TDataSet;
 class TField;
+class TParams;
 
 // One parameter of a statement: a name and a value that stays Unassigned
 // (an invalid QVariant) until the user gives one.
@@ -135,10 +136,13 @@ public:
     virtual TDataSet *CreateTable(QObject *owner, const QString &tableName) = 0;
     // Executes a statement; the rows affected, or -1 when the kind does not tell.
     virtual int ExecSQL(const QString &sql, const TTarvelParams &params) = 0;
+    // Both run on the query CreateQuery makes (a TSqlQueryDataSet): the
+    // statement reopened with the filter's conditions, and the value of
+    // resultField in the row whose keyField holds value.
     virtual void ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
-                                  const TTarvelParams &params) = 0;
+                                  const TTarvelParams &params);
     virtual void LookupValue(const QString &sql, const QString &keyField, QVariant &value,
-                             const TTarvelParams &params, const QString &resultField) = 0;
+                             const TTarvelParams &params, const QString &resultField);
     // Copies the source's rows into a table; raises "Importing not supported." in the base.
     virtual int ImportData(TDataSet &source, const QString &tableName, const QString &fields,
                            const QString &keyFields, const QString &mode);
@@ -187,6 +191,12 @@ public:
     static int ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
                           const QString &mode);
     static QString BuildFilterWhere(const TFilterItems &filter);
+
+protected:
+    // Appends the statement's ":name" parameters, each new name once, in order.
+    static void AppendSQLParams(const QString &sql, TTarvelParams &list);
+    // Gives each parameter of target the value of the one of the same name in params.
+    static void BindParams(TParams &target, const TTarvelParams &params);
 
 private:
     bool m_coded = false;

@@ -1,7 +1,9 @@
 #include "data/connection/connection.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
+#include "data/kinds/txt/connectiontxt.h"
 
 void RegisterConnections()
 {
+    RegisterConnectionClass<TConnectionTXT>();
     RegisterConnectionClass<TConnectionSQLite>();
 }

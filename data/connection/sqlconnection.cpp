@@ -110,13 +110,7 @@ QStringList TSqlConnection::ColumnValues(const QString &sql)
 
 void TSqlConnection::GetParams(const QString &sql, TTarvelParams &list)
 {
-    QStringList seen;
-    for (const QString &name : ParseSQLParams(sql).Names) {
-        if (seen.contains(name, Qt::CaseInsensitive))
-            continue;
-        seen << name;
-        list << TTarvelParam{name, QVariant()};
-    }
+    AppendSQLParams(sql, list);
 }
 
 int TSqlConnection::ExecuteStatement(const QString &sql, const TTarvelParams &params)
@@ -158,47 +152,6 @@ void TSqlConnection::Rollback()
     m_inTransaction = false;
 }
 
-namespace {
-
-void bindParams(TParams &target, const TTarvelParams &params)
-{
-    for (const TTarvelParam &param : params)
-        if (TParam *found = target.FindParam(param.Name))
-            found->SetValue(param.Value);
-}
-
-void bindFilterValues(TParams &target, const TFilterItems &filter)
-{
-    auto set = [&](const QString &name, const QVariant &value) {
-        if (TParam *found = target.FindParam(name))
-            found->SetValue(value);
-    };
-    for (const TFilterItem &item : filter) {
-        const QString base = QStringLiteral("Flt") + item.FieldName;
-        const auto type = TFieldType(item.DataType);
-        if (IsStringFieldType(type) || IsMemoFieldType(type)) {
-            const QString text = TConnection::WildcardToLike(VarToStr(item.Value));
-            if (item.Operator == fioEqual)
-                set(base, text);
-            else if (item.Operator == fioBetween) {
-                set(base + QStringLiteral("From"), text);
-                set(base + QStringLiteral("To"), TConnection::WildcardToLike(VarToStr(item.Value2)));
-            } else if (item.Operator == fioLike)
-                set(base, text + QLatin1Char('%'));
-        } else if (IsNumericFieldType(type) || type == ftAutoInc || type == ftDate || type == ftTime
-                   || type == ftDateTime) {
-            if (item.Operator == fioEqual)
-                set(base, item.Value);
-            else if (item.Operator == fioBetween) {
-                set(base + QStringLiteral("From"), item.Value);
-                set(base + QStringLiteral("To"), item.Value2);
-            }
-        }
-    }
-}
-
-} // namespace
-
 TSqlQueryDataSet *TSqlConnection::NewQueryDataSet(QObject *owner)
 {
     return new TSqlQueryDataSet(owner);
@@ -216,7 +169,7 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
     query->SetDatabase(Database());
     query->SetDialect(m_dialect);
     query->SetSQL(sql);
-    bindParams(query->Params(), params);
+    BindParams(query->Params(), params);
     return query;
 }
 
@@ -228,40 +181,6 @@ TDataSet *TSqlConnection::CreateTable(QObject *owner, const QString &tableName)
     table->SetDialect(m_dialect);
     table->SetTableName(tableName);
     return table;
-}
-
-void TSqlConnection::ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
-                                      const TTarvelParams &params)
-{
-    auto *query = qobject_cast<TSqlQueryDataSet *>(dataSet);
-    if (!query)
-        throw EDatabaseError(QStringLiteral("Only a query can be reopened with a filter"));
-    query->Close();
-    QString text = sql;
-    const QString condition = BuildFilterWhere(filter);
-    if (!condition.isEmpty())
-        text += (sql.toUpper().contains(QLatin1String("WHERE")) ? QStringLiteral(" AND (") : QStringLiteral(" WHERE ("))
-              + condition + QLatin1Char(')');
-    query->SetSQL(text);
-    bindFilterValues(query->Params(), filter);
-    bindParams(query->Params(), params);
-    query->Open();
-}
-
-void TSqlConnection::LookupValue(const QString &sql, const QString &keyField, QVariant &value,
-                                 const TTarvelParams &params, const QString &resultField)
-{
-    // the key's value comes from Params; a Value given on the way in serves
-    // when Params do not name the key
-    TTarvelParams all;
-    if (value.isValid())
-        all << TTarvelParam{keyField, value};
-    all << params;
-    const QString text = sql + QLatin1Char('\n') + (sql.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ") : QStringLiteral("WHERE "))
-                       + QuoteName(keyField) + QStringLiteral(" = :") + keyField;
-    std::unique_ptr<TDataSet> query(CreateQuery(nullptr, text, all));
-    query->Open();
-    value = query->FieldByName(resultField)->AsVariant();
 }
 
 int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const QString &fields,

@@ -49,10 +49,6 @@ public:
     // on this connection with its dialect, connecting first when needed.
     TDataSet *CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params) override;
     TDataSet *CreateTable(QObject *owner, const QString &tableName) override;
-    void ReopenWithFilter(TDataSet *dataSet, const QString &sql, const TFilterItems &filter,
-                          const TTarvelParams &params) override;
-    void LookupValue(const QString &sql, const QString &keyField, QVariant &value, const TTarvelParams &params,
-                     const QString &resultField) override;
     // Opens a table dataset and copies the source's rows into it.
     int ImportData(TDataSet &source, const QString &tableName, const QString &fields, const QString &keyFields,
                    const QString &mode) override;

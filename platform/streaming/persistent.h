@@ -180,6 +180,24 @@ public:
     {
         return scalar<QString>(name, PropertyKind::String, get, set, QVariant(QString()));
     }
+    // A character, streamed as a one-character string (#0 for none) and
+    // always written.
+    template <typename Get, typename Set>
+    Published &character(const char *name, Get get, Set set)
+    {
+        PublishedProperty p;
+        p.name = QString::fromLatin1(name);
+        p.kind = PropertyKind::String;
+        p.get = [get](const TPersistent &instance) {
+            return QVariant(QString(QChar(std::invoke(get, static_cast<const T &>(instance)))));
+        };
+        p.set = [set](TPersistent &instance, const QVariant &value) {
+            const QString text = value.toString();
+            std::invoke(set, static_cast<T &>(instance), text.isEmpty() ? QChar() : text.at(0));
+        };
+        m_list << p;
+        return *this;
+    }
     template <typename Get, typename Set>
     Published &strings(const char *name, Get get, Set set)
     {
@@ -216,6 +234,12 @@ public:
     Published &object(const char *name, Get get)
     {
         return owned(name, PropertyKind::Object, get);
+    }
+    // The last property has no default: it is always written.
+    Published &noDefault()
+    {
+        m_list.last().defaultValue = QVariant();
+        return *this;
     }
     // The last property is written only when the rule holds.
     template <typename Rule>

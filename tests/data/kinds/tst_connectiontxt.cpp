@@ -1,0 +1,424 @@
+#include "app/rezovuzifile.h"
+#include "data/files/txtdataset.h"
+#include "data/files/txtimportwizardform.h"
+#include "data/files/txtwizard.h"
+#include "data/kinds/txt/connectiontxt.h"
+#include "data/kinds/txt/connectiontxtframe.h"
+#include "foundation/dfmutils.h"
+#include "platform/dataset/sqldataset.h"
+#include "support/dialogrecorder.h"
+#include "support/errormessage.h"
+#include "support/savedfiles.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QByteArray People = "id,name,city,score\n"
+                          "1,Ann,Oslo,1.50\n"
+                          "2,Bob,\"Rome, IT\",2.25\n"
+                          "3,Cid,Lima,3\n"
+                          "4,Dee,Oslo,4.75\n"
+                          "5,Eve,Rome,5.5\n";
+const QByteArray Cities = "Oslo;Norway\nRome;Italy\nLima;Peru\n";
+
+// A folder with people.csv (a CSV file with a header) and cities.txt
+// (semicolons, no header), and a connection defining both.
+struct Folder
+{
+    Folder()
+    {
+        WriteFile(path(QStringLiteral("people.csv")), People);
+        WriteFile(path(QStringLiteral("cities.txt")), Cities);
+        connection.SetDatabase(dir.path() + QLatin1Char('/'));
+        TTxtTable *people = connection.Tables().Add();
+        people->SetFileName(QStringLiteral("people.csv"));
+        people->SetDelimiter(QLatin1Char(','));
+        people->SetCsvFormat(true);
+        people->SetOptions(tfoHeader);
+        people->SetDecimalSeparator(QLatin1Char('.'));
+        people->SetFloatFormat(QStringLiteral("#0.00"));
+        people->Fields().Add(QStringLiteral("id"), tdtInteger, 3);
+        people->Fields().Add(QStringLiteral("name"), tdtString, 10);
+        people->Fields().Add(QStringLiteral("city"), tdtString, 12);
+        people->Fields().Add(QStringLiteral("score"), tdtFloat, 6);
+        TTxtTable *cities = connection.Tables().Add();
+        cities->SetFileName(QStringLiteral("cities.txt"));
+        cities->SetDelimiter(QLatin1Char(';'));
+        cities->Fields().Add(QStringLiteral("city"), tdtString, 10);
+        cities->Fields().Add(QStringLiteral("country"), tdtString, 10);
+        connection.Open();
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    QByteArray people() const { return ReadFile(path(QStringLiteral("people.csv"))); }
+    QStringList rows(const QString &sql)
+    {
+        std::unique_ptr<TDataSet> query(connection.CreateQuery(nullptr, sql, {}));
+        query->Open();
+        QStringList rows;
+        for (; !query->Eof(); query->Next()) {
+            QStringList values;
+            for (const TField *field : query->Fields())
+                values << (field->IsNull() ? QStringLiteral("null") : field->AsVariant().toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    QTemporaryDir dir;
+    TConnectionTXT connection;
+};
+
+// What the sqlite3 client makes of the same statement on the same CSV file:
+// the table written back as CSV.
+QByteArray sqlite3Result(const QString &csv, const QString &statement, const TTarvelParams &params)
+{
+    QStringList commands = {QStringLiteral(".import --csv %1 people").arg(csv)};
+    for (const TTarvelParam &param : params)
+        commands << QStringLiteral(".parameter set :%1 \"'%2'\"").arg(param.Name, param.Value.toString());
+    commands << statement + QLatin1Char(';') << QStringLiteral(".headers on") << QStringLiteral(".mode csv")
+             << QStringLiteral("SELECT * FROM people;");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral(":memory:")});
+    sqlite.write(commands.join(QLatin1Char('\n')).toUtf8() + '\n');
+    sqlite.closeWriteChannel();
+    if (!sqlite.waitForFinished(10000))
+        return "(sqlite3 did not finish)";
+    return sqlite.readAllStandardOutput().replace("\r\n", "\n") + sqlite.readAllStandardError();
+}
+
+} // namespace
+
+class TestConnectionTXT : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterConnections(); }
+
+    void statementsWriteTheFile_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<TTarvelParams>("params");
+        QTest::addColumn<int>("affected");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("insert") << "INSERT INTO people (id, name, city) VALUES (6, 'Fay', 'Kyiv')" << TTarvelParams()
+                                << 1 << People + "6,Fay,Kyiv,\n";
+        // the values nobody changed keep their text: 4.75, "Rome, IT"
+        QTest::newRow("update several") << "UPDATE people SET city = 'Paris' WHERE id > 3" << TTarvelParams() << 2
+                                        << QByteArray("id,name,city,score\n1,Ann,Oslo,1.50\n2,Bob,\"Rome, IT\",2.25\n"
+                                                      "3,Cid,Lima,3\n4,Dee,Paris,4.75\n5,Eve,Paris,5.5\n");
+        QTest::newRow("delete rows 2 and 3") << "DELETE FROM people WHERE id IN (2, 3)" << TTarvelParams() << 2
+                                             << QByteArray("id,name,city,score\n1,Ann,Oslo,1.50\n4,Dee,Oslo,4.75\n"
+                                                           "5,Eve,Rome,5.5\n");
+        QTest::newRow("parameter") << "UPDATE people SET name = :who WHERE city = :where"
+                                   << TTarvelParams{{QStringLiteral("who"), QStringLiteral("Zed")},
+                                                    {QStringLiteral("where"), QStringLiteral("Oslo")}}
+                                   << 2
+                                   << QByteArray("id,name,city,score\n1,Zed,Oslo,1.50\n2,Bob,\"Rome, IT\",2.25\n"
+                                                 "3,Cid,Lima,3\n4,Zed,Oslo,4.75\n5,Eve,Rome,5.5\n");
+        QTest::newRow("quoting a new value") << "UPDATE people SET city = 'Lima, PE' WHERE id = 3" << TTarvelParams()
+                                             << 1
+                                             << QByteArray("id,name,city,score\n1,Ann,Oslo,1.50\n2,Bob,\"Rome, IT\",2.25\n"
+                                                           "3,Cid,\"Lima, PE\",3\n4,Dee,Oslo,4.75\n5,Eve,Rome,5.5\n");
+    }
+    void statementsWriteTheFile()
+    {
+        QFETCH(QString, sql);
+        QFETCH(TTarvelParams, params);
+        QFETCH(int, affected);
+        QFETCH(QByteArray, file);
+        Folder f;
+        QCOMPARE(f.connection.ExecSQL(sql, params), affected);
+        // written when ExecSQL returns
+        QCOMPARE(f.people(), file);
+        // the same statement through the sqlite3 client gives the same table
+        const QString original = f.path(QStringLiteral("original.csv"));
+        WriteFile(original, People);
+        QCOMPARE(sqlite3Result(original, sql, params), file);
+    }
+
+    void updateOfEveryRowWritesOnce()
+    {
+        Folder f;
+        QCOMPARE(f.connection.ExecSQL(QStringLiteral("UPDATE people SET score = score * 2"), {}), 5);
+        QCOMPARE(f.people(), QByteArray("id,name,city,score\n1,Ann,Oslo,3.00\n2,Bob,\"Rome, IT\",4.50\n3,Cid,Lima,6.00\n"
+                                        "4,Dee,Oslo,9.50\n5,Eve,Rome,11.00\n"));
+    }
+
+    void failingStatementLeavesTheFileAsItWas()
+    {
+        Folder f;
+        // the third row's id is no number: two rows were changed by then
+        const QString error = ErrorOf([&] {
+            f.connection.ExecSQL(QStringLiteral("UPDATE people SET name = 'x', id = CASE WHEN id = 3 THEN 'three' "
+                                                "ELSE id END"), {});
+        });
+        QVERIFY2(!error.isEmpty(), "the update must fail");
+        QCOMPARE(f.people(), People);
+        QCOMPARE(f.rows(QStringLiteral("SELECT name FROM people WHERE id < 3")), QStringList({"Ann", "Bob"}));
+    }
+
+    void queries_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("join of two files") << "SELECT p.name, c.country FROM people p JOIN cities c ON c.city = p.city "
+                                              "ORDER BY p.id"
+                                           << QStringList{"Ann|Norway", "Cid|Peru", "Dee|Norway", "Eve|Italy"};
+        QTest::newRow("typed values") << "SELECT id + 1, score * 2 FROM people WHERE name = 'Bob'"
+                                      << QStringList{"3|4.5"};
+        QTest::newRow("the generated select") << "SELECT * FROM [cities] WHERE country LIKE 'I%'"
+                                              << QStringList{"Rome|Italy"};
+    }
+    void queries()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QStringList, rows);
+        Folder f;
+        QCOMPARE(f.rows(sql), rows);
+    }
+
+    void aTableTabLosesNoUpdate()
+    {
+        Folder f;
+        std::unique_ptr<TDataSet> tab(f.connection.CreateTable(nullptr, QStringLiteral("People")));
+        tab->Open();
+        QVERIFY(!tab->CanModify());
+        QCOMPARE(f.connection.ExecSQL(QStringLiteral("UPDATE people SET name = 'Ada' WHERE id = 1"), {}), 1);
+        tab->Close();
+        tab.reset();
+        QVERIFY(f.people().contains("1,Ada,Oslo,1.50\n"));
+    }
+
+    void aFileChangedBehindIsReadAgain()
+    {
+        Folder f;
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM people")), QStringList{"5"});
+        WriteFile(f.path(QStringLiteral("people.csv")), "id,name,city,score\n7,Gil,Oslo,1\n");
+        QCOMPARE(f.connection.ExecSQL(QStringLiteral("UPDATE people SET name = 'Guy'"), {}), 1);
+        QCOMPARE(f.people(), QByteArray("id,name,city,score\n7,Guy,Oslo,1\n"));
+    }
+
+    void refusals()
+    {
+        Folder f;
+        QCOMPARE(ErrorOf([&] { f.connection.CreateTable(nullptr, QStringLiteral("nowhere")); }),
+                 QStringLiteral("Table nowhere doesn't exists."));
+        f.connection.Tables().Items(1)->SetFileName(QStringLiteral("../cities.txt"));
+        QVERIFY(ErrorOf([&] { f.connection.CreateTable(nullptr, QStringLiteral("cities")); }).contains("not the name of a file"));
+        f.connection.Tables().Items(1)->SetFileName(QStringLiteral("cities.txt"));
+        f.connection.Tables().Items(1)->SetDelimiter(QChar());
+        std::unique_ptr<TDataSet> table(f.connection.CreateTable(nullptr, QStringLiteral("cities")));
+        QVERIFY(ErrorOf([&] { table->Open(); }).contains(QStringLiteral("has no delimiter")));
+
+        TConnectionTXT missing;
+        missing.SetDatabase(f.path(QStringLiteral("gone")));
+        QCOMPARE(ErrorOf([&] { missing.Open(); }), f.path(QStringLiteral("gone")) + QStringLiteral(" doesn't exists."));
+    }
+
+    void twoFilesOfOneNameCannotBothBeTables()
+    {
+        Folder f;
+        TTxtTable *twin = f.connection.Tables().Add();
+        twin->SetFileName(QStringLiteral("people.txt"));
+        QCOMPARE(ErrorOf([&] { f.rows(QStringLiteral("SELECT 1")); }), QStringLiteral("Alias already exists"));
+    }
+
+    void selectTextsQuoteTheName()
+    {
+        TConnectionTXT c;
+        QCOMPARE(c.GetSelectSQL(QStringLiteral("orders")), QStringLiteral("SELECT * FROM [orders]"));
+        QCOMPARE(c.GetSelectSQL(QStringLiteral("a]b")), QStringLiteral("SELECT * FROM \"a]b\""));
+        QCOMPARE(c.GetTypeName(), QStringLiteral("Txt Files"));
+        QVERIFY(c.IsReadOnly());
+        QVERIFY(!c.HasNativeEngine());
+        TTarvelParams params;
+        c.GetParams(QStringLiteral("SELECT * FROM t WHERE a = :a AND b = :A OR c = :c"), params);
+        QCOMPARE(params.size(), 2);
+    }
+
+    void aTableNameWithABracketIsQueried()
+    {
+        Folder f;
+        WriteFile(f.path(QStringLiteral("a]b.txt")), "1\n2\n");
+        TTxtTable *odd = f.connection.Tables().Add();
+        odd->SetFileName(QStringLiteral("a]b.txt"));
+        odd->SetDelimiter(QLatin1Char(';'));
+        odd->Fields().Add(QStringLiteral("n"), tdtInteger, 4);
+        QCOMPARE(f.rows(f.connection.GetSelectSQL(QStringLiteral("a]b"))), QStringList({"1", "2"}));
+    }
+
+    void savedConnectionRoundTrip()
+    {
+        TTarvelRezovuziFile saved;
+        saved.SetConnectionType(QStringLiteral("TConnectionTXT"));
+        auto &connection = static_cast<TConnectionTXT &>(*saved.Connection());
+        connection.SetDatabase(QStringLiteral("/data/txt/"));
+        TTxtTable *table = connection.Tables().Add();
+        table->SetFileName(QStringLiteral("orders.csv"));
+        table->SetFileType(tftFixed);
+        table->SetDelimiter(QLatin1Char(';'));
+        table->SetCsvFormat(true);
+        table->SetOptions(tfoHeader);
+        table->SetDecimalSeparator(QLatin1Char(','));
+        table->SetFloatFormat(QStringLiteral("#0.00"));
+        table->SetDateFormat(QStringLiteral("dd.mm.yyyy"));
+        table->SetBoolTrue(QStringLiteral("T"));
+        table->Fields().Add(QStringLiteral("id"), tdtInteger, 4);
+        connection.Tables().Add()->SetFileName(QStringLiteral("empty.txt"));
+        QStringList lines;
+        QVERIFY(ComponentToStrings(saved, lines));
+        const QString text = lines.join(QLatin1Char('\n'));
+        const QString expected = QStringLiteral(
+            "  Connection.Database = '/data/txt/'\n"
+            "  Connection.Tables = <\n"
+            "    item\n"
+            "      Fields = <\n"
+            "        item\n"
+            "          FieldName = 'id'\n"
+            "          DataType = tdtInteger\n"
+            "          Size = 4\n"
+            "        end>\n"
+            "      FileName = 'orders.csv'\n"
+            "      FileType = tftFixed\n"
+            "      Delimiter = ';'\n"
+            "      CsvFormat = True\n"
+            "      TrimStrings = False\n"
+            "      Options = [tfoHeader]\n"
+            "      ThousandSeparator = #0\n"
+            "      DecimalSeparator = ','\n"
+            "      FloatFormat = '#0.00'\n"
+            "      DateFormat = 'dd.mm.yyyy'\n"
+            "      BoolTrue = 'T'\n"
+            "    end\n"
+            "    item\n"
+            "      Fields = <>\n"
+            "      FileName = 'empty.txt'\n"
+            "      FileType = tftDelimiter\n"
+            "      Delimiter = #0\n"
+            "      CsvFormat = False\n"
+            "      TrimStrings = False\n"
+            "      Options = []\n"
+            "      ThousandSeparator = #0\n"
+            "      DecimalSeparator = #0\n"
+            "    end>\n");
+        QVERIFY2(text.contains(expected), qPrintable(text));
+
+        TTarvelRezovuziFile read;
+        QVERIFY(StringsToComponent(read, lines, false));
+        QStringList again;
+        QVERIFY(ComponentToStrings(read, again));
+        QCOMPARE(again, lines);
+        auto &back = static_cast<TConnectionTXT &>(*read.Connection());
+        QCOMPARE(back.Tables().Items(0)->DecimalSeparator(), QLatin1Char(','));
+        QVERIFY(back.Tables().Items(1)->Delimiter().isNull());
+    }
+
+    void frameAddsATableThroughTheWizard()
+    {
+        Folder f;
+        const QByteArray csv = "code,label,price,since\n"
+                               "B2,Pear,0.5,31.12.2021\n"
+                               "A1,\"Apple, red\",1.25,01.02.2020\n";
+        WriteFile(f.path(QStringLiteral("fruit.csv")), csv);
+        f.connection.Tables().Delete(1);
+        TConnectionTXTFrame frame(&f.connection);
+        f.connection.WriteToFrame(&frame);
+        QCOMPARE(frame.eTables->count(), 1);
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->selectFile(f.path(QStringLiteral("fruit.csv")));
+                return int(QDialog::Accepted);
+            }
+            auto &wizard = static_cast<TTxtImportWizardForm &>(dialog);
+            wizard.show();
+            wizard.cbHeader->setChecked(true);
+            wizard.GoNext();
+            wizard.GoNext();
+            // price: Currency, since: Date
+            wizard.Preview->Columns()[2].TypeIndex = 3;
+            wizard.Preview->Columns()[3].TypeIndex = 5;
+            wizard.GoNext();
+            return wizard.result();
+        });
+        QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
+        QCOMPARE(dialogs.Messages, QStringList());
+        QCOMPARE(frame.eTables->count(), 2);
+        QCOMPARE(frame.eTables->item(1)->text(), QStringLiteral("fruit"));
+        const TTxtTable &table = *f.connection.Tables().Items(1);
+        QCOMPARE(table.Delimiter(), QLatin1Char(','));
+        QVERIFY(table.CsvFormat());
+        QCOMPARE(table.Fields().Items(2)->DataType(), tdtFloat);
+        QCOMPARE(table.Fields().Items(3)->DataType(), tdtDate);
+
+        // the table reads what python's csv module reads
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv,sys\nfor r in list(csv.reader(open(sys.argv[1])))[1:]: "
+                                     "print('|'.join(r))"),
+                      f.path(QStringLiteral("fruit.csv"))});
+        QVERIFY(python.waitForFinished(10000));
+        const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        std::unique_ptr<TDataSet> fruit(f.connection.CreateTable(nullptr, QStringLiteral("fruit")));
+        fruit->Open();
+        QStringList rows;
+        for (; !fruit->Eof(); fruit->Next()) {
+            QStringList values;
+            values << fruit->Fields().Fields(0)->AsVariant().toString() << fruit->Fields().Fields(1)->AsVariant().toString()
+                   << QString::number(fruit->Fields().Fields(2)->AsVariant().toDouble())
+                   << fruit->Fields().Fields(3)->AsVariant().toDate().toString(QStringLiteral("dd.MM.yyyy"));
+            rows << values.join(QLatin1Char('|'));
+        }
+        QCOMPARE(rows, expected);
+
+        // a second table "fruit" from another file is refused before the wizard
+        WriteFile(f.path(QStringLiteral("fruit.txt")), "x\n");
+        DialogRecorder again([&](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->selectFile(f.path(QStringLiteral("fruit.txt")));
+                return int(QDialog::Accepted);
+            }
+            return int(mrCancel);
+        });
+        QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
+        QCOMPARE(again.Messages.size(), 1);
+        QVERIFY(again.Messages.first().contains(QStringLiteral("already has a table named fruit")));
+        QCOMPARE(f.connection.Tables().Count(), 2);
+    }
+
+    void frameRefusesAFileOutsideTheFolder()
+    {
+        Folder f;
+        QTemporaryDir elsewhere;
+        WriteFile(elsewhere.filePath(QStringLiteral("x.txt")), "1\n");
+        TConnectionTXTFrame frame(&f.connection);
+        f.connection.WriteToFrame(&frame);
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            static_cast<QFileDialog &>(dialog).selectFile(elsewhere.filePath(QStringLiteral("x.txt")));
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY(dialogs.Messages.first().endsWith(
+            QStringLiteral("Table must be in the same folder as defined for a database.")));
+        frame.eTables->setCurrentRow(0);
+        dialogs.MessageAnswer = mrYes;
+        QTest::mouseClick(frame.btnDelete, Qt::LeftButton);
+        QCOMPARE(f.connection.Tables().Count(), 1);
+        QCOMPARE(frame.eTables->item(0)->text(), QStringLiteral("cities"));
+    }
+};
+
+QTEST_MAIN(TestConnectionTXT)
+#include "tst_connectiontxt.moc"
