@@ -479,7 +479,9 @@ void TdsTxtDataset::InternalPost()
         changed([&] { m_lines.Remove(index); });
     }
     m_currentLine = index;
-    lineToRecord(buffer, index);
+    // the framework reads the record again; it needs to know only where it is
+    buffer.LineIndex = index;
+    buffer.Bookmark = IntToBookmark(m_lines.Id(index));
 }
 
 void TdsTxtDataset::InternalDelete()

@@ -1,0 +1,122 @@
+#include "benchcommon.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+Run Spawn(const QList<QByteArray> &args, bool quiet)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        qFatal("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    QList<char *> argv;
+    for (const QByteArray &arg : args)
+        argv << const_cast<char *>(arg.constData());
+    argv << nullptr;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv.first(), &actions, nullptr, argv.data(), environ) != 0)
+        qFatal("cannot run %s", argv.first());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    Run run;
+    char buffer[256];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        run.printed.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const QByteArray firstLine = run.printed.left(run.printed.indexOf('\n')).trimmed();
+    run.seconds = quiet || firstLine.isEmpty() ? timer.nsecsElapsed() / 1e9 : firstLine.toDouble();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s failed", argv.first());
+    return run;
+}
+
+Run Best(const QList<QByteArray> &args, bool quiet, int runs)
+{
+    Run best;
+    for (int i = 0; i < runs; ++i) {
+        const Run run = Spawn(args, quiet);
+        if (i == 0 || run.seconds < best.seconds)
+            best.seconds = run.seconds;
+        if (i == 0 || run.cpuSeconds < best.cpuSeconds)
+            best.cpuSeconds = run.cpuSeconds;
+        if (i == 0 || run.peakMiB < best.peakMiB)
+            best.peakMiB = run.peakMiB;
+        best.printed = run.printed;
+    }
+    return best;
+}
+
+const QList<QPair<QString, TTxtDataType>> &TextTableColumns()
+{
+    static const QList<QPair<QString, TTxtDataType>> columns = {
+        {"Id", tdtInteger},   {"Name", tdtString},  {"City", tdtString}, {"Qty", tdtInteger},
+        {"Price", tdtFloat},  {"Day", tdtDate},     {"At", tdtTime},     {"Paid", tdtBool},
+        {"Code", tdtString},  {"Note", tdtString},
+    };
+    return columns;
+}
+
+namespace {
+
+void makeTextTable(const QString &fileName, int rowCount)
+{
+    QSaveFile file(fileName); // never a half-made file to be taken for a whole one
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(fileName));
+    QRandomGenerator random(42);
+    const char *cities[] = {"Berlin", "Lisbon", "Oslo", "Rome", "Vienna", "Zagreb"};
+    QByteArray line;
+    for (int i = 1; i <= rowCount; ++i) {
+        line = QByteArray::number(i) + ",Customer " + QByteArray::number(random.bounded(100000)) + ","
+               + cities[random.bounded(6)] + "," + QByteArray::number(random.bounded(1000)) + ","
+               + QByteArray::number(random.bounded(100000) / 100.0, 'f', 2) + ","
+               + QString::asprintf("%02d.%02d.%04d", 1 + random.bounded(28), 1 + random.bounded(12),
+                                   1990 + random.bounded(30)).toLatin1() + ","
+               + QString::asprintf("%02d:%02d:%02d", random.bounded(24), random.bounded(60),
+                                   random.bounded(60)).toLatin1() + ","
+               + (random.bounded(2) ? "T" : "F") + ",C" + QByteArray::number(random.bounded(1000000)) + ","
+               + "a note of some length for row " + QByteArray::number(i) + "\n";
+        file.write(line);
+    }
+    if (!file.commit())
+        qFatal("cannot write %s", qPrintable(fileName));
+}
+
+} // namespace
+
+QString TextTableFile(int rowCount)
+{
+    const QString fileName = QDir::temp().filePath(QStringLiteral("bench_txtdataset_%1.csv").arg(rowCount));
+    if (!QFileInfo::exists(fileName)) {
+        std::printf("making %s ...\n", qPrintable(fileName));
+        std::fflush(stdout);
+        makeTextTable(fileName, rowCount);
+    }
+    return fileName;
+}
