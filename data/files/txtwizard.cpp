@@ -468,13 +468,16 @@ void TTxtWizard::PaintFields(QPainter &painter) const
             const int x = TextX(starts.at(i) + (i > 0 ? 1 : 0));
             if (x > width())
                 break;
+            // a value ends at the next column's delimiter; the last one is not cut
+            const bool last = i == starts.size() - 1;
             painter.save();
-            painter.setClipRect(QRect(x, y, m_columns.at(i).Width * m_charWidth, m_lineHeight));
+            painter.setClipRect(QRect(x, y, last ? width() : TextX(starts.at(i) + m_columns.at(i).Width) - x,
+                                      m_lineHeight));
             painter.drawText(x, y + metrics.ascent(), fields.at(i));
             painter.restore();
         }
     }
-    for (int i = 0, end = 0; i < m_columns.size(); ++i) {
+    for (int i = 0, end = 0; i + 1 < m_columns.size(); ++i) {
         end += m_columns.at(i).Width;
         painter.drawLine(TextX(end), m_headerHeight, TextX(end), height());
     }

@@ -349,7 +349,13 @@ void setFields(TDataSet &dataSet, int count, sqlite3_value **values)
         if (sqlite3_value_nochange(values[i]))
             continue;
         TField &field = *dataSet.Fields().Fields(i);
-        field.SetAsVariant(fieldValue(values[i], field));
+        const QVariant value = fieldValue(values[i], field);
+        // a text field would keep only the start of a longer value
+        if (IsStringFieldType(field.DataType()) && field.Size() > 0 && value.typeId() == QMetaType::QString
+            && value.toString().size() > field.Size())
+            throw EDatabaseError(QStringLiteral("The value '%1' is longer than the %2 characters of field '%3'")
+                                     .arg(value.toString()).arg(field.Size()).arg(field.FieldName()));
+        field.SetAsVariant(value);
     }
 }
 

@@ -221,6 +221,10 @@ private slots:
         QVERIFY(ErrorOf([&] { engine.ExecSQL(QStringLiteral("UPDATE people SET rowid = 9 WHERE id = 1"), {}); })
                     .contains(QStringLiteral("cannot be set")));
         QVERIFY(!ErrorOf([&] { engine.ExecSQL(QStringLiteral("SELECT * FROM nowhere"), {}); }).isEmpty());
+        // name holds 20 characters: a longer value is refused, not cut
+        QCOMPARE(ErrorOf([&] { engine.ExecSQL(QStringLiteral("UPDATE people SET name = 'Bartholomew Alexander' WHERE id = 2"), {}); }),
+                 QStringLiteral("The value 'Bartholomew Alexander' is longer than the 20 characters of field 'name'"));
+        QCOMPARE(t.names().at(1), QStringLiteral("Bob"));
     }
 
     void aDatasetGoneFailsInsteadOfCrashing()
