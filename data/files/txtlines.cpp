@@ -151,14 +151,19 @@ QString TTxtLines::Line(qsizetype index) const
 
 QByteArray TTxtLines::encode(const QString &line) const
 {
-    if (m_utf8)
-        return line.toUtf8();
+    if (!m_encoder)
+        m_encoder.emplace(QStringEncoder::Utf8);
     m_encoder->resetState();
-    QByteArray bytes = m_encoder->encode(line);
+    // room for the longest result, kept from line to line: a line takes a
+    // copy of only the bytes it needs
+    const qsizetype room = line.size() * 3 + 4;
+    if (m_scratch.size() < room)
+        m_scratch.resize(room);
+    const char *end = m_encoder->appendToBuffer(m_scratch.data(), line);
     if (m_encoder->hasError())
         throw EDatabaseError(QStringLiteral("The text \"%1\" holds characters that the file's code page %2 cannot hold.")
                                  .arg(line, Encoding()));
-    return bytes;
+    return QByteArray(m_scratch.constData(), end - m_scratch.constData());
 }
 
 void TTxtLines::SetLine(qsizetype index, const QString &line)

@@ -66,4 +66,5 @@ private:
     // made in place: a converter moved into another loses its error state
     mutable std::optional<QStringDecoder> m_decoder;
     mutable std::optional<QStringEncoder> m_encoder;
+    mutable QByteArray m_scratch;   // where a changed line is encoded before it is kept
 };
