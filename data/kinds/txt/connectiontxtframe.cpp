@@ -125,6 +125,11 @@ void TConnectionTXTFrame::btnDatabaseNameClick()
 void TConnectionTXTFrame::btnAddClick()
 {
     const QString folder = Txt().TranslateParam(eDatabase->text());
+    if (folder.trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Choose the folder of the tables first: a table must be in the same folder as "
+                                 "defined for a database."));
+        return;
+    }
     QFileDialog dialog(this, QString(), folder, QStringLiteral("All files (*.txt *.csv)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

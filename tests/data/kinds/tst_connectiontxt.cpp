@@ -412,6 +412,11 @@ private slots:
         QCOMPARE(dialogs.Messages.size(), 1);
         QVERIFY(dialogs.Messages.first().endsWith(
             QStringLiteral("Table must be in the same folder as defined for a database.")));
+        // no folder yet: nothing to choose from
+        frame.eDatabase->clear();
+        QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
+        QCOMPARE(dialogs.Messages.size(), 2);
+        QVERIFY(dialogs.Messages.last().contains(QStringLiteral("Choose the folder of the tables first")));
         frame.eTables->setCurrentRow(0);
         dialogs.MessageAnswer = mrYes;
         QTest::mouseClick(frame.btnDelete, Qt::LeftButton);
