@@ -6,6 +6,7 @@
 #include "platform/dataset/params.h"
 #include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/dataset/sqlitedialect.h"
 
 #include <QPointer>
 #include <QSqlDriver>
@@ -501,6 +502,7 @@ bool changesRows(const QString &statement)
 TSqlEngine::TSqlEngine(QObject *parent)
     : QObject(parent)
     , m_connectionName(QStringLiteral("tarvel-engine-") + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_dialect(std::make_shared<TSQLiteDialect>())
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(QStringLiteral(":memory:"));
@@ -558,6 +560,7 @@ TSqlQueryDataSet *TSqlEngine::CreateQuery(QObject *owner, const QString &sql, co
 {
     auto *query = new TSqlQueryDataSet(owner);
     query->SetDatabase(Database());
+    query->SetDialect(m_dialect);
     query->SetSQL(sql);
     for (const auto &[name, value] : params)
         if (TParam *param = query->Params().FindParam(name))
@@ -575,7 +578,7 @@ int TSqlEngine::ExecSQL(const QString &sql, const TSqlEngineParams &params)
         });
         values << (given != params.cend() ? given->second : Null());
     }
-    const QString statement = CheckOneStatement(Database(), parsed.SQL);
+    const QString statement = m_dialect->OneStatement(Database(), parsed.SQL);
     QSqlQuery query = PrepareSqlQuery(Database(), statement, values);
     if (!query.exec())
         RaiseSqlError(query.lastError());

@@ -11,6 +11,7 @@
 #include <memory>
 
 class TDataSet;
+class TSqlDialect;
 class TSqlQueryDataSet;
 struct TEngineTable;
 
@@ -70,5 +71,6 @@ public:
 
 private:
     QString m_connectionName;
+    std::shared_ptr<const TSqlDialect> m_dialect;
     QList<std::shared_ptr<TEngineTable>> m_tables;
 };
