@@ -17,12 +17,14 @@ WindowShortcuts::WindowShortcuts(QWidget *window)
 
 bool WindowShortcuts::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::ShortcutOverride && type != QEvent::KeyPress) || !watched->isWidgetType()
         || static_cast<QWidget *>(watched)->window() != m_window)
         return false;
     if (!IsActionShortcut(*static_cast<QKeyEvent *>(event)))
         return false;
-    // unanswered, the key goes on to the window's shortcut
+    // Unanswered, the key goes on to the window's shortcut. It arrives as a
+    // key press only when its action is disabled: then it does nothing.
     event->ignore();
     return true;
 }

@@ -582,6 +582,15 @@ private slots:
         QCOMPARE(recorder.reached.join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
         QCOMPARE(QApplication::focusWidget(), target);
         QCOMPARE(text(), before);
+
+        // a disabled action's key does nothing, not the widget's own command
+        for (QAction *action : actions) {
+            action->setEnabled(false);
+            const QKeyCombination key = action->shortcut()[0];
+            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+        }
+        QCOMPARE(recorder.reached.size(), expected.size());
+        QCOMPARE(text(), before);
     }
 
     // Locking and copying a query tab from its editor: the commands run and
