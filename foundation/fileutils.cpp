@@ -111,12 +111,17 @@ void CenterWindow(QWidget *window)
     window->move(area.x() + area.width() / 2 - size.width() / 2, area.y() + area.height() / 2 - size.height() / 2);
 }
 
-QStringList LoadStringsFromFile(const QString &fileName)
+QByteArray LoadBytesFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStreamError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    QString text = DecodeObjectText(file.readAll());
+    return file.readAll();
+}
+
+QStringList LoadStringsFromFile(const QString &fileName)
+{
+    QString text = DecodeObjectText(LoadBytesFromFile(fileName));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
@@ -133,7 +138,9 @@ QString joinLines(const QStringList &lines)
     return text;
 }
 
-void saveWhole(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions)
+} // namespace
+
+void SaveBytesToFile(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions)
 {
     QSaveFile file(fileName);
     const bool ok = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions))
@@ -142,14 +149,12 @@ void saveWhole(const QByteArray &bytes, const QString &fileName, QFile::Permissi
         throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-} // namespace
-
 void SaveStringsToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
 {
-    saveWhole(joinLines(lines).toUtf8(), fileName, permissions);
+    SaveBytesToFile(joinLines(lines).toUtf8(), fileName, permissions);
 }
 
 void SaveObjectTextToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)
 {
-    saveWhole(EncodeObjectText(joinLines(lines)), fileName, permissions);
+    SaveBytesToFile(EncodeObjectText(joinLines(lines)), fileName, permissions);
 }

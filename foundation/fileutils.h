@@ -35,6 +35,13 @@ bool SelectDirectory(const QString &caption, const QString &root, QString &folde
 // CR LF or LF). Raises EStreamError "Cannot open file "x". reason".
 QStringList LoadStringsFromFile(const QString &fileName);
 
+// The whole content of a file. Raises EStreamError "Cannot open file "x". reason".
+QByteArray LoadBytesFromFile(const QString &fileName);
+
+// Writes the bytes: the whole file or, on failure, nothing (the old file
+// stays). Raises EStreamError "Cannot create file "x". reason".
+void SaveBytesToFile(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions = {});
+
 // Writes the lines, each ended by CR LF, as UTF-8: the whole file or, on
 // failure, nothing (the old file stays). With permissions other than the
 // default, the file gets them. Raises EStreamError "Cannot create file "x". reason".

@@ -1,5 +1,6 @@
 #include "app/tabs/datasettab.h"
 
+#include "app/dialogs/editform.h"
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
 #include "foundation/msgbox.h"
@@ -193,17 +194,24 @@ TEditType ChooseEditType(const TField &field)
 
 TEditType TDatasetFrame::EditCurrentField()
 {
-    const TField *field = DBGridEh1->SelectedField();
+    TField *field = DBGridEh1->SelectedField();
     if (!field)
         return etNone;
+    const TEditType editType = ChosenEditType(*field);
+    EditFieldValue(field, editType, DataSource1, DBGridEh1->ReadOnly());
+    return editType;
+}
+
+TEditType TDatasetFrame::ChosenEditType(const TField &field)
+{
     TEditItems *items = DatasetTab()->EditItems();
-    if (const TEditItem *item = items->FindByFieldName(field->FieldName()))
+    if (const TEditItem *item = items->FindByFieldName(field.FieldName()))
         return item->EditType;
-    const TEditType chosen = ChooseEditType(*field);
+    const TEditType chosen = ChooseEditType(field);
     if (chosen == etNone)
         return etNone;
     TEditItem *item = items->Add();
-    item->FieldName = field->FieldName();
+    item->FieldName = field.FieldName();
     item->EditType = chosen;
     return chosen;
 }

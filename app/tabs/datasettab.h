@@ -33,10 +33,11 @@ public:
     // Adds a line to the message page.
     void AddMessage(const QString &line);
 
-    // Double-click or Enter in the grid: the value editor chosen for the
-    // selected field, choosing one by the field's type and content when
-    // the field has none yet (the choice is remembered in EditItems).
-    // Returns the editor to open; etNone when nothing opens.
+    // Double-click or Enter in the grid: opens the value editor chosen for
+    // the selected field, choosing one by the field's type and content when
+    // the field has none yet (the choice is remembered in EditItems). A
+    // read-only grid opens it read-only. Returns the editor opened; etNone
+    // when nothing opens.
     TEditType EditCurrentField();
 
     void popupEditorPopup();
@@ -63,6 +64,7 @@ public:
 
 private:
     void CreateEditorMenu();
+    TEditType ChosenEditType(const TField &field);
 
     int m_editorHeight;
 };

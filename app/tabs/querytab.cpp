@@ -1,5 +1,6 @@
 #include "app/tabs/querytab.h"
 
+#include "app/codeeditor.h"
 #include "app/importrunner.h"
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
@@ -21,14 +22,6 @@
 #include <QTabWidget>
 
 namespace {
-
-// 13 pixels at the screen's 96 dots per inch; the editor takes point sizes only.
-QFont editorFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setPointSizeF(9.75);
-    return font;
-}
 
 // Characters of a name before the "." that asks for its fields.
 bool isNameChar(QChar c)
@@ -66,18 +59,12 @@ void TQueryFrame::CreateEditor()
 {
     eSQL = new QsciScintilla(pTop);
     eSQL->setObjectName(QStringLiteral("eSQL"));
-    eSQL->setUtf8(true);
-    eSQL->setEolMode(QsciScintilla::EolWindows);
-    for (int margin = 0; margin < eSQL->margins(); ++margin)
-        eSQL->setMarginWidth(margin, 0);
-    // a horizontal scroll bar only for lines wider than the editor
-    eSQL->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1UL);
-    eSQL->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1UL);
+    SetUpCodeEditor(*eSQL);
 
     SynSQLSyn1 = new QsciLexerSQL(eSQL);
     SynSQLSyn1->setObjectName(QStringLiteral("SynSQLSyn1"));
-    SynSQLSyn1->setDefaultFont(editorFont());
-    SynSQLSyn1->setFont(editorFont());
+    SynSQLSyn1->setDefaultFont(CodeEditorFont());
+    SynSQLSyn1->setFont(CodeEditorFont());
     const QColor green(0x00, 0x80, 0x00), navy(0x00, 0x00, 0x80), blue(0x00, 0x00, 0xFF), red(0xFF, 0x00, 0x00);
     for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
                       QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword, QsciLexerSQL::CommentDocKeywordError,

@@ -1,3 +1,4 @@
+#include "app/dialogs/editform.h"
 #include "app/tabs/datasettab.h"
 #include "foundation/msgbox.h"
 #include "platform/core/exceptions.h"
@@ -11,6 +12,7 @@
 
 #include "support/errormessage.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
@@ -58,6 +60,35 @@ TMemoryDataSet *Named(QObject *owner, const QStringList &names)
         data->FieldDefs().Add(name, ftString, 10);
     data->Open();
     return data;
+}
+
+// The modes of the value editors opened while it lives; each is cancelled.
+class OpenedEditors
+{
+public:
+    OpenedEditors()
+        : m_hook([this](QDialog &dialog) {
+            if (auto *form = qobject_cast<TEditForm *>(&dialog))
+                modes << int(form->Mode());
+            return int(mrCancel);
+        })
+    {
+    }
+    QList<int> modes;
+
+private:
+    ScopedModalHook m_hook;
+};
+
+QByteArray pngBytes()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 void selectCell(TDBGridEh *grid, int row, int column)
@@ -244,7 +275,7 @@ private slots:
         QTest::newRow("tag in capitals") << 1 << QVariant("<HTML><BODY>") << int(etMemo);
         QTest::newRow("plain text") << 1 << QVariant("some words") << int(etMemo);
         QTest::newRow("null memo") << 1 << QVariant() << int(etMemo);
-        QTest::newRow("blob") << 2 << QVariant(QByteArray("\x89PNG")) << int(etPicture);
+        QTest::newRow("blob") << 2 << QVariant(pngBytes()) << int(etPicture);
         QTest::newRow("integer") << 0 << QVariant(7) << int(etNone);
         QTest::newRow("string") << 4 << QVariant("<html>") << int(etNone);
     }
@@ -259,13 +290,16 @@ private slots:
         tab.Show(Records(&tab, {row}));
         TDBGridEh *grid = tab.Grid();
         selectCell(grid, 0, column);
+        OpenedEditors opened;
         QTest::keyClick(grid, Qt::Key_Return);
         const QString name = grid->SelectedField()->FieldName();
         const TEditItem *item = tab.EditItems()->FindByFieldName(name);
         if (editor == etNone) {
             QVERIFY(!item);
+            QVERIFY(opened.modes.isEmpty());
             return;
         }
+        QCOMPARE(opened.modes, QList<int>{editor});
         // the automatic choice is remembered like a menu choice
         QVERIFY(item);
         QCOMPARE(int(item->EditType), editor);
@@ -285,14 +319,18 @@ private slots:
         QCOMPARE(tab.EditItems()->Count(), 1);
         QCOMPARE(tab.EditItems()->Items(0)->FieldName, QStringLiteral("NOTE"));
         QCOMPARE(tab.EditItems()->Items(0)->EditType, etNone);
+        OpenedEditors opened;
         QCOMPARE(frame->EditCurrentField(), etNone);
-        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           grid->visualRect(grid->model()->index(0, 1)).center());
+        const QPoint cell = grid->visualRect(grid->model()->index(0, 1)).center();
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
         QCOMPARE(tab.EditItems()->Items(0)->EditType, etNone);
+        QVERIFY(opened.modes.isEmpty());
 
         frame->mnuHtml->trigger();
         QCOMPARE(tab.EditItems()->Count(), 1);
         QCOMPARE(tab.EditItems()->Items(0)->EditType, etHtml);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCOMPARE(opened.modes, QList<int>{etHtml});
     }
 
     void menuShowsTheFieldsChoice()

@@ -1,4 +1,5 @@
 #include "app/datapath.h"
+#include "app/dialogs/editform.h"
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
 #include "app/tabs/tabletab.h"
@@ -12,6 +13,8 @@
 #include <QtSql>
 #include <QtTest>
 #include <QtWidgets>
+
+#include <Qsci/qsciscintilla.h>
 
 #include <optional>
 
@@ -293,6 +296,66 @@ private slots:
         QCOMPARE(tab->DataSet()->State(), dsEdit);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(m_form->Status(0), QStringLiteral(" Ready"));
+    }
+
+    // Values changed in the value editors (a text through the memo editor
+    // chosen from the grid's menu, a picture loaded from a file) are posted
+    // when the grid moves to another row; the sqlite3 client reads them.
+    void valueEditorChangesArePosted()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, pic BLOB)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'first', NULL), (2, 'other', NULL)")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        QImage image(5, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString pictureFile = m_home->filePath(QStringLiteral("p.png"));
+        QVERIFY(image.save(pictureFile));
+
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("notes"));
+        QVERIFY(tab);
+        TDBGridEh *grid = tab->Grid();
+        DialogRecorder recorder([&](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->selectFile(pictureFile);
+                return int(QDialog::Accepted);
+            }
+            auto *form = qobject_cast<TEditForm *>(&dialog);
+            if (!form)
+                return int(mrCancel);
+            if (form->Mode() == etMemo) {
+                form->SynEdit1->setFocus();
+                QTest::keyClick(form->SynEdit1, Qt::Key_End, Qt::ControlModifier);
+                QTest::keyClick(form->SynEdit1, Qt::Key_Return);
+                QTest::keyClicks(form->SynEdit1, QStringLiteral("second"));
+            } else {
+                form->btnLoadClick();
+            }
+            return int(mrOk);
+        });
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        tab->TableFrame()->mnuMemo->trigger();
+        QTest::keyClick(grid, Qt::Key_Return);
+        grid->setCurrentIndex(grid->model()->index(0, 2));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(tab->DataSet()->State(), dsEdit);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(tab->DataSet()->State(), dsBrowse);
+        QVERIFY2(recorder.Messages.isEmpty(), qPrintable(recorder.Messages.join(QLatin1Char('\n'))));
+
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {m_home->filePath(QStringLiteral("shop.db")),
+                                                 QStringLiteral("SELECT body, hex(substr(pic, 1, 3)) FROM notes ORDER BY id")});
+        QVERIFY(sqlite.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(sqlite.readAllStandardOutput()),
+                 QStringLiteral("first\r\nsecond|FFD8FF\nother|\n"));
     }
 };
 
