@@ -145,10 +145,11 @@ void TMainForm::lblNewVersionClick()
 
 void TMainForm::DownloadProgress(TDownloadThread &sender)
 {
-    // the bar counts in ints; an unknown size shows a busy bar
+    // the bar counts in ints; an unknown size shows a busy bar, which takes no position
     const auto scale = [](quint32 bytes) { return int(qMin<quint32>(bytes, INT_MAX)); };
     ProgressBar1->setMaximum(scale(sender.Max));
-    ProgressBar1->setValue(scale(sender.Position));
+    if (sender.Max > 0)
+        ProgressBar1->setValue(scale(sender.Position));
     ProgressBar1->show();
 }
 
