@@ -35,7 +35,8 @@ bool compareOrdered(const T &a, const T &b, quint8 op)
     }
 }
 
-bool compareIntegers(qint32 value, qint32 constant, quint8 op)
+template <typename T>
+bool compareIntegers(T value, T constant, quint8 op)
 {
     if (op == opBitAnd)
         return (value & constant) == constant;
@@ -48,92 +49,32 @@ bool isWholeInteger(double value)
            && value == std::trunc(value);
 }
 
-// Conversions of a compiled constant to the type of the field it is
-// compared with.
-
 [[noreturn]] void cannotConvert(const QVariant &constant, const char *type)
 {
     throw EConvertError(QStringLiteral("Could not convert '%1' into type (%2)")
                             .arg(constant.toString(), QLatin1String(type)));
 }
 
-QString constantAsString(const QVariant &constant)
-{
-    switch (constant.typeId()) {
-    case QMetaType::Double: return FloatToStr(constant.toDouble());
-    case QMetaType::QDateTime: return DateTimeToStr(constant.toDateTime());
-    case QMetaType::Bool: return constant.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return constant.toString();
-    }
-}
-
-double constantAsFloat(const QVariant &constant)
-{
-    switch (constant.typeId()) {
-    case QMetaType::QString: {
-        double value = 0;
-        if (!TryStrToFloat(constant.toString(), value))
-            cannotConvert(constant, "Double");
-        return value;
-    }
-    case QMetaType::QDateTime: return DateTimeToDouble(constant.toDateTime());
-    case QMetaType::Bool: return constant.toBool() ? 1 : 0;
-    default: return constant.toDouble();
-    }
-}
-
-qint32 constantAsInteger(const QVariant &constant)
+// A constant rounded to the nearest integer of type T.
+template <typename T>
+T wholeNumber(const QVariant &constant, const char *type)
 {
     double value = 0;
     if (constant.typeId() == QMetaType::QString) {
         bool ok = false;
-        const qint32 integer = constant.toString().trimmed().toInt(&ok);
-        if (ok)
-            return integer;
+        const qint64 integer = constant.toString().trimmed().toLongLong(&ok);
+        if (ok && integer >= std::numeric_limits<T>::min() && integer <= std::numeric_limits<T>::max())
+            return T(integer);
         if (!TryStrToFloat(constant.toString(), value))
-            cannotConvert(constant, "Integer");
+            cannotConvert(constant, type);
     } else {
-        value = constantAsFloat(constant);
+        value = FilterConstant::AsFloat(constant);
     }
     value = std::nearbyint(value);
-    if (!(value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max()))
-        cannotConvert(constant, "Integer");
-    return qint32(value);
-}
-
-bool constantAsBoolean(const QVariant &constant)
-{
-    if (constant.typeId() == QMetaType::QString) {
-        const QString text = constant.toString().trimmed();
-        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            return true;
-        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return false;
-    }
-    return constantAsFloat(constant) != 0;
-}
-
-double constantAsDateTime(const QVariant &constant)
-{
-    if (constant.typeId() == QMetaType::QString) {
-        QDateTime value;
-        if (!TryStrToDateTime(constant.toString(), value))
-            cannotConvert(constant, "Date");
-        return DateTimeToDouble(value);
-    }
-    return constantAsFloat(constant);
-}
-
-// Currency values compare at their four decimals; a constant beyond what a
-// currency can hold compares as the number it is.
-bool compareCurrencies(double left, double right, quint8 op)
-{
-    constexpr double limit = 9.2e18;   // within the 64-bit integers, scaled
-    const double a = left * 10000;
-    const double b = right * 10000;
-    if (std::fabs(a) < limit && std::fabs(b) < limit)
-        return compareOrdered(qRound64(a), qRound64(b), op);
-    return compareOrdered(a, b, op);
+    // the limits as doubles: 2^63 itself is beyond the 64-bit integers
+    if (!(value >= double(std::numeric_limits<T>::min()) && value < -double(std::numeric_limits<T>::min())))
+        cannotConvert(constant, type);
+    return T(value);
 }
 
 // Compiles a filter text into postfix items.
@@ -252,6 +193,71 @@ private:
 
 } // namespace
 
+QString FilterConstant::AsString(const QVariant &constant)
+{
+    switch (constant.typeId()) {
+    case QMetaType::Double: return FloatToStr(constant.toDouble());
+    case QMetaType::QDateTime: return DateTimeToStr(constant.toDateTime());
+    case QMetaType::Bool: return constant.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return constant.toString();
+    }
+}
+
+double FilterConstant::AsFloat(const QVariant &constant)
+{
+    switch (constant.typeId()) {
+    case QMetaType::QString: {
+        double value = 0;
+        if (!TryStrToFloat(constant.toString(), value))
+            cannotConvert(constant, "Double");
+        return value;
+    }
+    case QMetaType::QDateTime: return DateTimeToDouble(constant.toDateTime());
+    case QMetaType::Bool: return constant.toBool() ? 1 : 0;
+    default: return constant.toDouble();
+    }
+}
+
+qint32 FilterConstant::AsInteger(const QVariant &constant)
+{
+    return wholeNumber<qint32>(constant, "Integer");
+}
+
+bool FilterConstant::AsBoolean(const QVariant &constant)
+{
+    if (constant.typeId() == QMetaType::QString) {
+        const QString text = constant.toString().trimmed();
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return false;
+    }
+    return AsFloat(constant) != 0;
+}
+
+double FilterConstant::AsDateTime(const QVariant &constant)
+{
+    if (constant.typeId() == QMetaType::QString) {
+        QDateTime value;
+        if (!TryStrToDateTime(constant.toString(), value))
+            cannotConvert(constant, "Date");
+        return DateTimeToDouble(value);
+    }
+    return AsFloat(constant);
+}
+
+long double FilterConstant::CurrencyOrder(double value)
+{
+    constexpr double limit = 9.2e18; // within the 64-bit integers, scaled
+    const double scaled = value * 10000;
+    return std::fabs(scaled) < limit ? static_cast<long double>(qRound64(scaled)) : static_cast<long double>(scaled);
+}
+
+qint64 FilterConstant::AsLargeInt(const QVariant &constant)
+{
+    return wholeNumber<qint64>(constant, "Int64");
+}
+
 TdsDBFilter::TdsDBFilter(TDataSet *dataSet) : m_dataSet(dataSet)
 {
 }
@@ -320,7 +326,7 @@ bool TdsDBFilter::evaluateComparison(const TCustomExpr &expr) const
     switch (left.DataType()) {
     case ftString:
     case ftWideString:
-        return compareStringValues(left.AsString(), right ? right->AsString() : constantAsString(constant),
+        return compareStringValues(left.AsString(), right ? right->AsString() : FilterConstant::AsString(constant),
                                    expr.Operator);
     case ftSmallint:
     case ftInteger:
@@ -331,22 +337,29 @@ bool TdsDBFilter::evaluateComparison(const TCustomExpr &expr) const
         if (!right && expr.Operator != opBitAnd && constant.typeId() == QMetaType::Double
             && !isWholeInteger(constant.toDouble()))
             return compareOrdered(double(left.AsInteger()), constant.toDouble(), expr.Operator);
-        return compareIntegers(left.AsInteger(), right ? right->AsInteger() : constantAsInteger(constant),
+        return compareIntegers(left.AsInteger(), right ? right->AsInteger() : FilterConstant::AsInteger(constant),
+                               expr.Operator);
+    case ftLargeint:
+        if (!right && expr.Operator != opBitAnd && constant.typeId() == QMetaType::Double)
+            return compareOrdered(static_cast<long double>(left.AsLargeInt()),
+                                  static_cast<long double>(constant.toDouble()), expr.Operator);
+        return compareIntegers(left.AsLargeInt(), right ? right->AsLargeInt() : FilterConstant::AsLargeInt(constant),
                                expr.Operator);
     case ftBoolean:
-        return compareOrdered(left.AsBoolean(), right ? right->AsBoolean() : constantAsBoolean(constant),
+        return compareOrdered(left.AsBoolean(), right ? right->AsBoolean() : FilterConstant::AsBoolean(constant),
                               expr.Operator);
     case ftFloat:
-        return compareOrdered(left.AsFloat(), right ? right->AsFloat() : constantAsFloat(constant),
+        return compareOrdered(left.AsFloat(), right ? right->AsFloat() : FilterConstant::AsFloat(constant),
                               expr.Operator);
     case ftCurrency:
-        return compareCurrencies(left.AsCurrency(), right ? right->AsCurrency() : constantAsFloat(constant),
-                                 expr.Operator);
+        return compareOrdered(FilterConstant::CurrencyOrder(left.AsCurrency()),
+                              FilterConstant::CurrencyOrder(right ? right->AsCurrency() : FilterConstant::AsFloat(constant)),
+                              expr.Operator);
     case ftDate:
     case ftTime:
     case ftDateTime:
         return compareOrdered(DateTimeToDouble(left.AsDateTime()),
-                              right ? DateTimeToDouble(right->AsDateTime()) : constantAsDateTime(constant),
+                              right ? DateTimeToDouble(right->AsDateTime()) : FilterConstant::AsDateTime(constant),
                               expr.Operator);
     default:
         // types a filter cannot compare never pass

@@ -79,6 +79,23 @@ private:
     QCollator m_collator;
 };
 
+// The conversions a comparison applies to its constant, by the type of the
+// field it is compared with; they raise EConvertError for a constant that
+// is no value of that type.
+namespace FilterConstant {
+QString AsString(const QVariant &constant);
+double AsFloat(const QVariant &constant);
+// Rounded to the nearest integer.
+qint32 AsInteger(const QVariant &constant);
+qint64 AsLargeInt(const QVariant &constant);
+bool AsBoolean(const QVariant &constant);
+// Days since 1899-12-30, the fraction of a day as the time.
+double AsDateTime(const QVariant &constant);
+// A currency amount as currencies compare: its ten-thousandths rounded to
+// an integer, or scaled as they are beyond what a currency holds.
+long double CurrencyOrder(double value);
+}
+
 // "*" in the pattern matches any run of characters, "?" any one character;
 // other characters match themselves exactly. A trailing run of several "*"
 // needs at least one character: "a**" does not match "a".

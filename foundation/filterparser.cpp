@@ -72,7 +72,8 @@ bool TdsFilterParser::atEnd() const
 
 QString TdsFilterParser::WrittenToken() const
 {
-    if (TokenKind == tkOperator && Token.size() == 1 && Token.at(0).unicode() <= opBitAnd)
+    // an operator's code stays the token text at the end of the text
+    if (Token.size() == 1 && Token.at(0).unicode() >= opEqual && Token.at(0).unicode() <= opBitAnd)
         return FilterOperatorText(quint8(Token.at(0).unicode()));
     return Token;
 }

@@ -255,6 +255,36 @@ private slots:
         QFETCH(bool, matches);
         QCOMPARE(MatchWildcard(value, pattern), matches);
     }
+
+    // 64-bit integers compare exactly, negative ones included.
+    void largeIntegers_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("above a negative number") << "Big > -5" << QList<int>{2, 3, 4};
+        QTest::newRow("above a fraction") << "Big > 2.5" << QList<int>{3, 4};
+        QTest::newRow("beyond doubles") << "Big = 9007199254740993" << QList<int>{};
+        QTest::newRow("below 2^53 + 1") << "Big < 9007199254740993" << QList<int>{1, 2, 3};
+        QTest::newRow("text") << "Big = '3'" << QList<int>{3};
+        QTest::newRow("bits") << "Big && 2" << QList<int>{1, 3};
+        QTest::newRow("null") << "Big = NULL" << QList<int>{5};
+    }
+
+    void largeIntegers()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QList<int>, ids);
+        TMemoryDataSet dataSet;
+        dataSet.FieldDefs().Add(QStringLiteral("Id"), ftInteger);
+        dataSet.FieldDefs().Add(QStringLiteral("Big"), ftLargeint);
+        dataSet.Open();
+        const QList<QVariant> values = {qint64(-5), qint64(0), qint64(3), qint64(9007199254740993LL), Null()};
+        for (int i = 0; i < values.size(); ++i)
+            dataSet.AppendRecord({i + 1, values[i]});
+        TdsDBFilter dbFilter(&dataSet);
+        dbFilter.SetFilterText(filter);
+        QCOMPARE(selected(dataSet, dbFilter), ids);
+    }
 };
 
 QTEST_MAIN(TestDBFilter)
