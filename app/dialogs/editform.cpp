@@ -21,12 +21,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -118,6 +122,7 @@ void TEditForm::CreateEditors()
     SynEdit1->setObjectName(QStringLiteral("SynEdit1"));
     SetUpCodeEditor(*SynEdit1);
     SynEdit1->setFont(CodeEditorFont());
+    SynEdit1->setAutoIndent(true);
     SynXMLSyn1 = new QsciLexerXML(SynEdit1);
     SynXMLSyn1->setObjectName(QStringLiteral("SynXMLSyn1"));
     SynHTMLSyn1 = new QsciLexerHTML(SynEdit1);
@@ -216,6 +221,21 @@ QByteArray TEditForm::RichText() const
     return WriteRtf(*RichEdit1->document());
 }
 
+void TEditForm::ShowRichText(const std::function<void(QTextDocument &)> &read)
+{
+    // read apart from the editor, which then lays it out once
+    std::unique_ptr<QTextDocument> document(new QTextDocument);
+    document->setDefaultFont(RichEdit1->font());
+    read(*document);
+    document->setModified(false);
+    // the editor frees its own first document; one shown later is ours to free
+    const QPointer<QTextDocument> previous = RichEdit1->document();
+    document->setParent(RichEdit1);
+    RichEdit1->setDocument(document.release());
+    if (previous && previous->parent() == RichEdit1)
+        delete previous.data();
+}
+
 void TEditForm::ShowPicture(const TPicture &picture)
 {
     m_picture = picture;
@@ -242,10 +262,9 @@ void TEditForm::LoadValue(const TField &field)
     }
     case etRich:
         if (binaryField(field))
-            ReadRtf(field.AsBytes(), *RichEdit1->document());
+            ShowRichText([&field](QTextDocument &document) { ReadRtf(field.AsBytes(), document); });
         else
-            ReadRtf(field.AsString(), *RichEdit1->document());
-        m_loadedRichText = RichText();
+            ShowRichText([&field](QTextDocument &document) { ReadRtf(field.AsString(), document); });
         return;
     case etPicture:
         if (!binaryField(field))
@@ -266,7 +285,7 @@ bool TEditForm::ValueChanged() const
     case etXml:
         return EditorText() != m_loadedText;
     case etRich:
-        return RichText() != m_loadedRichText;
+        return RichEdit1->document()->isModified();
     case etNone:
     case etPicture:
         break;
@@ -347,7 +366,7 @@ void TEditForm::LoadFromFile(const QString &fileName)
         SynEdit1->setText(LoadStringsFromFile(fileName).join(lineBreak(SynEdit1->eolMode())));
         break;
     case etRich:
-        ReadRtf(LoadBytesFromFile(fileName), *RichEdit1->document());
+        ShowRichText([bytes = LoadBytesFromFile(fileName)](QTextDocument &document) { ReadRtf(bytes, document); });
         break;
     case etPicture:
         ShowPicture(ReadPicture(LoadBytesFromFile(fileName)));

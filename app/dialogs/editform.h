@@ -5,12 +5,15 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QsciLexer;
 class QsciScintilla;
+class QTextDocument;
 class QTextEdit;
 class TDataSource;
 class TField;
@@ -77,16 +80,16 @@ private:
     void CreateEditors();
     void CreatePanels();
     void SetEditorText(const QString &text);
+    // Shows the rich text that read puts into a document.
+    void ShowRichText(const std::function<void(QTextDocument &)> &read);
     void ShowPicture(const TPicture &picture);
     QByteArray RichText() const;
 
     TEditType m_mode;
     bool m_readOnly = false;
     bool m_loadedFromFile = false;
-    // What the editor showed after LoadValue: its text, or the rich text as
-    // this program writes it.
+    // The text editor's text after LoadValue.
     QString m_loadedText;
-    QByteArray m_loadedRichText;
     TPicture m_picture;
 };
 

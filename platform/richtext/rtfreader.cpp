@@ -4,12 +4,14 @@
 
 #include <QColor>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -104,7 +106,8 @@ int charsetCodePage(int charset)
     }
 }
 
-QString decodeBytes(const QByteArray &bytes, int codePage)
+// The decoder of a Windows code page (CP1252 for one there is none for).
+QStringDecoder decoderOf(int codePage)
 {
     const QByteArray name = codePage == 874 ? QByteArrayLiteral("windows-874")
                             : codePage >= 1250 && codePage <= 1258 ? "windows-" + QByteArray::number(codePage)
@@ -115,9 +118,7 @@ QString decodeBytes(const QByteArray &bytes, int codePage)
                             : codePage == 437 || codePage == 850 || codePage == 852 ? "IBM" + QByteArray::number(codePage)
                                                                                      : QByteArrayLiteral("windows-1252");
     QStringDecoder decoder(name.constData());
-    if (!decoder.isValid())
-        decoder = QStringDecoder("windows-1252");
-    return decoder.decode(bytes);
+    return decoder.isValid() ? std::move(decoder) : QStringDecoder("windows-1252");
 }
 
 bool isAsciiLetter(QChar c)
@@ -159,6 +160,7 @@ private:
     void characterWord(const QString &word, bool hasParameter, int parameter);
     void binary(int length);
 
+    QString decodeBytes(const QByteArray &bytes, int codePage);
     void flushBytes();
     void flushText();
     void beginParagraph();
@@ -188,6 +190,7 @@ private:
     int m_ansiCodePage = 1252;
     int m_defaultFont = -1;
     QHash<int, Font> m_fonts;
+    std::map<int, QStringDecoder> m_decoders; // made once a code page: making one is slow
     int m_tableFont = -1;
     QString m_tableName;
     QList<QColor> m_colours;
@@ -200,6 +203,14 @@ void RtfReader::Read()
 {
     m_document.clear();
     m_cursor = QTextCursor(&m_document);
+    // one change of the document, laid out once; loading is not an edit to undo
+    const bool undo = m_document.isUndoRedoEnabled();
+    m_document.setUndoRedoEnabled(false);
+    m_cursor.beginEditBlock();
+    const auto restore = qScopeGuard([this, undo] {
+        m_cursor.endEditBlock();
+        m_document.setUndoRedoEnabled(undo);
+    });
     const qsizetype length = m_text.size();
     while (m_pos < length) {
         const QChar c = m_text.at(m_pos++);
@@ -530,6 +541,15 @@ void RtfReader::binary(int length)
             m_pictures.back().binary += char(m_text.at(m_pos + i).unicode());
     }
     m_pos += count;
+}
+
+QString RtfReader::decodeBytes(const QByteArray &bytes, int codePage)
+{
+    auto decoder = m_decoders.find(codePage);
+    if (decoder == m_decoders.end())
+        decoder = m_decoders.emplace(codePage, decoderOf(codePage)).first;
+    decoder->second.resetState();
+    return decoder->second.decode(bytes);
 }
 
 int RtfReader::codePage() const
