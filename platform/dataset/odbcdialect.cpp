@@ -1,0 +1,79 @@
+#include "platform/dataset/odbcdialect.h"
+
+#include "platform/odbc/odbcapi.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+std::shared_ptr<const TOdbcDialect> TOdbcDialect::ForConnection(const QSqlDatabase &database)
+{
+    const TOdbcCatalog catalog(database);
+    TFacts facts;
+    facts.DbmsName = catalog.InfoText(SQL_DBMS_NAME);
+    const QString quote = catalog.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
+    facts.Quote = quote.isEmpty() ? QLatin1Char(' ') : quote.front();
+    facts.OneActiveStatement = catalog.InfoNumber(SQL_MAX_CONCURRENT_ACTIVITIES) == 1;
+    return std::make_shared<const TOdbcDialect>(facts);
+}
+
+TOdbcDialect::TOdbcDialect(const TFacts &facts)
+    : m_facts(facts)
+{
+    const QString dbms = facts.DbmsName;
+    if (IsMySQLFamily()) {
+        m_newRowKeyQuery = QStringLiteral("SELECT LAST_INSERT_ID()");
+        // unless the connection string sets the driver's FOUND_ROWS option
+        m_countsChangedRows = true;
+    } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+        m_newRowKeyQuery = QStringLiteral("SELECT last_insert_rowid()");
+    } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+        m_newRowKeyQuery = QStringLiteral("SELECT SCOPE_IDENTITY()");
+    }
+}
+
+bool TOdbcDialect::IsMySQLFamily() const
+{
+    return m_facts.DbmsName.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        || m_facts.DbmsName.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+}
+
+QChar TOdbcDialect::OpenQuote() const
+{
+    // a driver that cannot quote gets standard SQL's quote all the same:
+    // a name that needs one fails in the database, not here
+    return m_facts.Quote == QLatin1Char(' ') ? QLatin1Char('"') : m_facts.Quote;
+}
+
+QString TOdbcDialect::EmptyInsert(const QString &table, const QStringList &columns) const
+{
+    if (IsMySQLFamily())
+        return QStringLiteral("INSERT INTO %1 () VALUES ()").arg(table);
+    return TSqlDialect::EmptyInsert(table, columns);
+}
+
+TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const
+{
+    return m_newRowKeyQuery.isEmpty() ? TNewRowKey::None : TNewRowKey::Query;
+}
+
+QStringList TOdbcDialect::TableNames(const QSqlDatabase &database) const
+{
+    return TOdbcCatalog(database).Tables({QStringLiteral("TABLE"), QStringLiteral("VIEW")});
+}
+
+QStringList TOdbcDialect::FieldNames(const QSqlDatabase &database, const QString &table) const
+{
+    return TOdbcCatalog(database).Columns(table);
+}
+
+QStringList TOdbcDialect::KeyColumns(const QSqlDatabase &database, const QString &table) const
+{
+    return TOdbcCatalog(database).PrimaryKey(table);
+}
+
+QString TOdbcDialect::RowIdColumn(const QSqlDatabase &database, const QString &table) const
+{
+    const QString column = TOdbcCatalog(database).RowIdColumn(table);
+    // a pseudo column named like a column of the table would not be told apart
+    return FieldNames(database, table).contains(column, Qt::CaseInsensitive) ? QString() : column;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/dataset/sqldialect.h"
+
+#include <memory>
+
+// The SQL of whatever database an ODBC driver reaches, on connections of Qt's
+// QODBC driver, as the driver describes it once connected: its quote
+// character for names, whether it allows only one statement with pending
+// rows (SQL_MAX_CONCURRENT_ACTIVITIES of 1), and the catalogue through ODBC's
+// own calls on the connection's current database (tables and views, columns,
+// primary keys, and for a table without a key the driver's pseudo column
+// that identifies rows). What depends on the database behind the driver (its
+// SQL_DBMS_NAME) is kept to what standard SQL cannot say: how the key of a
+// row just inserted is asked for, and whether an UPDATE counts changed rows.
+class TOdbcDialect : public TSqlDialect
+{
+public:
+    // What the driver of an open QODBC connection says; raises when it is none.
+    static std::shared_ptr<const TOdbcDialect> ForConnection(const QSqlDatabase &database);
+
+    // The facts the dialect stands on.
+    struct TFacts
+    {
+        QString DbmsName;        // SQL_DBMS_NAME
+        QChar Quote;             // SQL_IDENTIFIER_QUOTE_CHAR; a blank for none
+        bool OneActiveStatement = false;
+    };
+    explicit TOdbcDialect(const TFacts &facts);
+
+    const TFacts &Facts() const { return m_facts; }
+
+    QChar OpenQuote() const override;
+    QChar CloseQuote() const override { return OpenQuote(); }
+    QString EmptyInsert(const QString &table, const QStringList &columns) const override;
+    TNewRowKey NewRowKey() const override;
+    QString NewRowKeyQuery() const override { return m_newRowKeyQuery; }
+    bool CountsChangedRows() const override { return m_countsChangedRows; }
+    bool OneActiveStatement() const override { return m_facts.OneActiveStatement; }
+
+    // Tables and views.
+    QStringList TableNames(const QSqlDatabase &database) const override;
+    QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
+    QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
+    QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
+
+private:
+    bool IsMySQLFamily() const;
+
+    TFacts m_facts;
+    QString m_newRowKeyQuery;
+    bool m_countsChangedRows = false;
+};
