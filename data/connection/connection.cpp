@@ -124,6 +124,16 @@ void TConnection::WriteToFrame(TConnectionParamsFrame *frame)
     }
 }
 
+QString TConnection::CodedText(const QString &plain) const
+{
+    return m_coded && !plain.isEmpty() ? EncodeToken(plain) : plain;
+}
+
+QString TConnection::PlainText(const QString &stored) const
+{
+    return m_coded && !stored.isEmpty() ? DecodeToken(stored) : stored;
+}
+
 int TConnection::ImportData(TDataSet &, const QString &, const QString &, const QString &, const QString &)
 {
     throw Exception(QStringLiteral("Importing not supported."));

@@ -96,6 +96,9 @@ public:
     // "Encode data": the ADO kind keeps its connection string encoded.
     bool Coded() const { return m_coded; }
     void SetCoded(bool coded) { m_coded = coded; }
+    // Whether a new connection of the kind made in the definition dialog
+    // starts with "Encode data" checked (the saved default stays False).
+    virtual bool EncodeByDefault() const { return false; }
     // Statement text held for the caller; never stored.
     const QStringList &SQL() const { return m_sql; }
     void SetSQL(const QStringList &lines) { m_sql = lines; }
@@ -197,6 +200,11 @@ protected:
     static void AppendSQLParams(const QString &sql, TTarvelParams &list);
     // Gives each parameter of target the value of the one of the same name in params.
     static void BindParams(TParams &target, const TTarvelParams &params);
+    // A parameter that "Encode data" covers: the stored form of a plain text
+    // (EncodeToken of it while Coded is set), and the plain text of a stored
+    // one (DecodeToken raises EStringFormat for a text that is no Base64).
+    QString CodedText(const QString &plain) const;
+    QString PlainText(const QString &stored) const;
 
 private:
     bool m_coded = false;

@@ -155,6 +155,7 @@ void TDefineConnectionForm::eConnectionTypeChange()
         pConnection->layout()->addWidget(m_frame);
         // the frame starts from the kind's own defaults, not blanks
         m_connection->WriteToFrame(m_frame);
+        cbEncode->setChecked(m_connection->EncodeByDefault());
     }
     btnOk->setEnabled(m_connection != nullptr);
     btnTest->setEnabled(m_connection != nullptr);
@@ -162,8 +163,8 @@ void TDefineConnectionForm::eConnectionTypeChange()
 
 void TDefineConnectionForm::LoadConnection(const TConnection &source)
 {
-    cbEncode->setChecked(source.Coded());
     SelectConnectionType(source.ClassName());
+    cbEncode->setChecked(source.Coded());
     if (!m_connection)
         return;
     m_connection->Assign(source);

@@ -66,6 +66,9 @@ protected:
     // whose database needs datasets of its own returns them here.
     virtual TSqlQueryDataSet *NewQueryDataSet(QObject *owner);
     virtual TSqlTableDataSet *NewTableDataSet(QObject *owner);
+    // A kind that learns what it speaks to only once connected (ODBC) sets
+    // its dialect then, before any dataset is made.
+    void SetDialect(std::shared_ptr<const TSqlDialect> dialect) { m_dialect = std::move(dialect); }
     // Connects with the connection's current settings; raises the driver's error.
     void Connect();
     // Connects when not connected yet.
