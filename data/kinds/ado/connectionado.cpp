@@ -1,0 +1,70 @@
+#include "data/kinds/ado/connectionado.h"
+
+#include "data/kinds/ado/connectionadoframe.h"
+#include "platform/odbc/odbcconnectionstring.h"
+
+#include <QLineEdit>
+
+const PropertyList &TConnectionADO::properties()
+{
+    using T = TConnectionADO;
+    static const PropertyList list = Published<T>(TConnection::properties())
+        .string("ConnectionString", &T::ConnectionString, &T::SetConnectionString);
+    return list;
+}
+
+TConnectionADO::TConnectionADO(QObject *parent)
+    : TOdbcConnection(parent)
+{
+}
+
+void TConnectionADO::ReadFromFrame(TConnectionParamsFrame *frame)
+{
+    m_connectionString = static_cast<TConnectionADOFrame *>(frame)->eConnectionString->text();
+}
+
+void TConnectionADO::WriteToFrame(TConnectionParamsFrame *frame)
+{
+    static_cast<TConnectionADOFrame *>(frame)->eConnectionString->setText(m_connectionString);
+}
+
+TConnectionParamsFrame *TConnectionADO::CreateFrame()
+{
+    return new TConnectionADOFrame(this);
+}
+
+void TConnectionADO::Open()
+{
+    ConnectWith(TranslateParam(m_connectionString));
+}
+
+void TConnectionADO::GetInfo(QStringList &lines)
+{
+    lines << QStringLiteral("Connection string:") << QStringLiteral("  ") + TranslateParam(ConnectionString());
+}
+
+int TConnectionADO::ExecSQL(const QString &sql, const TTarvelParams &params)
+{
+    return ExecuteStatement(sql, params);
+}
+
+QString TConnectionADO::GetDescription() const
+{
+    // each part under the first of its names that the string gives
+    static const QList<QStringList> parts{
+        {QStringLiteral("Provider"), QStringLiteral("Driver")},
+        {QStringLiteral("Data Source"), QStringLiteral("DSN"), QStringLiteral("Server")},
+        {QStringLiteral("Initial Catalog"), QStringLiteral("Database")}};
+    const TOdbcConnectionString entries = TOdbcConnectionString::Parse(m_connectionString);
+    QStringList described;
+    for (const QStringList &names : parts) {
+        for (const QString &name : names) {
+            const QString value = entries.Value(name);
+            if (!value.isEmpty()) {
+                described << name + QLatin1Char(' ') + value;
+                break;
+            }
+        }
+    }
+    return described.join(QStringLiteral(", "));
+}
