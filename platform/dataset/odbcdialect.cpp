@@ -51,6 +51,18 @@ QString TOdbcDialect::EmptyInsert(const QString &table, const QStringList &colum
     return TSqlDialect::EmptyInsert(table, columns);
 }
 
+QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
+{
+    if (!IsMySQLFamily())
+        return values;
+    QVariantList bound = values;
+    for (QVariant &value : bound) {
+        if (value.typeId() == QMetaType::QString)
+            value = value.toString().toUtf8();
+    }
+    return bound;
+}
+
 TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const
 {
     return m_newRowKeyQuery.isEmpty() ? TNewRowKey::None : TNewRowKey::Query;

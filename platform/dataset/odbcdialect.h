@@ -37,6 +37,10 @@ public:
     QString NewRowKeyQuery() const override { return m_newRowKeyQuery; }
     bool CountsChangedRows() const override { return m_countsChangedRows; }
     bool OneActiveStatement() const override { return m_facts.OneActiveStatement; }
+    // Qt's ODBC driver hands a text over with its terminating NUL counted,
+    // which MySQL's driver stores as a character of the value: texts go to
+    // it as their UTF-8 bytes, which the database takes as the same text.
+    QVariantList BindValues(const QVariantList &values) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;

@@ -82,7 +82,7 @@ TFieldDef TSqlDialect::FieldDefFor(const QSqlField &column) const
 std::unique_ptr<TSqlCursor> TSqlDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                     const QVariantList &parameters) const
 {
-    return OpenQueryCursor(database, statement, parameters);
+    return OpenQueryCursor(database, statement, BindValues(parameters));
 }
 
 QString TSqlDialect::OneStatement(const QSqlDatabase &, const QString &statement) const

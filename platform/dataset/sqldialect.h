@@ -126,6 +126,9 @@ public:
     virtual QString OneStatement(const QSqlDatabase &database, const QString &statement) const;
     // True when a connection can have only one statement with rows pending.
     virtual bool OneActiveStatement() const { return false; }
+    // The parameter values of a statement as the driver is to be given them;
+    // the base gives them as they are.
+    virtual QVariantList BindValues(const QVariantList &values) const { return values; }
 
     // --- the catalogue ---
 
