@@ -1,0 +1,594 @@
+// The ADO kind over real ODBC drivers: SQLite's (no server) and MariaDB's
+// (the test server), reached by DSN-less connection strings through the
+// private odbcinst.ini of scripts/test.
+#include "app/rezovuzifile.h"
+#include "app/tabs/infotabs.h"
+#include "data/connection/defineconnectionform.h"
+#include "data/connection/loginprompt.h"
+#include "data/kinds/ado/connectionado.h"
+#include "data/kinds/ado/connectionadoframe.h"
+#include "data/kinds/ado/connectionstringform.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "foundation/dfmutils.h"
+#include "foundation/scrambler/tokens.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/odbc/odbcconnectionstring.h"
+#include "support/dialogrecorder.h"
+#include "support/errormessage.h"
+#include "support/testservers.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QtSql>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+#define REQUIRE_ODBC() REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration")
+
+// One database reached twice: by the ADO kind through its ODBC driver, and
+// by the database's own client (Qt's native driver), which sets it up and
+// checks what reached it.
+class Target
+{
+public:
+    virtual ~Target() = default;
+    virtual QString ConnectionString() const = 0;
+    virtual QSqlDatabase Native() const = 0;
+
+    void Exec(const QString &statement) const
+    {
+        QSqlQuery query(Native());
+        if (!query.exec(statement))
+            qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+    }
+    // The rows affected the database's own client reports.
+    int NativeCount(const QString &statement) const
+    {
+        QSqlQuery query(Native());
+        if (!query.exec(statement))
+            qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        return query.numRowsAffected();
+    }
+    QStringList Rows(const QString &select) const
+    {
+        QSqlQuery query(Native());
+        if (!query.exec(select))
+            qFatal("%s: %s", qPrintable(select), qPrintable(query.lastError().text()));
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? QStringLiteral("NULL") : query.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+};
+
+class SQLiteTarget : public Target
+{
+public:
+    SQLiteTarget()
+        : m_path(m_dir.filePath(QStringLiteral("ado.db")))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_path);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(m_path));
+    }
+    ~SQLiteTarget() override
+    {
+        Native().close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QString ConnectionString() const override
+    {
+        return QStringLiteral("DRIVER={SQLite3};Database=") + m_path;
+    }
+    QSqlDatabase Native() const override { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_name = QStringLiteral("native-sqlite");
+};
+
+class MariaDBTarget : public Target
+{
+public:
+    QString ConnectionString() const override
+    {
+        const MariaDBServer &server = m_database.Server();
+        return QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+            .arg(server.Host).arg(server.Port).arg(m_database.Name(), server.User, server.Password);
+    }
+    QSqlDatabase Native() const override { return m_database.Connection(); }
+
+private:
+    MariaDBDatabase m_database;
+};
+
+// The target of a test row named "SQLite" or "MariaDB ..."; a test without
+// the MariaDB server or the driver registration skips or fails there.
+#define MAKE_TARGET(target)                                                        \
+    REQUIRE_ODBC();                                                                \
+    if (QString::fromLatin1(QTest::currentDataTag()).startsWith("MariaDB"))        \
+        REQUIRE_MARIADB();                                                         \
+    std::unique_ptr<Target> target;                                                \
+    if (QString::fromLatin1(QTest::currentDataTag()).startsWith("MariaDB"))        \
+        target = std::make_unique<MariaDBTarget>();                                \
+    else                                                                           \
+        target = std::make_unique<SQLiteTarget>();
+
+std::unique_ptr<TConnectionADO> openADO(const QString &connectionString)
+{
+    auto connection = std::make_unique<TConnectionADO>();
+    connection->SetPlainConnectionString(connectionString);
+    connection->Open();
+    return connection;
+}
+
+void addTargets()
+{
+    QTest::addColumn<bool>("unused");
+    QTest::newRow("SQLite") << false;
+    QTest::newRow("MariaDB") << false;
+}
+
+QString textOf(const TDataSet &dataSet)
+{
+    QStringList values;
+    for (const TField *field : dataSet.Fields())
+        values << (field->IsNull() ? QStringLiteral("NULL") : field->AsString());
+    return values.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestConnectionADO : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterConnections(); }
+
+    void tablesFieldsAndParameters_data() { addTargets(); }
+    void tablesFieldsAndParameters()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        target->Exec(QStringLiteral("CREATE TABLE cities (city VARCHAR(20))"));
+        target->Exec(QStringLiteral("INSERT INTO people VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cy')"));
+        auto ado = openADO(target->ConnectionString());
+
+        QStringList tables;
+        ado->GetTableNames(tables);
+        tables.sort();
+        QCOMPARE(tables, (QStringList{"cities", "people"}));
+        QStringList fields;
+        ado->GetFieldNames(QStringLiteral("people"), fields);
+        QCOMPARE(fields, (QStringList{"id", "name"}));
+
+        TTarvelParams params;
+        const QString sql = QStringLiteral("select name from people where id = :id or name = :name or id > :id");
+        ado->GetParams(sql, params);
+        QCOMPARE(params.size(), 2);
+        QCOMPARE(params.at(0).Name, QStringLiteral("id"));
+        QCOMPARE(params.at(1).Name, QStringLiteral("name"));
+        std::unique_ptr<TDataSet> query(ado->CreateQuery(
+            nullptr, sql, {{QStringLiteral("id"), 2}, {QStringLiteral("name"), QStringLiteral("Ann")},
+                           {QStringLiteral("unused"), 9}}));
+        query->Open();
+        QStringList names;
+        for (; !query->Eof(); query->Next())
+            names << textOf(*query);
+        names.sort();
+        QCOMPARE(names, (QStringList{"Ann", "Bob", "Cy"}));
+    }
+
+    // The rows an UPDATE affected, as each database's own client counts
+    // them: SQLite the rows matched, MariaDB the rows changed.
+    void updateCounts_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("rows");
+        const QList<std::tuple<const char *, QString, int, int>> cases{
+            {"no row", QStringLiteral("UPDATE t SET v = 'x' WHERE id = 99"), 0, 0},
+            {"one row", QStringLiteral("UPDATE t SET v = 'x' WHERE id = 1"), 1, 1},
+            {"three rows", QStringLiteral("UPDATE t SET v = 'x'"), 3, 3},
+            {"three rows set to what they hold", QStringLiteral("UPDATE t SET v = 'same'"), 3, 0},
+            {"a delete", QStringLiteral("DELETE FROM t WHERE id > 1"), 2, 2}};
+        for (const auto &[tag, statement, sqlite, mariadb] : cases) {
+            QTest::newRow(qPrintable(QStringLiteral("SQLite, ") + QLatin1String(tag))) << statement << sqlite;
+            QTest::newRow(qPrintable(QStringLiteral("MariaDB, ") + QLatin1String(tag))) << statement << mariadb;
+        }
+    }
+    void updateCounts()
+    {
+        QFETCH(QString, statement);
+        QFETCH(int, rows);
+        MAKE_TARGET(target);
+        const QString create = QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(10))");
+        const QString fill = QStringLiteral("INSERT INTO %1 VALUES (1, 'same'), (2, 'same'), (3, 'same')");
+        target->Exec(create.arg(QLatin1Char('t')));
+        target->Exec(fill.arg(QLatin1Char('t')));
+        auto ado = openADO(target->ConnectionString());
+        QCOMPARE(ado->ExecSQL(statement, {}), rows);
+        // the same statement on the same rows through the database's own client
+        target->Exec(QStringLiteral("DELETE FROM t"));
+        target->Exec(fill.arg(QLatin1Char('t')));
+        QCOMPARE(target->NativeCount(statement), rows);
+    }
+
+    void transactionsAreSeenFromAnotherConnection_data() { addTargets(); }
+    void transactionsAreSeenFromAnotherConnection()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+        auto ado = openADO(target->ConnectionString());
+        ado->StartTransaction();
+        QVERIFY(ado->InTransaction());
+        QCOMPARE(ado->ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)"), {}), 1);
+        ado->Rollback();
+        QVERIFY(!ado->InTransaction());
+        QCOMPARE(target->Rows(QStringLiteral("SELECT count(*) FROM t")), QStringList{"0"});
+        ado->StartTransaction();
+        ado->ExecSQL(QStringLiteral("INSERT INTO t VALUES (2)"), {});
+        ado->Commit();
+        QCOMPARE(target->Rows(QStringLiteral("SELECT v FROM t")), QStringList{"2"});
+    }
+
+    void tableDatasetEdits_data() { addTargets(); }
+    void tableDatasetEdits()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        target->Exec(QStringLiteral("INSERT INTO t VALUES (1, 'Ann'), (2, 'Bob')"));
+        auto ado = openADO(target->ConnectionString());
+        std::unique_ptr<TDataSet> table(ado->CreateTable(nullptr, QStringLiteral("t")));
+        QVERIFY(!table->Active());
+        table->Open();
+        QVERIFY(table->Locate(QStringLiteral("id"), {2}, {}));
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Bert"));
+        table->Post();
+        table->Append();
+        table->FieldByName(QStringLiteral("id"))->SetAsInteger(3);
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Cy"));
+        table->Post();
+        QVERIFY(table->Locate(QStringLiteral("id"), {1}, {}));
+        table->Delete();
+        table.reset();
+        QCOMPARE(target->Rows(QStringLiteral("SELECT id, name FROM t ORDER BY id")), (QStringList{"2|Bert", "3|Cy"}));
+    }
+
+    void importInEveryMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("rows");
+        // target before: (1, 'old one') (2, 'old two'); source: (1, 'new one') (3, 'three'); a delete counts the rows it deleted
+        const QList<std::tuple<const char *, QString, int, QStringList>> cases{
+            {"skip", QStringLiteral("SKIP"), 1, {"1|old one", "2|old two", "3|three"}},
+            {"overwrite", QStringLiteral("OVERWRITE"), 2, {"1|new one", "2|old two", "3|three"}},
+            {"delete", QStringLiteral("DELETE"), 1, {"2|old two"}}};
+        for (const auto &[tag, mode, count, rows] : cases) {
+            QTest::newRow(qPrintable(QStringLiteral("SQLite, ") + QLatin1String(tag))) << mode << count << rows;
+            QTest::newRow(qPrintable(QStringLiteral("MariaDB, ") + QLatin1String(tag))) << mode << count << rows;
+        }
+        QTest::newRow("SQLite, append") << QString() << 2 << QStringList{"1|old one", "2|old two", "3|three", "4|new one"};
+        QTest::newRow("MariaDB, append") << QString() << 2 << QStringList{"1|old one", "2|old two", "3|three", "4|new one"};
+    }
+    void importInEveryMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, count);
+        QFETCH(QStringList, rows);
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        target->Exec(QStringLiteral("INSERT INTO t VALUES (1, 'old one'), (2, 'old two')"));
+        QTemporaryDir dir;
+        const QString sourcePath = dir.filePath(QStringLiteral("s.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("source"));
+            db.setDatabaseName(sourcePath);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE s (k INTEGER, n TEXT)")));
+            // appending gives the source's first row a key of its own
+            QVERIFY(q.exec(mode.isEmpty() ? QStringLiteral("INSERT INTO s VALUES (4, 'new one'), (3, 'three')")
+                                          : QStringLiteral("INSERT INTO s VALUES (1, 'new one'), (3, 'three')")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("source"));
+        TConnectionSQLite source;
+        source.SetDatabaseName(sourcePath);
+        source.Open();
+        std::unique_ptr<TDataSet> query(source.CreateQuery(nullptr, QStringLiteral("select k, n from s"), {}));
+        query->Open();
+        auto ado = openADO(target->ConnectionString());
+        QCOMPARE(ado->ImportData(*query, QStringLiteral("t"), QStringLiteral("id, name"), QStringLiteral("id"), mode),
+                 count);
+        QCOMPARE(target->Rows(QStringLiteral("SELECT id, name FROM t ORDER BY id")), rows);
+    }
+
+    void aMissingPasswordIsAskedFor_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("MariaDB, typed") << true;
+        QTest::newRow("MariaDB, cancelled") << false;
+    }
+    void aMissingPasswordIsAskedFor()
+    {
+        QFETCH(bool, answer);
+        MAKE_TARGET(target);
+        TOdbcConnectionString entries = TOdbcConnectionString::Parse(target->ConnectionString());
+        const QString password = entries.Value(QStringLiteral("PWD"));
+        const QString user = entries.Value(QStringLiteral("UID"));
+        entries.Remove(QStringLiteral("PWD"));
+        QStringList asked;
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            auto *prompt = qobject_cast<TLoginPrompt *>(&dialog);
+            if (!prompt)
+                return int(QDialog::Rejected);
+            asked << prompt->eUserName->text() + QLatin1Char('/') + prompt->ePassword->text();
+            if (!answer)
+                return int(QDialog::Rejected);
+            prompt->ePassword->setText(password);
+            return int(QDialog::Accepted);
+        });
+        TConnectionADO ado;
+        ado.SetPlainConnectionString(entries.ToString());
+        if (answer) {
+            ado.Open();
+            QVERIFY(ado.GetConnected());
+            // what was typed stays out of the connection's string
+            QVERIFY(!ado.PlainConnectionString().contains(password));
+        } else {
+            // silent: no error of the driver's
+            QVERIFY_THROWS_EXCEPTION(EAbort, ado.Open());
+            QVERIFY(!ado.GetConnected());
+        }
+        QCOMPARE(asked, QStringList{user + QLatin1Char('/')});
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    // Which strings reach the driver as they are and which have the login
+    // prompt ask first; the description and information lines of each.
+    void connectionStrings_data()
+    {
+        QTest::addColumn<QString>("connectionString");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("prompts");
+        QTest::newRow("SQLite driver by name")
+            << "DRIVER={SQLite3};Database=DIR/a.db" << "Driver SQLite3, Database DIR/a.db"
+            << "DRIVER={SQLite3};Database=DIR/a.db" << false;
+        QTest::newRow("SQLite driver by path, a password")
+            << "DRIVER=SQLITEPATH;Database=DIR/a.db;PWD=secret" << "Driver SQLITEPATH, Database DIR/a.db"
+            << "DRIVER=SQLITEPATH;Database=DIR/a.db;PWD=****" << false;
+        QTest::newRow("MariaDB without a password")
+            << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER"
+            << "Driver MariaDB Unicode, Server HOST" << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER"
+            << true;
+        QTest::newRow("MariaDB, Persist Security Info")
+            << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER;Persist Security Info=True"
+            << "Driver MariaDB Unicode, Server HOST"
+            << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER;Persist Security Info=True" << false;
+        QTest::newRow("MariaDB, a wrong password")
+            << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER;Password=wrong;DATABASE=shop"
+            << "Driver MariaDB Unicode, Server HOST, Database shop"
+            << "DRIVER={MariaDB Unicode};SERVER=HOST;PORT=PORTNO;UID=USER;Password=****;DATABASE=shop" << false;
+        QTest::newRow("OLE DB names") << "Provider=SQLOLEDB.1;Data Source=srv1;Initial Catalog=sales"
+                                      << "Provider SQLOLEDB.1, Data Source srv1, Initial Catalog sales"
+                                      << "Provider=SQLOLEDB.1;Data Source=srv1;Initial Catalog=sales" << false;
+        QTest::newRow("none of the parts") << "Timeout=5" << "" << "Timeout=5" << false;
+    }
+    void connectionStrings()
+    {
+        QFETCH(QString, connectionString);
+        QFETCH(QString, description);
+        QFETCH(QString, shown);
+        QFETCH(bool, prompts);
+        const bool needsServer = connectionString.contains(QLatin1String("MariaDB"));
+        if (needsServer)
+            REQUIRE_MARIADB();
+        REQUIRE_ODBC();
+        QTemporaryDir dir;
+        const MariaDBServer server = needsServer ? MariaDBServer::FromEnvironment() : MariaDBServer();
+        const auto fill = [&](QString text) {
+            return text.replace(QLatin1String("SQLITEPATH"), SQLiteDriverPath())
+                .replace(QLatin1String("DIR"), dir.path())
+                .replace(QLatin1String("HOST"), server.Host)
+                .replace(QLatin1String("PORTNO"), QString::number(server.Port))
+                .replace(QLatin1String("USER"), server.User);
+        };
+        TConnectionADO ado;
+        ado.SetPlainConnectionString(fill(connectionString));
+        QCOMPARE(ado.GetDescription(), fill(description));
+        QStringList info;
+        ado.GetInfo(info);
+        QCOMPARE(MaskPasswords(info), (QStringList{"Connection string:", "  " + fill(shown)}));
+
+        if (connectionString.startsWith(QLatin1String("Provider")) || connectionString.startsWith(QLatin1String("Timeout")))
+            return;
+        int prompted = 0;
+        DialogRecorder dialogs([&](QDialog &) {
+            ++prompted;
+            return int(QDialog::Rejected);
+        });
+        const QString error = ErrorOf([&] { ado.Open(); });
+        QCOMPARE(prompted, prompts ? 1 : 0);
+        if (prompts)
+            QCOMPARE(error, QStringLiteral("Operation aborted"));
+        else if (connectionString.contains(QLatin1String("MariaDB")))
+            QVERIFY2(error.contains(QLatin1String("Access denied")), qPrintable(error));
+        else
+            QCOMPARE(error, QString());
+    }
+
+    void savedText_data()
+    {
+        QTest::addColumn<bool>("coded");
+        QTest::newRow("plain") << false;
+        QTest::newRow("coded") << true;
+    }
+    void savedText()
+    {
+        QFETCH(bool, coded);
+        const QString plain = QStringLiteral("DRIVER={SQLite3};Database=/data/a.db;PWD=secret");
+        TTarvelRezovuziFile file;
+        file.SetConnectionType(QStringLiteral("TConnectionADO"));
+        auto *ado = static_cast<TConnectionADO *>(file.Connection());
+        ado->SetCoded(coded);
+        ado->SetPlainConnectionString(plain);
+        QStringList lines;
+        QVERIFY(ComponentToStrings(file, lines));
+        const QString text = lines.join(QLatin1Char('\n'));
+        QCOMPARE(text.contains(QLatin1String("Connection.Coded = True")), coded);
+        QCOMPARE(text.contains(QLatin1String("secret")), !coded);
+        if (coded)
+            QVERIFY(text.contains(QLatin1String("Connection.ConnectionString = '") + EncodeToken(plain) + QLatin1Char('\'')));
+        // the information tab shows the string as it is stored
+        QStringList info;
+        ado->GetInfo(info);
+        QCOMPARE(info.at(1), QStringLiteral("  ") + (coded ? EncodeToken(plain) : plain));
+
+        TTarvelRezovuziFile back;
+        QVERIFY(StringsToComponent(back, lines, false));
+        auto *read = qobject_cast<TConnectionADO *>(back.Connection());
+        QVERIFY(read);
+        QCOMPARE(read->Coded(), coded);
+        QCOMPARE(read->PlainConnectionString(), plain);
+    }
+
+    void aCodedStringThatIsNoBase64IsReportedAndSkipped()
+    {
+        DialogRecorder dialogs;
+        TTarvelRezovuziFile file;
+        LoadComponentFromText(file, {QStringLiteral("object TTarvelRezovuziFile"),
+                                     QStringLiteral("  ConnectionType = 'TConnectionADO'"),
+                                     QStringLiteral("  Connection.Coded = True"),
+                                     QStringLiteral("  Connection.ConnectionString = 'DRIVER=/lib/x.so;PWD=p@ss'"),
+                                     QStringLiteral("  Description.Strings = ("),
+                                     QStringLiteral("    'after it')"),
+                                     QStringLiteral("end")});
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY2(dialogs.Messages.constFirst().startsWith(QLatin1String("Error: ")), qPrintable(dialogs.Messages.constFirst()));
+        auto *ado = qobject_cast<TConnectionADO *>(file.Connection());
+        QVERIFY(ado);
+        QCOMPARE(ado->PlainConnectionString(), QString());
+        // reading went on past it
+        QCOMPARE(file.Description(), QStringList{"after it"});
+    }
+
+    // A new ADO connection starts with "Encode data" checked; a saved one
+    // shows what it was saved with.
+    void encodeDataInTheDialog()
+    {
+        TDefineConnectionForm form;
+        form.eConnectionType->setCurrentIndex(form.eConnectionType->findData(QStringLiteral("TConnectionSQLite")));
+        QVERIFY(!form.cbEncode->isChecked());
+        form.eConnectionType->setCurrentIndex(form.eConnectionType->findData(QStringLiteral("TConnectionADO")));
+        QVERIFY(form.cbEncode->isChecked());
+
+        TConnectionADO saved;
+        saved.SetPlainConnectionString(QStringLiteral("DSN=x"));
+        TDefineConnectionForm editing;
+        editing.LoadConnection(saved);
+        QVERIFY(!editing.cbEncode->isChecked());
+        auto *frame = editing.findChild<TConnectionADOFrame *>();
+        QVERIFY(frame);
+        QCOMPARE(frame->eConnectionString->text(), QStringLiteral("DSN=x"));
+    }
+
+    // The connection string editor: entries in, the string out, only a
+    // changed string taken.
+    void connectionStringEditor()
+    {
+        REQUIRE_ODBC();
+        QString text = QStringLiteral("DRIVER={SQLite3};Database=/a b/x.db;PWD={p;w}");
+        QString seen;
+        {
+            ScopedModalHook hook([&](QDialog &dialog) {
+                auto &form = static_cast<TConnectionStringForm &>(dialog);
+                // the drivers of odbcinst.ini are offered
+                seen = form.cbDriver->currentText() + QLatin1Char('|')
+                     + QString::number(form.cbDriver->findText(QStringLiteral("MariaDB Unicode")) >= 0);
+                return int(QDialog::Accepted);
+            });
+            QVERIFY(!EditConnectionString(nullptr, text));
+        }
+        QCOMPARE(seen, QStringLiteral("SQLite3|1"));
+        QCOMPARE(text, QStringLiteral("DRIVER={SQLite3};Database=/a b/x.db;PWD={p;w}"));
+
+        ScopedModalHook hook([&](QDialog &dialog) {
+            auto &form = static_cast<TConnectionStringForm &>(dialog);
+            QTableWidget *grid = form.gridEntries;
+            // a new entry in the empty last row, then the password removed
+            const int last = grid->rowCount() - 1;
+            grid->item(last, 0)->setText(QStringLiteral("Timeout"));
+            grid->item(last, 1)->setText(QStringLiteral("5"));
+            grid->setCurrentCell(1, 0);
+            form.btnRemove->click();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(EditConnectionString(nullptr, text));
+        QCOMPARE(text, QStringLiteral("DRIVER={SQLite3};Database=/a b/x.db;Timeout=5"));
+
+        ScopedModalHook cancel([](QDialog &dialog) {
+            static_cast<TConnectionStringForm &>(dialog).rbDataSource->setChecked(true);
+            return int(QDialog::Rejected);
+        });
+        QVERIFY(!EditConnectionString(nullptr, text));
+        QCOMPARE(text, QStringLiteral("DRIVER={SQLite3};Database=/a b/x.db;Timeout=5"));
+    }
+
+    void connectionStringSyntax_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain") << "DSN=x; UID = ann ;PWD=p" << "uid" << "ann" << "DSN=x;UID=ann;PWD=p";
+        QTest::newRow("braced with ; and }}") << "PWD={a;b}}c};DSN=x" << "PWD" << "a;b}c" << "PWD={a;b}}c};DSN=x";
+        QTest::newRow("driver name braced") << "Driver=SQLite3" << "DRIVER" << "SQLite3" << "Driver={SQLite3}";
+        QTest::newRow("driver path as it is") << "DRIVER=/usr/lib/x.so" << "driver" << "/usr/lib/x.so"
+                                              << "DRIVER=/usr/lib/x.so";
+        QTest::newRow("empty entries dropped") << ";;DSN=x;;" << "DSN" << "x" << "DSN=x";
+        QTest::newRow("unclosed brace runs to the end") << "PWD={a;b" << "PWD" << "a;b" << "PWD={a;b}";
+        QTest::newRow("key without value") << "Trusted;DSN=x" << "Trusted" << "" << "Trusted=;DSN=x";
+    }
+    void connectionStringSyntax()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, written);
+        const TOdbcConnectionString entries = TOdbcConnectionString::Parse(text);
+        QCOMPARE(entries.Value(key), value);
+        QCOMPARE(entries.ToString(), written);
+        QCOMPARE(TOdbcConnectionString::Parse(written).ToString(), written);
+    }
+
+private:
+    static QString SQLiteDriverPath()
+    {
+        for (const QString &folder : {QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc"), QStringLiteral("/usr/lib/odbc")}) {
+            const QString path = folder + QStringLiteral("/libsqlite3odbc.so");
+            if (QFileInfo::exists(path))
+                return path;
+        }
+        return QStringLiteral("/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so");
+    }
+};
+
+QTEST_MAIN(TestConnectionADO)
+#include "tst_connectionado.moc"
