@@ -1,11 +1,16 @@
 #include "data/connection/connection.h"
+#include "data/kinds/abs/connectionabs.h"
 #include "data/kinds/ado/connectionado.h"
+#include "data/kinds/bde/connectionbde.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
 
 void RegisterConnections()
 {
     RegisterConnectionClass<TConnectionADO>();
+    if (IsBDEInstalled())
+        RegisterConnectionClass<TConnectionBDE>();
     RegisterConnectionClass<TConnectionTXT>();
     RegisterConnectionClass<TConnectionSQLite>();
+    RegisterConnectionClass<TConnectionABS>();
 }
