@@ -2,6 +2,7 @@
 
 #include "platform/dataset/datasource.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <exception>
@@ -256,12 +257,15 @@ void TDataSet::DestroyDefaultFields()
 
 TRecordBuffer *TDataSet::GetActiveRecBuf() const
 {
-    if (m_readBuffer && m_state != dsCalcFields && m_state != dsFilter && m_state != dsInternalCalc)
+    if (m_readBuffer && m_state != dsCalcFields && m_state != dsFilter && m_state != dsInternalCalc
+        && m_state != dsSetKey)
         return const_cast<TRecordBuffer *>(m_readBuffer);
     switch (m_state) {
     case dsBrowse:
         return m_hasRecord ? m_active.get() : nullptr;
-    case dsEdit: case dsInsert: case dsSetKey: case dsNewValue: case dsCurValue: case dsBlockRead:
+    case dsSetKey:
+        return m_keyRecord ? m_keyRecord : m_active.get();
+    case dsEdit: case dsInsert: case dsNewValue: case dsCurValue: case dsBlockRead:
         return m_active.get();
     case dsOldValue:
         return m_oldValues ? m_oldValues.get() : m_active.get();
@@ -286,6 +290,11 @@ bool TDataSet::GetFieldValue(const TField *field, QVariant &value)
         }
     } else if (buffer && field->FieldKind() == fkData) {
         present = GetFieldData(const_cast<TField *>(field), *buffer, value) && !VarIsNullOrEmpty(value);
+        if (present && field->IsBlob() && BlobsInStreams()) {
+            const auto stream = CreateBlobStream(const_cast<TField *>(field), bmRead);
+            value = BlobBytesToValue(field, stream->readAll());
+            present = !VarIsNullOrEmpty(value);
+        }
     }
     if (!present)
         value = Null();
@@ -316,11 +325,110 @@ void TDataSet::SetFieldValue(TField *field, const QVariant &value)
         while (buffer->CalcValues.size() <= slot)
             buffer->CalcValues << Null();
         buffer->CalcValues[slot] = value;
+    } else if (field->FieldKind() == fkData && editing && field->IsBlob() && BlobsInStreams()) {
+        // the stream tells of the change when it is closed
+        const auto stream = CreateBlobStream(field, bmWrite);
+        stream->write(BlobValueToBytes(field, field->ToNative(value)));
+        stream->close();
+        return;
     } else if (field->FieldKind() == fkData) {
         SetFieldData(field, *buffer, value);
     }
-    if (editing || m_state == dsSetKey)
+    if (editing || (m_state == dsSetKey && !m_keyRecord))
         DataEvent(deFieldChange, field);
+}
+
+namespace {
+
+// The default blob stream: the field's whole value in memory, stored back
+// into the field when a stream opened for writing is closed.
+class FieldValueStream : public QBuffer
+{
+public:
+    FieldValueStream(TField *field, TBlobStreamMode mode, const QByteArray &bytes)
+        : m_field(field), m_mode(mode)
+    {
+        if (mode != bmWrite)
+            setData(bytes);
+        open(mode == bmRead ? QIODevice::ReadOnly : QIODevice::ReadWrite);
+    }
+
+    void close() override
+    {
+        const bool store = isOpen() && m_mode != bmRead && m_written;
+        const QByteArray bytes = data();
+        QBuffer::close();
+        m_written = false;
+        if (store)
+            m_field->SetAsVariant(m_field->ToNative(bytes));
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        m_written = true;
+        return QBuffer::writeData(data, length);
+    }
+
+private:
+    TField *m_field;
+    TBlobStreamMode m_mode;
+    bool m_written = false;
+};
+
+} // namespace
+
+std::unique_ptr<QIODevice> TDataSet::CreateBlobStream(TField *field, TBlobStreamMode mode)
+{
+    const QByteArray bytes = mode == bmWrite ? QByteArray() : BlobValueToBytes(field, field->AsVariant());
+    return std::make_unique<FieldValueStream>(field, mode, bytes);
+}
+
+int TDataSet::BlobFieldCount() const
+{
+    int count = 0;
+    for (const TField *field : m_fields) {
+        if (field->FieldKind() == fkData && field->IsBlob())
+            ++count;
+    }
+    return count;
+}
+
+QVariant TDataSet::BlobBytesToValue(const TField *field, const QByteArray &bytes) const
+{
+    if (bytes.isEmpty())
+        return Null();
+    return field->ToNative(bytes);
+}
+
+QByteArray TDataSet::BlobValueToBytes(const TField *field, const QVariant &value) const
+{
+    if (VarIsNullOrEmpty(value))
+        return QByteArray();
+    return IsMemoFieldType(field->DataType()) ? value.toString().toUtf8() : value.toByteArray();
+}
+
+bool TDataSet::IsLinkedTo(const TDataSource *source) const
+{
+    for (const TDataSource *link = source; link && link->DataSet(); link = link->DataSet()->GetDataSource()) {
+        if (link->DataSet() == this)
+            return true;
+    }
+    return false;
+}
+
+TDataSetState TDataSet::BeginSetKey(TRecordBuffer &keyRecord)
+{
+    m_keyRecord = &keyRecord;
+    m_keyModified = m_modified;
+    return SetTempState(dsSetKey);
+}
+
+void TDataSet::EndSetKey(TDataSetState previous)
+{
+    m_keyRecord = nullptr;
+    m_modified = m_keyModified;
+    RestoreState(previous);
 }
 
 QVariant TDataSet::GetOldValue(const TField *field)
@@ -955,6 +1063,16 @@ bool TDataSet::ReadNextRecord(const TBookmark &after, TRecordBuffer &buffer)
         }
     }
     return GetRecord(buffer, gmNext, false) == grOK;
+}
+
+int TDataSet::ReadRecords(const TBookmark &after, const QList<TRecordBuffer *> &buffers)
+{
+    if (buffers.isEmpty() || !ReadNextRecord(after, *buffers.first()))
+        return 0;
+    int read = 1;
+    while (read < buffers.size() && GetRecord(*buffers.at(read), gmNext, false) == grOK)
+        ++read;
+    return read;
 }
 
 bool TDataSet::GetRecordAt(int, TRecordBuffer &)

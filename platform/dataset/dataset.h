@@ -7,6 +7,7 @@
 
 #include <QBitArray>
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QObject>
 #include <QVariant>
@@ -37,7 +38,7 @@ inline const QString FieldNoDataSet = QStringLiteral("Field '%1' has no dataset"
 inline const QString RecordNotFound = QStringLiteral("Record not found");
 inline const QString ParameterNotFound = QStringLiteral("Parameter '%1' not found");
 inline const QString AbstractError = QStringLiteral("Abstract Error");
-inline const QString CircularDataLink = QStringLiteral("Circular datalinks are not allowed");
+inline const QString CircularDataLink = QStringLiteral("Circular data link");
 }
 
 // Raises EDatabaseError with message, preceded by "Name: " when the
@@ -215,6 +216,10 @@ public:
     // The record after the one at that bookmark (the first one for an empty
     // bookmark); false at the end.
     bool ReadNextRecord(const TBookmark &after, TRecordBuffer &buffer);
+    // Up to buffers.size() records after the one at that bookmark (from the
+    // first one for an empty bookmark), in order; returns how many were read.
+    // Datasets that fetch records in batches serve it in one go.
+    virtual int ReadRecords(const TBookmark &after, const QList<TRecordBuffer *> &buffers);
     // Sequenced datasets: the record at that 0-based position.
     virtual bool GetRecordAt(int index, TRecordBuffer &buffer);
     // Sequenced datasets that fetch their records in steps: how many they
@@ -236,6 +241,19 @@ public:
         TDataSet &m_dataSet;
         const TRecordBuffer *m_previous;
     };
+
+    // Blob values as streams. The caller owns the stream; one opened for
+    // writing stores what was written when it is closed explicitly (not
+    // when it is only destroyed). The default is a buffer over the field's
+    // whole value. Datasets whose blob values are not in their record
+    // buffers override it (and BlobsInStreams): blob fields then read and
+    // write their values through it.
+    virtual std::unique_ptr<QIODevice> CreateBlobStream(TField *field, TBlobStreamMode mode);
+    int BlobFieldCount() const;
+    // The data source of the dataset's master, when it is linked to one.
+    virtual TDataSource *GetDataSource() const { return nullptr; }
+    // Whether the dataset is source's dataset or linked to it through its masters.
+    bool IsLinkedTo(const TDataSource *source) const;
 
     // For fields and data sources.
     bool GetFieldValue(const TField *field, QVariant &value);
@@ -300,11 +318,18 @@ protected:
     // The filter of an open dataset changed; the default goes to the first record.
     virtual void FilterChanged();
     virtual void ClearCalcFields(TRecordBuffer &buffer);
+    // Blob fields read and write their values through CreateBlobStream.
+    virtual bool BlobsInStreams() const { return false; }
+    // A blob field's value from the bytes of its stream, and back (the
+    // defaults use the field's own conversions).
+    virtual QVariant BlobBytesToValue(const TField *field, const QByteArray &bytes) const;
+    virtual QByteArray BlobValueToBytes(const TField *field, const QVariant &value) const;
 
     // --- Helpers for subclasses ---
     // For the subclass's destructor, which must close the dataset itself:
     // closes without events and without raising.
     void CloseOnDestroy() noexcept;
+    bool Destroying() const { return m_destroying; }
     TRecordBuffer *ActiveBuffer() const { return m_active.get(); }
     // True when not Filtered; else the record of buffer is tested in the
     // filter state by AcceptRecord and then OnFilterRecord.
@@ -321,6 +346,12 @@ protected:
     // States entered for a moment (filter, calculated fields) without notices.
     TDataSetState SetTempState(TDataSetState state);
     void RestoreState(TDataSetState state) { m_state = state; }
+    // The set-key state with keyRecord (a record buffer of the subclass's)
+    // as the record that fields read and write, without notices; EndSetKey
+    // returns to the state BeginSetKey gave. The current record is untouched.
+    TDataSetState BeginSetKey(TRecordBuffer &keyRecord);
+    void EndSetKey(TDataSetState previous);
+    TRecordBuffer *KeyRecord() const { return m_keyRecord; }
     // The current record read again; when it is gone, the next or else the
     // prior one. Then event (a scroll when only the position changed).
     void Resync(TDataEvent event = deDataSetChange);
@@ -366,6 +397,8 @@ private:
     QList<TField *> m_defaultFields;
     TRecordBuffer *m_calcBuffer = nullptr;
     TRecordBuffer *m_filterBuffer = nullptr;
+    TRecordBuffer *m_keyRecord = nullptr;
+    bool m_keyModified = false;           // Modified before the key record was entered
     const TRecordBuffer *m_readBuffer = nullptr;
     bool m_hasRecord = false;       // the active buffer holds a record (read or being inserted)
     bool m_savedHasRecord = false;

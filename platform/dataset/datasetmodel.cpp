@@ -86,6 +86,8 @@ void TDataSetModel::Reset()
     m_cache.clear();
     m_columns.clear();
     m_bookmarks.clear();
+    m_rowOfBookmark.clear();
+    m_rowsDirty = false;
     m_walkDone = false;
     m_sequencedRows = 0;
     m_rows = 0;
@@ -130,14 +132,37 @@ void TDataSetModel::Expose(int count)
             m_sequencedRows = qMin(available, m_sequencedRows + count);
         return;
     }
-    auto buffer = dataSet->NewRecordBuffer();
-    for (int i = 0; i < count && !m_walkDone; ++i) {
-        if (!dataSet->ReadNextRecord(m_bookmarks.isEmpty() ? TBookmark() : m_bookmarks.last(), *buffer)) {
-            m_walkDone = true;
-            break;
-        }
-        m_bookmarks << buffer->Bookmark;
+    if (m_walkDone || count <= 0)
+        return;
+    // one batch read; the records read are kept for the rows they become
+    std::vector<std::unique_ptr<TRecordBuffer>> buffers;
+    QList<TRecordBuffer *> targets;
+    for (int i = 0; i < count; ++i) {
+        buffers.push_back(dataSet->NewRecordBuffer());
+        targets << buffers.back().get();
     }
+    const int read = dataSet->ReadRecords(m_bookmarks.isEmpty() ? TBookmark() : m_bookmarks.last(), targets);
+    if (read < count)
+        m_walkDone = true;
+    for (int i = 0; i < read; ++i) {
+        const int row = int(m_bookmarks.size());
+        m_bookmarks << buffers[i]->Bookmark;
+        if (!m_rowsDirty)
+            m_rowOfBookmark.insert(buffers[i]->Bookmark, row);
+        m_cache.insert(row, buffers[i].release());
+    }
+}
+
+int TDataSetModel::RowOfBookmark(const TBookmark &bookmark) const
+{
+    if (m_rowsDirty) {
+        m_rowOfBookmark.clear();
+        m_rowOfBookmark.reserve(m_bookmarks.size());
+        for (int row = 0; row < m_bookmarks.size(); ++row)
+            m_rowOfBookmark.insert(m_bookmarks.at(row), row);
+        m_rowsDirty = false;
+    }
+    return m_rowOfBookmark.value(bookmark, -1);
 }
 
 bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
@@ -469,17 +494,19 @@ bool TDataSetModel::RemoveCurrentRow(int row)
     if (m_sequenced)
         --m_sequencedRows;
     else
-        m_bookmarks.removeAt(row);
+        RemoveBookmark(row);
     --m_rows;
     m_cache.clear();
     endRemoveRows();
     if (!failure)
         return true;
     beginInsertRows(QModelIndex(), row, row);
-    if (m_sequenced)
+    if (m_sequenced) {
         ++m_sequencedRows;
-    else
+    } else {
         m_bookmarks.insert(row, bookmark);
+        m_rowsDirty = true;
+    }
     ++m_rows;
     endInsertRows();
     emit DataError(*failure);
@@ -497,7 +524,13 @@ int TDataSetModel::RowOfCurrentRecord() const
         const int row = dataSet->RecNo() - 1;
         return row < m_rows ? row : -1;
     }
-    return int(m_bookmarks.indexOf(dataSet->GetBookmark()));
+    return RowOfBookmark(dataSet->GetBookmark());
+}
+
+void TDataSetModel::RemoveBookmark(int row)
+{
+    m_bookmarks.removeAt(row);
+    m_rowsDirty = true;
 }
 
 void TDataSetModel::CurrentMoved()

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QCache>
+#include <QHash>
 
 #include <functional>
 #include <memory>
@@ -87,6 +88,8 @@ private:
     QVariant ReadCell(int row, const std::function<QVariant()> &read) const;
     bool IsActiveRow(int row) const;
     int RowOfCurrentRecord() const;
+    int RowOfBookmark(const TBookmark &bookmark) const;
+    void RemoveBookmark(int row);
     int KnownRows() const;
     void Expose(int count);
     bool RemoveCurrentRow(int row);
@@ -99,6 +102,8 @@ private:
     QList<TField *> m_columns;
     bool m_sequenced = false;
     QList<TBookmark> m_bookmarks;          // rows walked so far, for datasets that are not sequenced
+    mutable QHash<TBookmark, int> m_rowOfBookmark;   // the rows of m_bookmarks by bookmark
+    mutable bool m_rowsDirty = false;      // rows moved: the hash is rebuilt when next asked
     bool m_walkDone = false;
     int m_sequencedRows = 0;               // rows known of a sequenced dataset
     int m_rows = 0;                        // rows the view has heard of, the one being inserted aside

@@ -205,3 +205,53 @@ void TDataLink::DataEvent(TDataEvent event, TField *field, int info)
     default: break;
     }
 }
+
+// --- master links ---
+
+void TMasterDataLink::SetMasterSource(TDataSource *source)
+{
+    if (source && m_detail && m_detail->IsLinkedTo(source))
+        DatabaseError(DbMessages::CircularDataLink, m_detail);
+    SetDataSource(source);
+}
+
+void TMasterDataLink::SetFieldNames(const QString &names)
+{
+    if (names == m_fieldNames)
+        return;
+    m_fieldNames = names;
+    ActiveChanged();
+}
+
+void TMasterDataLink::UpdateFields()
+{
+    m_fields.clear();
+    if (Active() && DataSet())
+        m_fields = DataSet()->GetFieldList(m_fieldNames);
+}
+
+void TMasterDataLink::ActiveChanged()
+{
+    UpdateFields();
+    if (!m_detail || !m_detail->Active())
+        return;
+    if (Active() && !m_fields.isEmpty()) {
+        if (OnMasterChange)
+            OnMasterChange();
+    } else if (OnMasterDisable) {
+        OnMasterDisable();
+    }
+}
+
+void TMasterDataLink::RecordChanged(TField *field)
+{
+    if (DataSource() && DataSource()->State() != dsSetKey && m_detail && m_detail->Active()
+        && !m_fields.isEmpty() && (!field || m_fields.contains(field)) && OnMasterChange)
+        OnMasterChange();
+}
+
+void TMasterDataLink::CheckBrowseMode()
+{
+    if (m_detail && (m_detail->State() == dsEdit || m_detail->State() == dsInsert))
+        m_detail->CheckBrowseMode();
+}

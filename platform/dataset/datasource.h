@@ -105,3 +105,37 @@ private:
     bool m_readOnly = false;
     bool m_updating = false;
 };
+
+// The link of a detail dataset to its master: it knows the master's fields
+// named by FieldNames and tells the detail when the master's record (or one
+// of those fields) changes, and when the master goes away or closes.
+class TMasterDataLink : public TDataLink
+{
+public:
+    explicit TMasterDataLink(TDataSet *detail) : m_detail(detail) {}
+
+    TDataSet *Detail() const { return m_detail; }
+    // Raises "Circular data link" when the source's dataset is the detail
+    // itself or is linked to it through its own masters.
+    void SetMasterSource(TDataSource *source);
+    const QString &FieldNames() const { return m_fieldNames; }
+    void SetFieldNames(const QString &names);
+    // The master's fields of FieldNames (empty while inactive).
+    const QList<TField *> &Fields() const { return m_fields; }
+
+    std::function<void()> OnMasterChange;
+    std::function<void()> OnMasterDisable;
+
+protected:
+    void ActiveChanged() override;
+    void LayoutChanged() override { ActiveChanged(); }
+    void RecordChanged(TField *field) override;
+    void CheckBrowseMode() override;
+
+private:
+    void UpdateFields();
+
+    TDataSet *m_detail;
+    QString m_fieldNames;
+    QList<TField *> m_fields;
+};

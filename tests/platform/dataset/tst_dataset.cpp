@@ -52,6 +52,37 @@ protected:
     }
 };
 
+// People with a key record of their own, written in the set-key state.
+class KeyedPeople : public People
+{
+public:
+    KeyedPeople() : m_key(NewRecordBuffer()) { InternalInitRecord(*m_key); }
+    void WriteKey(const QString &name)
+    {
+        const TDataSetState previous = BeginSetKey(*m_key);
+        FieldByName(QStringLiteral("NAME"))->SetAsString(name);
+        KeyName = FieldByName(QStringLiteral("NAME"))->AsString();
+        EndSetKey(previous);
+    }
+    QString KeyName;
+
+private:
+    std::unique_ptr<TRecordBuffer> m_key;
+};
+
+// A detail dataset whose master is named through its link.
+class Detail : public TMemoryDataSet
+{
+public:
+    Detail()
+    {
+        FieldDefs().Add(QStringLiteral("CITY"), ftString, 20);
+        Open();
+    }
+    TDataSource *GetDataSource() const override { return Link.DataSource(); }
+    TMasterDataLink Link{this};
+};
+
 // Counts what a data link hears.
 class CountingLink : public TDataLink
 {
@@ -430,6 +461,107 @@ private slots:
         source.SetDataSet(nullptr);
         QCOMPARE(link.Heard, QStringList{"inactive"});
         QCOMPARE(source.State(), dsInactive);
+    }
+
+    // Key values written in the set-key state go into the subclass's key
+    // record; the current record, its modified flag and the controls see nothing.
+    void setKeyLeavesTheCurrentRecord()
+    {
+        KeyedPeople p;
+        TDataSource source;
+        source.SetDataSet(&p);
+        CountingLink link;
+        link.SetDataSource(&source);
+        link.Heard.clear();
+        p.WriteKey(QStringLiteral("Zed"));
+        QCOMPARE(p.KeyName, QStringLiteral("Zed"));
+        QCOMPARE(p.State(), dsBrowse);
+        QCOMPARE(p.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Smith"));
+        QVERIFY(!p.Modified());
+        QCOMPARE(link.Heard, QStringList());
+        p.Next();
+        QCOMPARE(p.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Smithson"));
+    }
+
+    // Blob values through streams: what is read is the value; what is
+    // written is stored when the stream is closed, never on its destruction.
+    void blobStreams()
+    {
+        TMemoryDataSet d;
+        d.FieldDefs().Add(QStringLiteral("ID"), ftInteger);
+        d.FieldDefs().Add(QStringLiteral("DATA"), ftBlob);
+        d.FieldDefs().Add(QStringLiteral("NOTE"), ftMemo);
+        d.Open();
+        QCOMPARE(d.BlobFieldCount(), 2);
+        TField *data = d.FieldByName(QStringLiteral("DATA"));
+        TField *note = d.FieldByName(QStringLiteral("NOTE"));
+        d.Append();
+        const QByteArray bytes("\x00\x01\xFFzero", 7);
+        auto stream = d.CreateBlobStream(data, bmWrite);
+        QCOMPARE(stream->write(bytes), qint64(7));
+        QVERIFY(data->IsNull());                 // not before the close
+        stream->close();
+        QCOMPARE(data->AsBytes(), bytes);
+        d.CreateBlobStream(note, bmWrite)->write("lost");   // destroyed without a close
+        QVERIFY(note->IsNull());
+        stream = d.CreateBlobStream(note, bmWrite);
+        stream->write(QStringLiteral("žaba").toUtf8());
+        stream->close();
+        d.Post();
+        QCOMPARE(note->AsString(), QStringLiteral("žaba"));
+        QCOMPARE(d.CreateBlobStream(data, bmRead)->readAll(), bytes);
+        QCOMPARE(d.CreateBlobStream(note, bmRead)->readAll(), QStringLiteral("žaba").toUtf8());
+        // read-write starts with the value; a stream only read changes nothing
+        d.Edit();
+        stream = d.CreateBlobStream(data, bmReadWrite);
+        QCOMPARE(stream->readAll(), bytes);
+        stream->write("!");
+        stream->close();
+        QCOMPARE(data->AsBytes(), bytes + "!");
+        d.CreateBlobStream(note, bmRead)->close();
+        d.Post();
+        QCOMPARE(data->AsBytes(), bytes + "!");
+        // outside an edit a stream can be read but not stored
+        stream = d.CreateBlobStream(data, bmWrite);
+        stream->write("x");
+        QCOMPARE(ErrorOf([&] { stream->close(); }), DbMessages::NotEditing);
+    }
+
+    // A master link follows its master's record and fields and hears when it
+    // closes; a link that would make a circle is refused.
+    void masterLink()
+    {
+        People master;
+        TDataSource masterSource;
+        masterSource.SetDataSet(&master);
+        Detail detail;
+        QStringList heard;
+        detail.Link.OnMasterChange = [&] { heard << detail.Link.Fields().at(0)->AsString(); };
+        detail.Link.OnMasterDisable = [&] { heard << QStringLiteral("disabled"); };
+        detail.Link.SetFieldNames(QStringLiteral("city"));
+        detail.Link.SetMasterSource(&masterSource);
+        QCOMPARE(heard, QStringList{"Oslo"});
+        master.Next();
+        QCOMPARE(heard.last(), QStringLiteral("Bergen"));
+        master.Edit();
+        master.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Other"));
+        QCOMPARE(heard.size(), 2);                       // not one of the linked fields
+        master.FieldByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("Rome"));
+        QCOMPARE(heard.last(), QStringLiteral("Rome"));
+        master.Cancel();
+        master.Close();
+        QCOMPARE(heard.last(), QStringLiteral("disabled"));
+        QVERIFY(detail.Link.Fields().isEmpty());
+
+        TDataSource detailSource;
+        detailSource.SetDataSet(&detail);
+        QCOMPARE(ErrorOf([&] { detail.Link.SetMasterSource(&detailSource); }), QStringLiteral("Circular data link"));
+        Detail second;
+        second.Link.SetMasterSource(&detailSource);   // master -> detail -> second
+        TDataSource secondSource;
+        secondSource.SetDataSet(&second);
+        QCOMPARE(ErrorOf([&] { detail.Link.SetMasterSource(&secondSource); }), QStringLiteral("Circular data link"));
+        QCOMPARE(detail.Link.DataSource(), &masterSource);
     }
 
     void dataSourceAutoEdit()

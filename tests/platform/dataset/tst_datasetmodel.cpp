@@ -294,6 +294,11 @@ private slots:
         QVERIFY(model.removeRows(0, 1));
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("6"));
         QCOMPARE(d.RowCount(), 29);
+        // rows behind a removed one are found at their new places
+        d.Last();
+        QCOMPARE(model.CurrentRow(), 8);
+        QVERIFY(model.SetCurrentRow(4));
+        QCOMPARE(d.FieldByName(QStringLiteral("N"))->AsInteger(), 18);
     }
 
     // Shown in a real view, the model fills the screen and no more.
