@@ -389,11 +389,13 @@ void DataFile::rollback()
 
 void DataFile::tick(Clock::time_point now)
 {
-    if (m_inWrite && now - m_bundleStart >= BundleTime) {
+    if (m_inWrite && (now - m_lastUse >= IdleTime || now - m_bundleStart >= BundleTime)) {
         try {
             commit();
-        } catch (const StorageError &) {
-            // kept open; committed on a later tick or at close
+        } catch (const StorageError &error) {
+            // the changes are lost: every later operation says so
+            m_failure = error.code;
+            rollback();
         }
         return;
     }

@@ -40,6 +40,7 @@ public:
     static constexpr int32_t ApplicationId = 0x5456524D;
     static constexpr int FormatVersion = 1;
     static constexpr std::chrono::milliseconds BundleTime{1000};
+    static constexpr std::chrono::milliseconds IdleTime{50};
 
     // Writes a new, empty data file (whole or not at all).
     static int16_t create(const QByteArray &path, const FileLayout &layout, bool overwrite);
@@ -52,6 +53,9 @@ public:
     const FileLayout &layout() const { return m_layout; }
     const KeyCodec &codec() const { return m_codec; }
     bool isWritable() const { return m_writable; }
+
+    // The SQLite error of a bundle the timer could not commit (0: none).
+    int failure() const { return m_failure; }
 
     bool hasOwner();
     int ownerMode();
@@ -142,6 +146,7 @@ private:
     std::map<ScanId, Scan> m_scans;
 
     bool m_inWrite = false;
+    int m_failure = 0;   // the SQLite error of a bundle that could not be committed
     Clock::time_point m_bundleStart, m_lastUse;
     uint64_t m_generation = 0;
     uint64_t m_nextPosition = 1, m_nextSequence = 1;

@@ -21,7 +21,7 @@ constexpr char PositionMagic[4] = {'T', 'R', 'M', '1'};
 // Record locks are byte locks this far into the file, clear of SQLite's own.
 constexpr off_t RecordLockBase = off_t(1) << 40;
 constexpr auto WaitInterval = std::chrono::milliseconds(20);
-constexpr auto TimerInterval = std::chrono::milliseconds(50);
+constexpr auto TimerInterval = std::chrono::milliseconds(10);
 constexpr int ChunkHeaderSize = 12;
 constexpr int ChunkSize = 12;
 constexpr uint16_t MaxPercentage = 10000;
@@ -220,6 +220,8 @@ int16_t Engine::dispatch(Call &call)
 
 int16_t Engine::dispatchCursor(Call &call, Cursor &cursor)
 {
+    if (const int failure = cursor.file->data->failure(); failure && call.operation != OpClose)
+        return storageStatus(failure);
     switch (call.operation) {
     case OpClose:
         return close(cursor);
@@ -397,7 +399,7 @@ int16_t Engine::close(Cursor &cursor)
     m_cursors.erase(cursor.id);
     if (--file->users > 0)
         return StatusSuccess;
-    int16_t status = StatusSuccess;
+    int16_t status = file->data->failure() ? storageStatus(file->data->failure()) : StatusSuccess;
     try {
         file->data->commit();
     } catch (const StorageError &error) {

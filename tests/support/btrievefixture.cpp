@@ -259,16 +259,16 @@ qint16 Table::build(const QString &folder) const
     return file.close();
 }
 
-Table fileDictionary()
+Table fileDictionary(bool withReserved)
 {
-    return Table(QStringLiteral("FILE"), QStringLiteral("FILE.DDF"))
-        .field("Xf$Id", Integer, 2)
+    Table table(QStringLiteral("FILE"), QStringLiteral("FILE.DDF"));
+    table.field("Xf$Id", Integer, 2)
         .field("Xf$Name", String, 20)
         .field("Xf$Loc", String, 64)
-        .field("Xf$Flags", Unsigned, 1)
-        .field("Xf$Reserved", String, 10)
-        .key({"Xf$Id"})
-        .key({"Xf$Name"}, KeyModifiable | KeyCaseInsensitive);
+        .field("Xf$Flags", Unsigned, 1);
+    if (withReserved)
+        table.field("Xf$Reserved", String, 10);
+    return table.key({"Xf$Id"}).key({"Xf$Name"}, KeyModifiable | KeyCaseInsensitive);
 }
 
 Table fieldDictionary()
@@ -313,9 +313,9 @@ Table fieldExtensionDictionary()
         .key({"XX$File", "XX$Field"});
 }
 
-qint16 buildDictionary(const QString &folder, const QList<Table> &tables)
+qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool withReserved)
 {
-    Table files = fileDictionary().owner(DictionaryOwner);
+    Table files = fileDictionary(withReserved).owner(DictionaryOwner);
     Table fields = fieldDictionary().owner(DictionaryOwner);
     Table indexes = indexDictionary().owner(DictionaryOwner);
     Table extensions = fieldExtensionDictionary();

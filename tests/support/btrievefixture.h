@@ -100,10 +100,11 @@ inline const QByteArray DictionaryOwner = "__QV____";
 
 // Writes the data files of the tables and a dictionary describing them:
 // FILE.DDF, FIELD.DDF, INDEX.DDF (owned by DictionaryOwner) and FIELDEXT.DDF.
-qint16 buildDictionary(const QString &folder, const QList<Table> &tables);
+// FILE.DDF records have 97 bytes, or 87 without the reserved field.
+qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool withReserved = true);
 
 // The dictionary files' own descriptions.
-Table fileDictionary();
+Table fileDictionary(bool withReserved = true);
 Table fieldDictionary();
 Table indexDictionary();
 Table fieldExtensionDictionary();

@@ -268,17 +268,18 @@ private slots:
         const QString path = build();
         BtrieveFile first;
         QCOMPARE(first.open(path), 0);
-        // the bundle is committed within a second: try again if it was before
-        // the look
-        bool pending = false;
-        for (int id = 2; id < 6 && !pending; ++id) {
+        // a bundle is committed once the file has been idle for a moment:
+        // try again when it was before one of the looks
+        bool kept = false;
+        for (int id = 2; id < 60 && !kept; ++id) {
             QCOMPARE(first.insert(counters().record({id, id})), 0);
-            pending = writeLockSeenElsewhere(path);
+            if (!writeLockSeenElsewhere(path))
+                continue;
+            BtrieveFile second;
+            QCOMPARE(second.open(path), 0);
+            kept = writeLockSeenElsewhere(path);
         }
-        QVERIFY(pending);
-        BtrieveFile second;
-        QCOMPARE(second.open(path), 0);
-        QVERIFY(writeLockSeenElsewhere(path));
+        QVERIFY(kept);
     }
 
     // A file that another program keeps locked beyond the wait is reported
