@@ -289,12 +289,15 @@ bool TDataSet::GetFieldValue(const TField *field, QVariant &value)
             present = !VarIsNullOrEmpty(value);
         }
     } else if (buffer && field->FieldKind() == fkData) {
-        present = GetFieldData(const_cast<TField *>(field), *buffer, value) && !VarIsNullOrEmpty(value);
-        if (present && field->IsBlob() && BlobsInStreams()) {
-            const auto stream = CreateBlobStream(const_cast<TField *>(field), bmRead);
-            value = BlobBytesToValue(field, stream->readAll());
-            present = !VarIsNullOrEmpty(value);
+        if (field->IsBlob() && BlobsInStreams()) {
+            // the record says whether there is a value; the stream holds it
+            if (GetFieldData(const_cast<TField *>(field), *buffer, value))
+                value = BlobBytesToValue(field, CreateBlobStream(const_cast<TField *>(field), bmRead)->readAll());
+            else
+                value = Null();
         }
+        present = (field->IsBlob() && BlobsInStreams() ? true : GetFieldData(const_cast<TField *>(field), *buffer, value))
+            && !VarIsNullOrEmpty(value);
     }
     if (!present)
         value = Null();

@@ -539,13 +539,16 @@ private slots:
         detail.Link.OnMasterChange = [&] { heard << detail.Link.Fields().at(0)->AsString(); };
         detail.Link.OnMasterDisable = [&] { heard << QStringLiteral("disabled"); };
         detail.Link.SetFieldNames(QStringLiteral("city"));
+        QCOMPARE(heard, QStringList{"disabled"});   // no master yet
+        heard.clear();
         detail.Link.SetMasterSource(&masterSource);
         QCOMPARE(heard, QStringList{"Oslo"});
         master.Next();
         QCOMPARE(heard.last(), QStringLiteral("Bergen"));
         master.Edit();
+        const qsizetype heardBefore = heard.size();
         master.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Other"));
-        QCOMPARE(heard.size(), 2);                       // not one of the linked fields
+        QCOMPARE(heard.size(), heardBefore);             // not one of the linked fields
         master.FieldByName(QStringLiteral("CITY"))->SetAsString(QStringLiteral("Rome"));
         QCOMPARE(heard.last(), QStringLiteral("Rome"));
         master.Cancel();
