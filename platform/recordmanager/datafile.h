@@ -56,6 +56,9 @@ public:
 
     // The SQLite error of a bundle the timer could not commit (0: none).
     int failure() const { return m_failure; }
+    void fail(int code) { m_failure = code; }
+    // A bundle of changes is open.
+    bool inWrite() const { return m_inWrite; }
 
     bool hasOwner();
     int ownerMode();

@@ -210,10 +210,16 @@ int16_t Engine::dispatch(Call &call)
     Cursor *cursor = cursorOf(call.posBlock);
     if (!cursor)
         return StatusFileNotOpen;
+    DataFile &file = *cursor->file->data;
+    // changes of earlier operations waiting in the bundle
+    const bool pending = file.inWrite();
     try {
         return dispatchCursor(call, *cursor);
     } catch (const StorageError &error) {
-        cursor->file->data->rollback();
+        // the rollback loses the earlier operations' changes too: say so from now on
+        if (pending)
+            file.fail(error.code);
+        file.rollback();
         return storageStatus(error.code);
     }
 }

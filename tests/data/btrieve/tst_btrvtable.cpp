@@ -1,5 +1,6 @@
 #include "support/btrievefile.h"
 #include "support/btrievefixture.h"
+#include "support/btrvlayout.h"
 #include "support/errormessage.h"
 
 #include "data/btrieve/btrvdatabase.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QDate>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -859,6 +862,62 @@ private slots:
         QCOMPARE(table->BTRVFields().FieldByName(QStringLiteral("Balance"))->DataType(),
                  change == "real48" ? btReal48 : btBCD);
         QCOMPARE(QFileInfo(table->FullPath()).fileName().toUpper(), QStringLiteral("CUST.BTR"));
+    }
+
+    // A disk that fills: every post that returned success before the one
+    // that failed is on disk (the record manager commits once the file is
+    // idle), and no post after the failure passes for a success.
+    void diskThatFills()
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small"));
+        QDir().mkpath(small);
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=256k", "tmpfs", small}) != 0)
+            QSKIP("a small tmpfs cannot be mounted here (it needs root)");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {"-l", small}); });
+        Table bulky(QStringLiteral("BULKY"), QStringLiteral("BULKY.BTR"));
+        bulky.field("Id", Integer, 4);
+        for (const QByteArray &name : {"T1", "T2", "T3", "T4", "T5", "T6"})
+            bulky.field(name, String, 250);
+        bulky.key({"Id"});
+        QCOMPARE(bulky.build(small), 0);
+        {
+            QFile filler(small + QStringLiteral("/filler"));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            QVERIFY(filler.resize(qMax<qint64>(0, filler.size() - 40 * 1024)));
+        }
+        TBTRVTable table;
+        table.SetTableName(small + QStringLiteral("/BULKY.BTR"));
+        AddFixtureFields(table.BTRVFields(), bulky);
+        table.Open();
+        QList<int> posted;
+        QString failure;
+        for (int id = 1; id < 400 && failure.isEmpty(); ++id) {
+            failure = ErrorOf([&] {
+                table.Append();
+                table.FieldByName(QStringLiteral("Id"))->SetAsInteger(id);
+                for (int f = 1; f <= 6; ++f)
+                    table.FieldByName(QStringLiteral("T%1").arg(f))->SetAsString(QString(250, QLatin1Char('a' + id % 26)));
+                table.Post();
+            });
+            if (failure.isEmpty())
+                posted << id;
+            QThread::msleep(70);
+        }
+        QVERIFY2(failure.contains(QStringLiteral("(Status: 18 on ")), qPrintable(failure));
+        QVERIFY(posted.size() > 2);
+        QVERIFY(!ErrorOf([&] { table.Post(); }).isEmpty());   // still no room, still no success
+        QVERIFY(!ErrorOf([&] { table.Cancel(); table.First(); }).isEmpty());   // nor any other operation
+        ErrorOf([&] { table.Close(); });
+        QVERIFY(!table.Active());
+        QVERIFY(QFile::remove(small + QStringLiteral("/filler")));
+        table.Open();
+        for (int i = 0; i + 1 < posted.size(); ++i)
+            QVERIFY2(table.Locate(QStringLiteral("Id"), posted.at(i), {}), qPrintable(QString::number(posted.at(i))));
     }
 
     // --- in a grid ---
