@@ -118,7 +118,7 @@ void TBTRVStream::UpdateChunks(const QByteArray &data)
 {
     QByteArray buffer = data;
     quint16 length = quint16(buffer.size());
-    m_table.CheckStatus(m_table.Call(OpUpdateChunk, buffer.data(), length, ChunkKeyNumber));
+    m_table.CheckWrite(m_table.Call(OpUpdateChunk, buffer.data(), length, ChunkKeyNumber));
 }
 
 // --- btBLOB, btMemo ---
@@ -313,7 +313,7 @@ void TBTRVTable::PostInOneCall(bool inserting, TRecordBuffer &buffer, int total)
     quint16 length = quint16(out.size());
     const qint16 status = Call(inserting ? OpInsert : OpUpdate, out.data(), length, inserting ? InsertKeyNumber() : m_keyNumber);
     memcpy(buffer.Data.data(), out.constData(), size_t(m_physicalLength));
-    CheckStatus(status);
+    CheckWrite(status);
 }
 
 void TBTRVTable::PostInChunks(bool inserting, TRecordBuffer &buffer)
@@ -333,7 +333,7 @@ void TBTRVTable::PostInChunks(bool inserting, TRecordBuffer &buffer)
     }
     if (inserting) {
         quint16 length = quint16(m_physicalLength);
-        CheckStatus(Call(OpInsert, buffer.Data.data(), length, InsertKeyNumber()));
+        CheckWrite(Call(OpInsert, buffer.Data.data(), length, InsertKeyNumber()));
     } else {
         UpdateFixedPart(buffer);
     }
@@ -349,7 +349,7 @@ void TBTRVTable::PostInChunks(bool inserting, TRecordBuffer &buffer)
                 put32(zeros.data() + 12, 2);
                 zeros.append(2, '\0');
                 quint16 length = quint16(zeros.size());
-                CheckStatus(Call(OpUpdateChunk, zeros.data(), length, ChunkKeyNumber));
+                CheckWrite(Call(OpUpdateChunk, zeros.data(), length, ChunkKeyNumber));
                 running += 2;
             }
         }

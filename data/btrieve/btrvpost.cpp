@@ -27,6 +27,16 @@ void TBTRVTable::ReestablishCurrent(const TRecordBuffer &buffer)
     CheckStatus(status);
 }
 
+// A write that did not happen is an error, whatever a read may answer
+// (no current record, no such key, end of file).
+void TBTRVTable::CheckWrite(qint16 status)
+{
+    if (status == 4 || status == 8 || status == 9)
+        StatusError(status);
+    else
+        CheckStatus(status);
+}
+
 // An insert gives the new record currency through a key (key number -1
 // would leave the cursor where it was): the current index, else the first key.
 int TBTRVTable::InsertKeyNumber() const
@@ -69,12 +79,12 @@ void TBTRVTable::PostFixed(bool inserting, TRecordBuffer &buffer)
             }
         }
         quint16 length = quint16(m_physicalLength);
-        CheckStatus(Call(OpInsert, buffer.Data.data(), length, InsertKeyNumber()));
+        CheckWrite(Call(OpInsert, buffer.Data.data(), length, InsertKeyNumber()));
     } else if (variablePart) {
         UpdateFixedPart(buffer);
     } else {
         quint16 length = quint16(m_physicalLength);
-        CheckStatus(Call(OpUpdate, buffer.Data.data(), length, m_keyNumber));
+        CheckWrite(Call(OpUpdate, buffer.Data.data(), length, m_keyNumber));
     }
 }
 
@@ -88,7 +98,7 @@ void TBTRVTable::UpdateFixedPart(TRecordBuffer &buffer)
     put32(data.data() + 12, quint32(m_physicalLength));
     data.append(buffer.Data.left(m_physicalLength));
     quint16 length = quint16(data.size());
-    CheckStatus(Call(OpUpdateChunk, data.data(), length, m_keyNumber));
+    CheckWrite(Call(OpUpdateChunk, data.data(), length, m_keyNumber));
 }
 
 void TBTRVTable::InternalCancel()
@@ -103,7 +113,7 @@ void TBTRVTable::InternalDelete()
     ReestablishCurrent(buffer);
     quint16 length = quint16(m_physicalLength);
     m_scratch->Data = m_template;
-    CheckStatus(Call(OpDelete, m_scratch->Data.data(), length, m_keyNumber));
+    CheckWrite(Call(OpDelete, m_scratch->Data.data(), length, m_keyNumber));
     m_statsStale = true;
     // on to a neighbour, in the direction of reading
     TRecordBuffer &scratch = *m_scratch;

@@ -211,6 +211,12 @@ void TBTRVTable::CheckStatus(qint16 status)
     default:
         break;
     }
+    StatusError(status);
+}
+
+void TBTRVTable::StatusError(qint16 status)
+{
+    m_status = status;
     const QString text = Name() + QStringLiteral(" (Status: ") + QString::number(status) + QStringLiteral(" on ")
         + m_tableName + QLatin1Char(')');
     bool raise = true;

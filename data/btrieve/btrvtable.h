@@ -235,6 +235,9 @@ private:
     bool ExtendedFiltering();
     void ReestablishCurrent(const TRecordBuffer &buffer);
     int InsertKeyNumber() const;
+    void CheckWrite(qint16 status);
+    // Reports a status error: OnStatusError, then EBTRVException.
+    void StatusError(qint16 status);
 
     // writing
     void PostFixed(bool inserting, TRecordBuffer &buffer);
