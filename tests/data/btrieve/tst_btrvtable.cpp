@@ -946,6 +946,17 @@ private slots:
         QVERIFY(table->Locate(QStringLiteral("Name"), QStringLiteral("jones"), {}));
         QCOMPARE(table->FieldByName(QStringLiteral("City"))->AsString(), QStringLiteral("Stavanger"));
         QCOMPARE(model->CurrentRow(), 4);
+        // filtered by the record manager and by the client, in batches of two
+        model->SetFetchStep(2);
+        table->SetFilter(QStringLiteral("City = 'Oslo' AND Balance >= 0"));
+        table->SetFiltered(true);
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Brown"));
+        QCOMPARE(model->data(model->index(2, 1)).toString(), QStringLiteral("Young"));
+        QVERIFY(model->SetCurrentRow(1));
+        QCOMPARE(Name(*table), QStringLiteral("Wright"));
     }
 };
 
