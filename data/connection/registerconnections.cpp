@@ -4,6 +4,7 @@
 #include "data/kinds/bde/connectionbde.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
+#include "data/kinds/xml/connectionxml.h"
 
 void RegisterConnections()
 {
@@ -12,5 +13,6 @@ void RegisterConnections()
         RegisterConnectionClass<TConnectionBDE>();
     RegisterConnectionClass<TConnectionTXT>();
     RegisterConnectionClass<TConnectionSQLite>();
+    RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();
 }

@@ -1,33 +1,19 @@
 #pragma once
 
-#include <QDialog>
+#include "data/files/wizardadvancedform.h"
 
 class QCheckBox;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
 
-// "Advanced settings" of the text table wizard: number, date, time and
-// Boolean formats, CSV quoting and trimming.
-class TTxtImportWizardAdvancedForm : public QDialog
+// "Advanced settings" of the text table wizard: besides the common ones the
+// float format, CSV quoting and trimming.
+class TTxtImportWizardAdvancedForm : public TWizardAdvancedForm
 {
     Q_OBJECT
 
 public:
     explicit TTxtImportWizardAdvancedForm(QWidget *parent = nullptr);
 
-    QTabWidget *PageControl1;
     QLineEdit *eFloatFormat;
-    QLineEdit *eThousandSep;
-    QLineEdit *eDecimalSep;
-    QLineEdit *eDateFormat;
-    QLineEdit *eEmptyDate;
-    QLineEdit *eTimeFormat;
-    QLineEdit *eEmptyTime;
-    QLineEdit *eTrue;
-    QLineEdit *eFalse;
     QCheckBox *eCsvFormat;
     QCheckBox *eTrimStr;
-    QPushButton *btnOk;
-    QPushButton *btnCancel;
 };

@@ -38,16 +38,6 @@ QLabel *note(const QString &text)
     return label;
 }
 
-QString separatorText(QChar separator)
-{
-    return separator.isNull() ? QString() : QString(separator);
-}
-
-QChar separatorOf(const QLineEdit *box)
-{
-    return box->text().isEmpty() ? QChar() : box->text().at(0);
-}
-
 constexpr int MaxFieldWidth = 65535;
 
 } // namespace
@@ -323,8 +313,8 @@ void TTxtImportWizardForm::AdvancedClick()
 {
     TTxtImportWizardAdvancedForm form(this);
     form.eFloatFormat->setText(FloatFormat);
-    form.eThousandSep->setText(separatorText(ThousandSeparator));
-    form.eDecimalSep->setText(separatorText(DecimalSeparator));
+    form.ShowSeparator(form.eThousandSep, ThousandSeparator);
+    form.ShowSeparator(form.eDecimalSep, DecimalSeparator);
     form.eDateFormat->setText(DateFormat);
     form.eEmptyDate->setText(EmptyDate);
     form.eTimeFormat->setText(TimeFormat);
@@ -336,8 +326,8 @@ void TTxtImportWizardForm::AdvancedClick()
     if (ExecModal(form) != mrOk)
         return;
     FloatFormat = form.eFloatFormat->text();
-    ThousandSeparator = separatorOf(form.eThousandSep);
-    DecimalSeparator = separatorOf(form.eDecimalSep);
+    ThousandSeparator = form.SeparatorOf(form.eThousandSep);
+    DecimalSeparator = form.SeparatorOf(form.eDecimalSep);
     DateFormat = form.eDateFormat->text();
     EmptyDate = form.eEmptyDate->text();
     TimeFormat = form.eTimeFormat->text();

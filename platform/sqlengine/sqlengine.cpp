@@ -198,6 +198,9 @@ int cursorFilter(sqlite3_vtab_cursor *base, int idxNum, const char *, int, sqlit
     if (!dataSet)
         return SQLITE_ERROR;
     return guarded(base->pVtab, [&] {
+        // closed by its owner since it was first read: read again
+        if (!dataSet->Active())
+            dataSet->Open();
         if (!cursor.Buffer)
             cursor.Buffer = dataSet->NewRecordBuffer();
         cursor.Position = 0;

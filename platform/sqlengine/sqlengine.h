@@ -27,7 +27,8 @@ using TSqlEngineParams = QList<QPair<QString, QVariant>>;
 // A registered dataset's bookmarks must be integer bookmarks
 // (TDataSet::IntToBookmark) that stay with their row while rows around it
 // come and go: they are the rows' SQLite row ids. The dataset is opened
-// when a statement first names its table, and is the engine's alone while
+// when a statement first names its table (and again when a statement reads
+// it after its owner closed it), and is the engine's alone while
 // registered: nothing else may move or change it.
 //
 // A statement that changes a table runs as one transaction: the table's

@@ -2,14 +2,9 @@
 
 #include "data/files/txtdataset.h"
 #include "data/kinds/txt/connectiontxtframe.h"
-#include "foundation/fileutils.h"
 #include "platform/dataset/params.h"
 #include "platform/dataset/sqldataset.h"
 #include "platform/sqlengine/sqlengine.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
 
 // A dataset the statements change, and what its file looked like when it
 // was last read or written.
@@ -17,34 +12,11 @@ struct TConnectionTXT::TCachedTable
 {
     QString Name;
     std::unique_ptr<TdsTxtDataset> DataSet;
-    qint64 Size = -1;
-    QDateTime Modified;
+    TFileStamp Stamp;
 
-    void NoteFile()
-    {
-        const QFileInfo file(DataSet->FileName());
-        Size = file.size();
-        Modified = file.lastModified();
-    }
-    bool FileChanged() const
-    {
-        const QFileInfo file(DataSet->FileName());
-        return file.size() != Size || file.lastModified() != Modified;
-    }
+    void NoteFile() { Stamp.Note(DataSet->FileName()); }
+    bool FileChanged() const { return Stamp.Changed(DataSet->FileName()); }
 };
-
-namespace {
-
-// A name as the engine reads it: in brackets, or in double quotes when it
-// holds a "]", which brackets cannot hold.
-QString quotedName(const QString &name)
-{
-    if (!name.contains(QLatin1Char(']')))
-        return QLatin1Char('[') + name + QLatin1Char(']');
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-}
-
-} // namespace
 
 // --- table definitions ---
 
@@ -53,7 +25,7 @@ const PropertyList &TTxtTable::properties()
     using T = TTxtTable;
     // no defaults: every property but an empty text is written
     static const PropertyList list = Published<T>(TCollectionItem::properties())
-        .collection("Fields", [](const T &t) { return const_cast<TTxtFields *>(&t.m_fields); })
+        .collection("Fields", [](const T &t) { return const_cast<TTxtFields *>(&t.Fields()); })
         .string("FileName", &T::FileName, &T::SetFileName)
         .enumeration("FileType", &T::FileType, &T::SetFileType, TxtFileTypeNames())
         .character("Delimiter", &T::Delimiter, &T::SetDelimiter)
@@ -73,38 +45,18 @@ const PropertyList &TTxtTable::properties()
     return list;
 }
 
-TTxtTable::TTxtTable(QObject *parent)
-    : TCollectionItem(parent)
-    , m_fields(this)
-{
-}
-
-QString TTxtTable::TableName() const
-{
-    return ExtractFileNameNoExt(m_fileName);
-}
-
-TTxtTable *TTxtTables::FindTable(const QString &name) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->TableName().compare(name, Qt::CaseInsensitive) == 0)
-            return Items(i);
-    return nullptr;
-}
-
 // --- the connection ---
 
 const PropertyList &TConnectionTXT::properties()
 {
     using T = TConnectionTXT;
-    static const PropertyList list = Published<T>(TConnection::properties())
-        .string("Database", &T::Database, &T::SetDatabase)
+    static const PropertyList list = Published<T>(TFileConnection::properties())
         .collection("Tables", [](const T &t) { return const_cast<TTxtTables *>(&t.m_tables); });
     return list;
 }
 
 TConnectionTXT::TConnectionTXT(QObject *parent)
-    : TConnection(parent)
+    : TFileConnection(parent)
     , m_tables(this)
 {
 }
@@ -118,7 +70,7 @@ void TConnectionTXT::Assign(const TPersistent &source)
 {
     // the statements' datasets follow the definitions anew
     ReleaseEngine();
-    TConnection::Assign(source);
+    TFileConnection::Assign(source);
 }
 
 void TConnectionTXT::WriteToFrame(TConnectionParamsFrame *frame)
@@ -134,22 +86,6 @@ TConnectionParamsFrame *TConnectionTXT::CreateFrame()
     return frame;
 }
 
-QString TConnectionTXT::Folder()
-{
-    QString folder = TranslateParam(m_database);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
-}
-
-void TConnectionTXT::Open()
-{
-    const QString folder = TranslateParam(m_database);
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        throw Exception(QStringLiteral("%1 doesn't exists.").arg(folder));
-    m_connected = true;
-}
-
 void TConnectionTXT::ReleaseEngine()
 {
     // the engine goes first: it may still roll a statement back into the datasets
@@ -160,51 +96,13 @@ void TConnectionTXT::ReleaseEngine()
 void TConnectionTXT::Close()
 {
     ReleaseEngine();
-    m_connected = false;
-}
-
-void TConnectionTXT::GetTableNames(QStringList &list)
-{
-    for (int i = 0; i < m_tables.Count(); ++i)
-        list << m_tables.Items(i)->TableName();
-}
-
-const TTxtTable &TConnectionTXT::FindTable(const QString &tableName) const
-{
-    const TTxtTable *table = m_tables.FindTable(tableName);
-    if (!table)
-        throw Exception(QStringLiteral("Table %1 doesn't exists.").arg(tableName));
-    return *table;
-}
-
-void TConnectionTXT::GetFieldNames(const QString &tableName, QStringList &list)
-{
-    const TTxtFields &fields = FindTable(tableName).Fields();
-    for (int i = 0; i < fields.Count(); ++i)
-        list << fields.Items(i)->FieldName();
-}
-
-void TConnectionTXT::GetParams(const QString &sql, TTarvelParams &list)
-{
-    // asked for like every kind's, so that no parameter runs unset
-    AppendSQLParams(sql, list);
-}
-
-void TConnectionTXT::GetInfo(QStringList &lines)
-{
-    lines << QStringLiteral("Database: ") + TranslateParam(m_database);
+    SetConnected(false);
 }
 
 std::unique_ptr<TdsTxtDataset> TConnectionTXT::NewDataSet(const TTxtTable &table, QObject *owner)
 {
-    // a name from a saved file must not lead out of the folder
-    const QString fileName = table.FileName();
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
-        || fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')))
-        throw Exception(QStringLiteral("The file name \"%1\" of table %2 is not the name of a file in the folder %3.")
-                            .arg(fileName, table.TableName(), TranslateParam(m_database)));
     auto dataSet = std::make_unique<TdsTxtDataset>(owner);
-    dataSet->SetFileName(Folder() + fileName);
+    dataSet->SetFileName(FilePath(table));
     dataSet->SetTxtFields(table.Fields());
     dataSet->SetFileType(table.FileType());
     dataSet->SetDelimiter(table.Delimiter());
@@ -227,7 +125,7 @@ std::unique_ptr<TdsTxtDataset> TConnectionTXT::NewDataSet(const TTxtTable &table
 
 TDataSet *TConnectionTXT::CreateTable(QObject *owner, const QString &tableName)
 {
-    std::unique_ptr<TdsTxtDataset> dataSet = NewDataSet(FindTable(tableName), owner);
+    std::unique_ptr<TdsTxtDataset> dataSet = NewDataSet(static_cast<const TTxtTable &>(FindTable(tableName)), owner);
     // one writer per file: statements write the files, table tabs only read them
     dataSet->SetReadOnly(true);
     return dataSet.release();
@@ -266,37 +164,8 @@ TSqlEngine &TConnectionTXT::Engine()
     return *m_engine;
 }
 
-namespace {
-
-TSqlEngineParams engineParams(const TTarvelParams &params)
-{
-    TSqlEngineParams values;
-    for (const TTarvelParam &param : params)
-        values << qMakePair(param.Name, param.Value);
-    return values;
-}
-
-} // namespace
-
-TDataSet *TConnectionTXT::CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params)
-{
-    return Engine().CreateQuery(owner, sql, engineParams(params));
-}
-
 int TConnectionTXT::ExecSQL(const QString &sql, const TTarvelParams &params)
 {
-    return Engine().ExecSQL(sql, engineParams(params));
+    return Engine().ExecSQL(sql, EngineParams(params));
 }
 
-QString TConnectionTXT::QuoteName(const QString &name) const
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
-        return name;
-    return quotedName(name);
-}
-
-QString TConnectionTXT::GetSelectSQL(const QString &tableName) const
-{
-    return QStringLiteral("SELECT * FROM ") + quotedName(tableName);
-}

@@ -1,0 +1,7 @@
+#include "data/files/xmlimportwizardadvancedform.h"
+
+TXmlImportWizardAdvancedForm::TXmlImportWizardAdvancedForm(QWidget *parent)
+    : TWizardAdvancedForm(parent)
+{
+    setObjectName(QStringLiteral("XmlImportWizardAdvancedForm"));
+}
