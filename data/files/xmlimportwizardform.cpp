@@ -4,7 +4,7 @@
 #include "data/files/xmlimportwizardadvancedform.h"
 #include "foundation/msgbox.h"
 #include "foundation/virtualeditor.h"
-#include "foundation/xmlreading.h"
+#include "foundation/safexml.h"
 #include "platform/widgets/modal.h"
 
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "data/kinds/xml/xmltable.h"
 #include "foundation/datemask.h"
 #include "foundation/stringutils.h"
-#include "foundation/xmlreading.h"
+#include "foundation/safexml.h"
 #include "platform/core/sysutils.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "foundation/xmlreading.h"
+#include "foundation/safexml.h"
 #include "support/savedfiles.h"
 #include "support/xmllint.h"
 
@@ -29,7 +29,7 @@ int lineOf(const QString &message)
 
 } // namespace
 
-class TestXmlReading : public QObject
+class TestSafeXml : public QObject
 {
     Q_OBJECT
 private:
@@ -53,7 +53,7 @@ private slots:
         QTest::newRow("comment, CDATA and instruction")
             << QByteArray("<r><!-- note --><a><![CDATA[<not an element>]]></a><?pi data?></r>");
         QTest::newRow("DOCTYPE without entities") << QByteArray("<!DOCTYPE r [<!ELEMENT r ANY>]><r>t</r>");
-        QTest::newRow("nested to the limit") << nested(XmlMaxDepth);
+        QTest::newRow("nested to the limit") << nested(MaxXmlDepth);
         QTest::newRow("windows-1252 declared")
             << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r>caf\xe9</r>");
     }
@@ -100,8 +100,8 @@ private slots:
         QTest::newRow("entity of an external DTD")
             << QByteArray("<!DOCTYPE r SYSTEM \"missing.dtd\">\n<r>\n<a>&e;</a></r>") << "\"e\" is not declared" << 3;
         QTest::newRow("undeclared entity") << QByteArray("<r>&e;</r>") << "" << 1;
-        QTest::newRow("nested too deep") << nested(XmlMaxDepth + 1)
-                                         << QStringLiteral("nested deeper than %1 levels").arg(XmlMaxDepth) << 1;
+        QTest::newRow("nested too deep") << nested(MaxXmlDepth + 1)
+                                         << QStringLiteral("nested deeper than %1 elements").arg(MaxXmlDepth) << 1;
     }
     void refused()
     {
@@ -172,5 +172,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXmlReading)
-#include "tst_xmlreading.moc"
+QTEST_GUILESS_MAIN(TestSafeXml)
+#include "tst_safexml.moc"
