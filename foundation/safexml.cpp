@@ -79,63 +79,104 @@ void TSafeXmlReader::SkipElement()
 
 namespace {
 
-QDomDocument readDocument(TSafeXmlReader &reader)
+// Builds a document from a reader, keeping at most maxChildren child nodes
+// of each node (0: all of them).
+class TDocumentBuilder
 {
-    // a default QDomDocument is null: nothing can be added to it
-    QDomDocument document{QDomDocumentType()};
-    QList<QDomNode> open{document};
-    bool hasElement = false;
-    for (;;) {
-        const QXmlStreamReader &token = reader.Token();
-        switch (reader.ReadNext()) {
-        case QXmlStreamReader::StartElement: {
-            QDomElement element = document.createElement(token.qualifiedName().toString());
-            for (const QXmlStreamAttribute &attribute : token.attributes())
-                element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
-            open.last().appendChild(element);
-            open.append(element);
-            hasElement = true;
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.removeLast();
-            break;
-        case QXmlStreamReader::Characters:
-            if (token.isCDATA())
-                open.last().appendChild(document.createCDATASection(token.text().toString()));
-            else if (!token.isWhitespace())
-                open.last().appendChild(document.createTextNode(token.text().toString()));
-            break;
-        case QXmlStreamReader::Comment:
-            open.last().appendChild(document.createComment(token.text().toString()));
-            break;
-        case QXmlStreamReader::ProcessingInstruction:
-            open.last().appendChild(document.createProcessingInstruction(
-                token.processingInstructionTarget().toString(), token.processingInstructionData().toString()));
-            break;
-        case QXmlStreamReader::EndDocument:
-            if (!hasElement)
-                reader.Fail(QStringLiteral("The document has no element."));
-            return document;
-        default:
-            break;
+public:
+    TDocumentBuilder(TSafeXmlReader &reader, int maxChildren, QList<QDomNode> *truncated)
+        : m_reader(reader), m_maxChildren(maxChildren), m_truncated(truncated)
+    {
+    }
+
+    QDomDocument Read()
+    {
+        const QXmlStreamReader &token = m_reader.Token();
+        for (;;) {
+            switch (m_reader.ReadNext()) {
+            case QXmlStreamReader::StartElement: {
+                if (!roomForChild()) {
+                    // read all the same: the rest of the file must be well formed too
+                    m_reader.SkipElement();
+                    break;
+                }
+                QDomElement element = m_document.createElement(token.qualifiedName().toString());
+                for (const QXmlStreamAttribute &attribute : token.attributes())
+                    element.setAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+                m_open.last().appendChild(element);
+                m_open.append(element);
+                m_counts.append(0);
+                m_hasElement = true;
+                break;
+            }
+            case QXmlStreamReader::EndElement:
+                m_open.removeLast();
+                m_counts.removeLast();
+                break;
+            case QXmlStreamReader::Characters:
+                if (token.isCDATA())
+                    add(m_document.createCDATASection(token.text().toString()));
+                else if (!token.isWhitespace())
+                    add(m_document.createTextNode(token.text().toString()));
+                break;
+            case QXmlStreamReader::Comment:
+                add(m_document.createComment(token.text().toString()));
+                break;
+            case QXmlStreamReader::ProcessingInstruction:
+                add(m_document.createProcessingInstruction(token.processingInstructionTarget().toString(),
+                                                           token.processingInstructionData().toString()));
+                break;
+            case QXmlStreamReader::EndDocument:
+                if (!m_hasElement)
+                    m_reader.Fail(QStringLiteral("The document has no element."));
+                return m_document;
+            default:
+                break;
+            }
         }
     }
-}
+
+private:
+    // Counts a child of the open node; false when it has its fill.
+    bool roomForChild()
+    {
+        if (m_maxChildren > 0 && m_counts.last() >= m_maxChildren) {
+            if (m_truncated && !m_truncated->contains(m_open.last()))
+                m_truncated->append(m_open.last());
+            return false;
+        }
+        ++m_counts.last();
+        return true;
+    }
+    void add(const QDomNode &node)
+    {
+        if (roomForChild())
+            m_open.last().appendChild(node);
+    }
+
+    TSafeXmlReader &m_reader;
+    const int m_maxChildren;
+    QList<QDomNode> *m_truncated;
+    // a default QDomDocument is null: nothing can be added to it
+    QDomDocument m_document{QDomDocumentType()};
+    QList<QDomNode> m_open{m_document};
+    QList<int> m_counts{0};
+    bool m_hasElement = false;
+};
 
 } // namespace
 
 QDomDocument ReadXmlDocument(const QByteArray &data, const QString &sourceName)
 {
     TSafeXmlReader reader(data, sourceName);
-    return readDocument(reader);
+    return TDocumentBuilder(reader, 0, nullptr).Read();
 }
 
-QDomDocument LoadXmlDocument(const QString &fileName)
+QDomDocument LoadXmlDocument(const QString &fileName, int maxChildren, QList<QDomNode> *truncated)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     TSafeXmlReader reader(&file, fileName);
-    return readDocument(reader);
+    return TDocumentBuilder(reader, maxChildren, truncated).Read();
 }

@@ -3,6 +3,7 @@
 #include "platform/core/exceptions.h"
 
 #include <QDomDocument>
+#include <QList>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -62,4 +63,7 @@ private:
 // is only whitespace between elements is dropped, as QDomDocument does.
 QDomDocument ReadXmlDocument(const QByteArray &data, const QString &sourceName);
 // The same for a file; a file that cannot be opened raises EXmlError too.
-QDomDocument LoadXmlDocument(const QString &fileName);
+// With maxChildren, each node keeps only its first maxChildren child nodes
+// (the rest is read all the same) and truncated, when given, lists the
+// nodes that had more.
+QDomDocument LoadXmlDocument(const QString &fileName, int maxChildren = 0, QList<QDomNode> *truncated = nullptr);

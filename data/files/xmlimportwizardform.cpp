@@ -27,6 +27,9 @@ constexpr int NameColumn = 0;
 constexpr int TypeColumn = 1;
 constexpr int SizeColumn = 2;
 constexpr int MaxFieldSize = 65535;
+// The nodes of one element the tree shows: enough to choose from, however
+// large the file.
+constexpr int ShownChildNodes = 1000;
 
 // The type names in the order of TTxtDataType.
 const QStringList &typeNames()
@@ -169,7 +172,8 @@ void TXmlImportWizardForm::SetFileName(const QString &fileName)
     TreeView1->clear();
     m_nodes.clear();
     m_rows.clear();
-    m_document = LoadXmlDocument(fileName);
+    m_truncated.clear();
+    m_document = LoadXmlDocument(fileName, ShownChildNodes, &m_truncated);
     m_fileName = fileName;
     for (QDomNode node = m_document.firstChild(); !node.isNull(); node = node.nextSibling())
         addNode(nullptr, node);
@@ -195,9 +199,16 @@ void TXmlImportWizardForm::addNode(QTreeWidgetItem *parent, const QDomNode &node
 
 void TXmlImportWizardForm::addChildren(QTreeWidgetItem *item)
 {
+    if (!m_nodes.contains(item))
+        return;
     const QDomNode node = m_nodes.take(item);
     for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling())
         addNode(item, child);
+    // the element has more nodes than the tree shows
+    if (m_truncated.contains(node)) {
+        auto *more = new QTreeWidgetItem(item, {QStringLiteral("...")});
+        more->setFlags(Qt::NoItemFlags);
+    }
 }
 
 QTreeWidgetItem *TXmlImportWizardForm::ChosenItem() const

@@ -104,6 +104,7 @@ private:
     QString m_fileName;
     QDomDocument m_document;
     QHash<const QTreeWidgetItem *, QDomNode> m_nodes;   // items whose children are not made yet
+    QList<QDomNode> m_truncated;                        // elements with more nodes than shown
     QList<TXmlFieldRow> m_rows;
     TVirtualTreeDelegate *m_delegate;
 };

@@ -1,4 +1,5 @@
 #include "foundation/safexml.h"
+#include "support/errormessage.h"
 #include "support/savedfiles.h"
 #include "support/xmllint.h"
 
@@ -143,6 +144,23 @@ private slots:
         // the DTD's default attribute does not appear: the DTD is not read
         const QDomDocument document = LoadXmlDocument(fixture("<!DOCTYPE r SYSTEM \"outside.dtd\"><r>t</r>"));
         QVERIFY(!document.documentElement().hasAttribute(QStringLiteral("added")));
+    }
+
+    // Each node keeps its first children; the rest is read all the same.
+    void childrenKeptUpToALimit()
+    {
+        const QString path = fixture("<r><a>1</a><!-- c --><b><x/><y/><z/></b><c/><d/></r>");
+        QList<QDomNode> truncated;
+        const QDomDocument document = LoadXmlDocument(path, 3, &truncated);
+        QStringList names;
+        for (QDomNode node = document.documentElement().firstChild(); !node.isNull(); node = node.nextSibling())
+            names << node.nodeName();
+        QCOMPARE(names, QStringList({"a", "#comment", "b"}));
+        QCOMPARE(document.documentElement().lastChild().childNodes().count(), 3);
+        QCOMPARE(truncated, QList<QDomNode>{document.documentElement()});
+        // a fault past the kept nodes is still found
+        const QString broken = fixture("<r><a/><b/><c>\n<d></c></r>");
+        QCOMPARE(lineOf(ErrorOf([&] { LoadXmlDocument(broken, 2); })), XmlLintErrorLine(broken));
     }
 
     void missingFile()

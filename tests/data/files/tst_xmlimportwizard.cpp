@@ -115,6 +115,23 @@ private slots:
         QCOMPARE(w->RecordPath(), QString());
     }
 
+    // A large file shows the first nodes of each element, and "..." after them.
+    void aLargeFileShowsItsFirstNodes()
+    {
+        QByteArray xml = "<orders>";
+        for (int i = 0; i < 1005; ++i)
+            xml += "<order><id>" + QByteArray::number(i) + "</id></order>";
+        auto w = wizardOver(xml + "</orders>");
+        QTreeWidgetItem *orders = itemAt(w->TreeView1, {"orders"});
+        QCOMPARE(orders->childCount(), 1001);
+        QTreeWidgetItem *more = orders->child(1000);
+        QCOMPARE(more->text(0), QStringLiteral("..."));
+        QVERIFY(!(more->flags() & Qt::ItemIsSelectable));
+        orders->child(999)->setSelected(true);
+        QTest::mouseClick(w->btnNext, Qt::LeftButton);
+        QCOMPARE(columnOf(w->Rows, 0), QStringList{"id"});
+    }
+
     void fieldsOfTheChosenElement_data()
     {
         QTest::addColumn<QStringList>("path");
