@@ -1,5 +1,10 @@
 #include "foundation/stringutils.h"
 
+#include <QVarLengthArray>
+
+#include <charconv>
+#include <cmath>
+
 int RPos(const QString &sub, const QString &text, int start)
 {
     int from = start == 0 ? text.size() : start - 1;
@@ -52,6 +57,26 @@ bool TextToInt(QStringView text, int &value)
         return false;
     value = int(negative ? -number : number);
     return true;
+}
+
+bool TextToNumber(QStringView text, QChar decimal, QChar thousands, double &value)
+{
+    QVarLengthArray<char, 64> digits;
+    for (const QChar c : text) {
+        if (c == decimal)
+            digits.append('.');
+        else if (c == thousands && !thousands.isNull())
+            continue;
+        else if (c == QLatin1Char('.') || c.unicode() > 127)
+            return false;
+        else
+            digits.append(char(c.unicode()));
+    }
+    const char *begin = digits.begin();
+    if (begin != digits.end() && *begin == '+' && begin + 1 != digits.end() && begin[1] != '-')
+        ++begin;
+    const auto [end, error] = std::from_chars(begin, digits.end(), value);
+    return error == std::errc() && end == digits.end() && std::isfinite(value);
 }
 
 QChar CharAt(const QString &text, int index)

@@ -18,6 +18,11 @@ QString GetToken(const QString &text, QChar separator, int index);
 // for a value outside 32 bits.
 bool TextToInt(QStringView text, int &value);
 
+// A number written with the given decimal separator and thousands separator
+// (0: none), an optional sign, digits and an exponent; no blanks, no other
+// characters, nothing that is no finite double.
+bool TextToNumber(QStringView text, QChar decimal, QChar thousands, double &value);
+
 // The character at a 1-based index; the character 0 past the end.
 QChar CharAt(const QString &text, int index);
 

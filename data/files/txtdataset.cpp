@@ -6,10 +6,8 @@
 #include "platform/core/sysutils.h"
 
 #include <QBitArray>
-#include <QVarLengthArray>
 #include <QFile>
 
-#include <charconv>
 #include <cmath>
 
 // A record: the line it was read from with where each field stands in it,
@@ -54,28 +52,6 @@ QStringView withoutTrailingBlanks(QStringView text)
     while (text.endsWith(QLatin1Char(' ')))
         text.chop(1);
     return text;
-}
-
-// A number written with the given separators (the thousands separator may
-// be 0: none).
-bool toNumber(QStringView text, QChar decimal, QChar thousands, double &value)
-{
-    QVarLengthArray<char, 64> digits;
-    for (const QChar c : text) {
-        if (c == decimal)
-            digits.append('.');
-        else if (c == thousands && !thousands.isNull())
-            continue;
-        else if (c == QLatin1Char('.') || c.unicode() > 127)
-            return false;
-        else
-            digits.append(char(c.unicode()));
-    }
-    const char *begin = digits.begin();
-    if (begin != digits.end() && *begin == '+' && begin + 1 != digits.end() && begin[1] != '-')
-        ++begin;
-    const auto [end, error] = std::from_chars(begin, digits.end(), value);
-    return error == std::errc() && end == digits.end() && std::isfinite(value);
 }
 
 bool isLineBreak(QChar c)
@@ -330,7 +306,7 @@ bool TdsTxtDataset::GetFieldData(TField *field, const TRecordBuffer &buffer, QVa
             number = corrected(withoutThousands);
         }
         double result = 0;
-        if (!toNumber(number, decimal, thousands, result))
+        if (!TextToNumber(number, decimal, thousands, result))
             return false;
         value = txt.DataType() == tdtCurrency ? std::round(result * 10000) / 10000 : result;
         return true;

@@ -3,15 +3,11 @@
 #include "data/files/txtdataset.h"
 #include "data/kinds/xml/xmltable.h"
 #include "foundation/datemask.h"
-#include "foundation/stringutils.h"
 #include "foundation/safexml.h"
+#include "foundation/stringutils.h"
 #include "platform/core/sysutils.h"
 
 #include <QFile>
-#include <QVarLengthArray>
-
-#include <charconv>
-#include <cmath>
 
 namespace {
 
@@ -54,28 +50,6 @@ struct TXmlLayout
         return -1;
     }
 };
-
-// A number written with the given decimal separator and thousands
-// separator (0: none).
-bool toNumber(QStringView text, QChar decimal, QChar thousands, double &value)
-{
-    QVarLengthArray<char, 64> digits;
-    for (const QChar c : text.trimmed()) {
-        if (c == decimal)
-            digits.append('.');
-        else if (!thousands.isNull() && c == thousands)
-            continue;
-        else if (c == QLatin1Char('.') || c.unicode() > 127)
-            return false;
-        else
-            digits.append(char(c.unicode()));
-    }
-    const char *begin = digits.begin();
-    if (begin != digits.end() && *begin == '+' && begin + 1 != digits.end() && begin[1] != '-')
-        ++begin;
-    const auto [end, error] = std::from_chars(begin, digits.end(), value);
-    return begin != digits.end() && error == std::errc() && end == digits.end() && std::isfinite(value);
-}
 
 // Reads the records of one file into the lines of a dataset.
 class TXmlRecordReader
@@ -299,7 +273,7 @@ private:
         if (thousands == decimal)
             thousands = QChar();
         double value = 0;
-        if (!toNumber(text, decimal, thousands, value))
+        if (!TextToNumber(QStringView(text).trimmed(), decimal, thousands, value))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
         // every digit kept: the shortest text that reads back as the same number
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
