@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 bool PortableMode = false;
 
 bool ReadPortableSwitch(const QString &programIniFile)
@@ -47,4 +49,14 @@ void EnsureDataFolder()
 {
     makePrivateFolder(GetDataPath());
     makePrivateFolder(GetHistoryPath());
+}
+
+QStringList SavedConnectionFiles()
+{
+    QStringList files;
+    FindFiles(QStringLiteral("*.tvlnk"), GetDataPath(), false, true, files);
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        return QString::compare(ExtractFileNameNoExt(a), ExtractFileNameNoExt(b), Qt::CaseInsensitive) < 0;
+    });
+    return files;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Set once at start-up: the data folder is the program's folder.
 extern bool PortableMode;
@@ -18,3 +19,7 @@ QString GetSettingsFileName();
 // the user alone, since saved connections hold passwords.
 void EnsureDataFolder();
 QString GetHistoryPath();
+
+// The saved connections' files ("*.tvlnk") of the data folder, full paths,
+// sorted by connection name ignoring case: the order of the connection list.
+QStringList SavedConnectionFiles();

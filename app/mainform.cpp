@@ -237,12 +237,7 @@ void TMainForm::LoadConnectionList()
 {
     WaitCursor wait;
     m_connections.clear();
-    QStringList files;
-    FindFiles(QStringLiteral("*.tvlnk"), GetDataPath(), false, true, files);
-    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
-        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-    });
-    for (const QString &path : files) {
+    for (const QString &path : SavedConnectionFiles()) {
         try {
             TTarvelRezovuziFile file;
             StringsToComponent(file, LoadStringsFromFile(path), false);

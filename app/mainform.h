@@ -23,6 +23,7 @@ class TCheckNewVersionThread;
 class TDownloadThread;
 #include "app/splashform.h"
 class TConnection;
+class TNewQueryTab;
 class TTarvelDbRezovuziTab;
 #include "app/rezovuzifile.h"
 
@@ -75,6 +76,10 @@ public:
     void acNewQueryExecute();
     // A new query tab holding text, with text as its first history entry; not run.
     void NewQueryTab(const QString &text);
+    // The import wizard; on OK its statement in a new query tab, not run.
+    void acImportWizardExecute();
+    // The import's progress in the first status panel.
+    void ImportProgress(int percent);
     void ApplyTabDefaults(TTarvelDbRezovuziTab *tab);
 
     // Commands on the active tab.
@@ -237,6 +242,8 @@ private:
     TConnection *OpenConnectionObject() const;
     // Shows the tab's page (a new one) and runs the tab.
     void ShowNewTab(TTarvelDbRezovuziTab *tab, bool execute);
+    // Shows a new query tab holding text, with text as its first history entry.
+    void ShowNewQueryTab(TNewQueryTab *tab, const QString &text);
     template <class Tab>
     void ShowInfoTab();
 

@@ -4,6 +4,7 @@
 
 #include "app/datapath.h"
 #include "app/dialogs/aboutform.h"
+#include "app/dialogs/importwizardform.h"
 #include "app/dialogs/optionsform.h"
 #include "app/dialogs/renametabform.h"
 #include "app/tabs/infotabs.h"
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QStyle>
@@ -84,12 +86,13 @@ void TMainForm::createActions()
     acCloseConnection = newAction("acCloseConnection", QStringLiteral("&Close connection"), Qt::CTRL | Qt::Key_Q,
                                   &TMainForm::acCloseConnectionExecute);
     acOptions = newAction("acOptions", QStringLiteral("Options"), none, &TMainForm::acOptionsExecute);
-    // Page setup, printing and the import wizard come with their own
-    // windows; until then they stay disabled.
+    // Page setup and printing come with their own windows; until then they
+    // stay disabled.
     acPageSetup = newAction("acPageSetup", QStringLiteral("Page set&up..."), none, nullptr);
     acPrint = newAction("acPrint", QStringLiteral("&Print"), Qt::CTRL | Qt::Key_P, nullptr);
     acExport = newAction("acExport", QStringLiteral("Expor&t..."), none, &TMainForm::acExportExecute);
-    acImportWizard = newAction("acImportWizard", QStringLiteral("Import wizard..."), none, nullptr);
+    acImportWizard = newAction("acImportWizard", QStringLiteral("Import wizard..."), none,
+                               &TMainForm::acImportWizardExecute);
     acExit = new QAction(QStringLiteral("E&xit"), this);
     acExit->setObjectName(QStringLiteral("acExit"));
     connect(acExit, &QAction::triggered, this, &QWidget::close);
@@ -279,11 +282,12 @@ void TMainForm::UpdateActions()
     acOpen->setEnabled(tab != nullptr);
     acSave->setEnabled(tab != nullptr);
 
-    for (QAction *waiting : {acPageSetup, acPrint, acImportWizard})
+    for (QAction *waiting : {acPageSetup, acPrint})
         waiting->setEnabled(false);
     acExport->setEnabled(tab && tab->IsActionEnabled(taExport));
 
     const TConnection *connection = OpenConnectionObject();
+    acImportWizard->setEnabled(connection && connection->CanQuery());
     acOpenQuery->setEnabled(connection && connection->CanQuery() && TableSelected());
     acOpenTable->setEnabled(connection && connection->CanOpenTable() && TableSelected());
     acNewQuery->setEnabled(connection && connection->CanQuery());
@@ -347,8 +351,13 @@ void TMainForm::NewQueryTab(const QString &text)
     if (!connection || !connection->CanQuery())
         return;
     auto *tab = new TNewQueryTab(m_rezovuziFile);
-    tab->SetDescription(QStringLiteral("New query"));
     ApplyTabDefaults(tab);
+    ShowNewQueryTab(tab, text);
+}
+
+void TMainForm::ShowNewQueryTab(TNewQueryTab *tab, const QString &text)
+{
+    tab->SetDescription(QStringLiteral("New query"));
     AddTabSheet(tab);
     tab->SetSQL(text);
     TTabHistoryItem *entry = tab->History()->Add();
@@ -362,6 +371,34 @@ void TMainForm::NewQueryTab(const QString &text)
 void TMainForm::acNewQueryExecute()
 {
     NewQueryTab(QString());
+}
+
+void TMainForm::acImportWizardExecute()
+{
+    TConnection *connection = OpenConnectionObject();
+    if (!connection || !connection->CanQuery())
+        return;
+    OnImportProgress = [form = QPointer<TMainForm>(this)](int percent) {
+        if (form)
+            form->ImportProgress(percent);
+    };
+    QString text;
+    {
+        TImportWizardForm wizard(this);
+        wizard.TargetFile = m_rezovuziFile;
+        if (ExecModal(wizard) != mrOk)
+            return;
+        text = wizard.ImportText;
+    }
+    // the statement waits for the user to run it, also when the workspace is reopened
+    auto *tab = new TNewQueryTab(m_rezovuziFile);
+    tab->SetExecuteAtLoad(false);
+    ShowNewQueryTab(tab, text);
+}
+
+void TMainForm::ImportProgress(int percent)
+{
+    SetStatus(0, QStringLiteral(" Import... (") + QString::number(percent) + QStringLiteral("%)"));
 }
 
 void TMainForm::ScriptTableAs(const std::function<QString(TConnection &, const QString &)> &script)

@@ -384,6 +384,20 @@ TImportStatement ParseImportStatement(const QString &statement)
     return import;
 }
 
+QString ImportSourceSQL(const QString &text)
+{
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        if (trim(line).compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
+            throw Exception(QStringLiteral("The source SQL holds a GO line; an import runs one statement."));
+    }
+    const QStringList statements = SplitStatements(text);
+    if (statements.isEmpty())
+        throw Exception(QStringLiteral("The source SQL holds no statement."));
+    if (statements.size() > 1)
+        throw Exception(QStringLiteral("The source SQL holds %1 statements; an import runs one.").arg(statements.size()));
+    return statements.first();
+}
+
 QString SourceConnectionFile(const QString &dataPath, const QString &name)
 {
     checkConnectionName(name);

@@ -73,6 +73,12 @@ QString ExtractKeywordValue(const QString &text, const QString &keyword, const Q
 // connection name that is not a plain name.
 TImportStatement ParseImportStatement(const QString &statement);
 
+// The source query of an IMPORT statement from an editor's text: its one
+// statement, line breaks kept, a final ";" dropped. Raises for a text that
+// holds no statement, a GO line or more than one statement, none of which
+// an IMPORT statement can carry.
+QString ImportSourceSQL(const QString &text);
+
 // The saved-connection file of a source connection: the file in the data
 // folder whose name is name + ".tvlnk", ignoring case (an exact match
 // first); the path it would have when there is none, so that opening it

@@ -1,20 +1,16 @@
 #include "app/tabs/querytab.h"
 
-#include "app/codeeditor.h"
 #include "app/importrunner.h"
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
+#include "app/sqleditor.h"
 #include "app/statements.h"
 #include "foundation/fileutils.h"
 #include "platform/widgets/dbgrideh.h"
 
-#include <Qsci/qscilexersql.h>
-#include <Qsci/qsciscintilla.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -22,18 +18,6 @@
 #include <QTabWidget>
 
 namespace {
-
-// Characters of a name before the "." that asks for its fields.
-bool isNameChar(QChar c)
-{
-    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || QStringLiteral("_$.[]").contains(c);
-}
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
 
 QString timeMessage(qint64 milliseconds)
 {
@@ -57,39 +41,7 @@ TQueryFrame::TQueryFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
 
 void TQueryFrame::CreateEditor()
 {
-    eSQL = new QsciScintilla(pTop);
-    eSQL->setObjectName(QStringLiteral("eSQL"));
-    SetUpCodeEditor(*eSQL);
-
-    SynSQLSyn1 = new QsciLexerSQL(eSQL);
-    SynSQLSyn1->setObjectName(QStringLiteral("SynSQLSyn1"));
-    SynSQLSyn1->setDefaultFont(CodeEditorFont());
-    SynSQLSyn1->setFont(CodeEditorFont());
-    const QColor green(0x00, 0x80, 0x00), navy(0x00, 0x00, 0x80), blue(0x00, 0x00, 0xFF), red(0xFF, 0x00, 0x00);
-    for (int style : {QsciLexerSQL::Comment, QsciLexerSQL::CommentLine, QsciLexerSQL::CommentDoc,
-                      QsciLexerSQL::CommentLineHash, QsciLexerSQL::CommentDocKeyword, QsciLexerSQL::CommentDocKeywordError,
-                      QsciLexerSQL::PlusComment})
-        SynSQLSyn1->setColor(green, style);
-    for (int style : {QsciLexerSQL::Keyword, QsciLexerSQL::KeywordSet5, QsciLexerSQL::KeywordSet6,
-                      QsciLexerSQL::KeywordSet7, QsciLexerSQL::KeywordSet8, QsciLexerSQL::PlusKeyword})
-        SynSQLSyn1->setColor(navy, style);
-    SynSQLSyn1->setColor(blue, QsciLexerSQL::Number);
-    for (int style : {QsciLexerSQL::SingleQuotedString, QsciLexerSQL::DoubleQuotedString})
-        SynSQLSyn1->setColor(red, style);
-    eSQL->setLexer(SynSQLSyn1);
-
-    // The completion list: Ctrl+Space or a typed "."; typing narrows it,
-    // Enter takes the chosen name, these characters close it.
-    eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCSETSEPARATOR, long('\n'));
-    eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCSETIGNORECASE, 1L);
-    eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, long(QsciScintillaBase::SC_ORDER_PERFORMSORT));
-    eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCSTOPS, 0UL, "()[] ");
-    eSQL->installEventFilter(this);
-    connect(eSQL, &QsciScintillaBase::SCN_CHARADDED, this, [this](int added) {
-        if (added == '.')
-            SynCompletionProposal1Execute();
-    });
-
+    eSQL = new TSqlEditor([this] { return Connection(); }, pTop);
     auto *layout = new QVBoxLayout(pTop);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(eSQL);
@@ -120,66 +72,6 @@ TConnection *TQueryFrame::Connection() const
 {
     const TTarvelRezovuziFile *file = DatasetTab()->RezovuziFile();
     return file ? file->Connection() : nullptr;
-}
-
-QString TQueryFrame::TextBeforeCaret() const
-{
-    const long caret = eSQL->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-    const long line = eSQL->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret);
-    const long start = eSQL->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line);
-    return QString::fromUtf8(eSQL->bytes(int(start), int(caret)).chopped(1));
-}
-
-QStringList TQueryFrame::CompletionItems() const
-{
-    TConnection *connection = Connection();
-    if (!connection)
-        return {};
-    const QString before = TextBeforeCaret();
-    if (!before.endsWith(QLatin1Char('.')))
-        return connection->TableNames();
-    qsizetype start = before.size() - 1;
-    while (start > 0 && isNameChar(before.at(start - 1)))
-        --start;
-    const QStringList *fields = connection->FieldNames(before.mid(start, before.size() - 1 - start));
-    return fields ? *fields : QStringList();
-}
-
-void TQueryFrame::SynCompletionProposal1Execute()
-{
-    const QStringList items = CompletionItems();
-    if (items.isEmpty())
-        return;
-    // the part of a name already typed narrows the list
-    const QString before = TextBeforeCaret();
-    qsizetype typed = 0;
-    while (typed < before.size() && isWordChar(before.at(before.size() - 1 - typed)))
-        ++typed;
-    eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCSHOW, static_cast<unsigned long>(before.right(typed).toUtf8().size()),
-                        items.join(QLatin1Char('\n')).toUtf8().constData());
-}
-
-QString TQueryFrame::SelectedSQL() const
-{
-    // Scintilla itself, not QsciScintilla's remembered flag: typing over a
-    // selection empties it without telling QsciScintilla.
-    const long start = eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART);
-    const long end = eSQL->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND);
-    if (start == end)
-        return {};
-    return QString::fromUtf8(eSQL->bytes(int(start), int(end)).chopped(1));
-}
-
-bool TQueryFrame::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == eSQL && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {
-            SynCompletionProposal1Execute();
-            return true;
-        }
-    }
-    return TDatasetFrame::eventFilter(watched, event);
 }
 
 TTabFrame *TQueryTab::CreateFrame()
@@ -275,7 +167,7 @@ void TQueryTab::Execute(bool atLoad)
         const QString text = SQLText();
         if (text.trimmed().isEmpty())
             return;
-        const QString selected = frame->SelectedSQL();
+        const QString selected = frame->eSQL->SelectedSQL();
         const QStringList statements = SplitStatements(selected.isEmpty() ? text : selected);
         if (statements.isEmpty()) {
             ReportNothingToRun(selected.isEmpty() ? QStringLiteral("the text") : QStringLiteral("the selection"));

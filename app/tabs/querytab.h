@@ -1,46 +1,31 @@
 #pragma once
 
+#include "app/sqleditor.h"
 #include "app/tabs/datasettab.h"
 #include "data/connection/connection.h"
 
 class QFrame;
 class QLabel;
-class QsciLexerSQL;
-class QsciScintilla;
 class TQueryTab;
 
 // The frame of a query tab: the SQL editor above the grid, with the run's
-// time and row count under it. The editor highlights SQL and completes
-// table names (Ctrl+Space) and, after "table.", the table's field names.
+// time and row count under it. The editor completes the names of the
+// tab's connection.
 class TQueryFrame : public TDatasetFrame
 {
     Q_OBJECT
 public:
     explicit TQueryFrame(TTarvelDbRezovuziTab *tab, QWidget *parent = nullptr);
 
-    // What the completion list offers at the caret: after a "." the fields of
-    // the table named before it (none when it names no table), else every table.
-    QStringList CompletionItems() const;
-    // Opens the completion list at the caret, when it has items.
-    void SynCompletionProposal1Execute();
-    // The selected text; empty when nothing is selected.
-    QString SelectedSQL() const;
-
-    QsciScintilla *eSQL;
-    QsciLexerSQL *SynSQLSyn1;
+    TSqlEditor *eSQL;
     QFrame *Panel4;
     QLabel *lblRows;
     QLabel *lblTime;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateEditor();
     void CreateStatusPanel();
     TConnection *Connection() const;
-    // The current line's text before the caret.
-    QString TextBeforeCaret() const;
 };
 
 // A tab that runs the SQL typed into its editor, statement by statement.

@@ -145,7 +145,8 @@ QString TConnection::GetColumnDefinition(const TField &field) const
     switch (field.DataType()) {
     case ftString:
     case ftFixedChar:
-        type = QStringLiteral("VARCHAR(%1)").arg(field.Size());
+        // a text of no declared length (SQLite's TEXT) would hold nothing in a VARCHAR(0)
+        type = field.Size() > 0 ? QStringLiteral("VARCHAR(%1)").arg(field.Size()) : QStringLiteral("TEXT");
         break;
     case ftSmallint:
     case ftWord:
@@ -181,7 +182,7 @@ QString TConnection::GetColumnDefinition(const TField &field) const
         break;
     case ftWideString:
     case ftFixedWideChar:
-        type = QStringLiteral("NVARCHAR(%1)").arg(field.Size());
+        type = field.Size() > 0 ? QStringLiteral("NVARCHAR(%1)").arg(field.Size()) : QStringLiteral("NTEXT");
         break;
     case ftLargeint:
         // 64-bit values need a 64-bit column

@@ -203,17 +203,18 @@ private slots:
         QTest::addColumn<QStringList>("checked");
         const QStringList list{"acNew", "acEditConnection", "acDeleteConnection", "acOpenConnection"};
         const QStringList tabCommands{"acCloseConnection", "acCopyTab", "acLockTab", "acSaveHistory",
-                                      "acExecuteAtLoad", "acNewQuery", "acOpen", "acSave", "acExecute"};
+                                      "acExecuteAtLoad", "acNewQuery", "acOpen", "acSave", "acExecute",
+                                      "acImportWizard"};
         const QStringList unlocked{"acRenameTab", "acCloseTab"};
         const QStringList table{"acOpenQuery", "acOpenTable", "mnuScript"};
         const QStringList flags{"acSaveHistory", "acExecuteAtLoad"};
         QTest::newRow("list") << false << QString() << QString() << false << list << QStringList();
         QTest::newRow("workspace, nothing selected, no tab")
-            << true << QString() << QString() << false << QStringList{"acCloseConnection", "acNewQuery"}
-            << QStringList();
+            << true << QString() << QString() << false
+            << QStringList{"acCloseConnection", "acNewQuery", "acImportWizard"} << QStringList();
         QTest::newRow("table node, no tab")
             << true << "customers" << QString() << false
-            << QStringList{"acCloseConnection", "acNewQuery"} + table << QStringList();
+            << QStringList{"acCloseConnection", "acNewQuery", "acImportWizard"} + table << QStringList();
         QTest::newRow("tables folder, connection tab")
             << true << "tables" << "connection" << false << tabCommands + unlocked << flags;
         QTest::newRow("root, tables tab, locked")

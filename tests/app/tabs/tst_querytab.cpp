@@ -531,7 +531,7 @@ private slots:
         TQueryFrame *frame = w.tab->QueryFrame();
         w.tab->SetSQL(text);
         w.tab->Activate();
-        QCOMPARE(frame->CompletionItems(), items);
+        QCOMPARE(frame->eSQL->CompletionItems(), items);
         QTest::keyClick(frame->eSQL, Qt::Key_Space, Qt::ControlModifier);
         QCOMPARE(bool(frame->eSQL->SendScintilla(QsciScintillaBase::SCI_AUTOCACTIVE)), !items.isEmpty());
         QCOMPARE(frame->eSQL->text(), text);

@@ -235,6 +235,8 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::newRow("string") << int(ftString) << 20 << 0 << "F VARCHAR(20)";
         QTest::newRow("fixed wide") << int(ftFixedWideChar) << 10 << 0 << "F NVARCHAR(10)";
+        QTest::newRow("string of no length") << int(ftString) << 0 << 0 << "F TEXT";
+        QTest::newRow("wide string of no length") << int(ftWideString) << 0 << 0 << "F NTEXT";
         QTest::newRow("integer") << int(ftInteger) << 0 << 0 << "F INT";
         QTest::newRow("large integer is 64-bit") << int(ftLargeint) << 0 << 0 << "F BIGINT";
         QTest::newRow("BCD keeps precision and scale") << int(ftBCD) << 2 << 12 << "F DECIMAL(12,2)";
