@@ -3,6 +3,7 @@
 #include "platform/dataset/sqldataset.h"
 #include "platform/dataset/sqlitedialect.h"
 
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -61,4 +62,13 @@ QStringList SQLiteFile::Rows(const QString &sql)
         rows << values.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+QString SQLiteClient(const QString &database, const QString &sql)
+{
+    QProcess client;
+    client.start(QStringLiteral("sqlite3"), {database, sql});
+    if (!client.waitForFinished(30000) || client.exitCode() != 0)
+        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(client.readAllStandardError());
+    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
 }

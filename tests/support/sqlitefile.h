@@ -35,3 +35,8 @@ private:
     QSqlDatabase m_db;
     QSqlDatabase m_check;
 };
+
+// Runs the sqlite3 client on a database file and gives what it prints
+// (rows one a line, values joined by "|"); "sqlite3 failed: " and its error
+// when it fails.
+QString SQLiteClient(const QString &database, const QString &sql);

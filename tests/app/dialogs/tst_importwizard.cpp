@@ -9,6 +9,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
+#include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 
 #include <QCheckBox>
@@ -26,16 +27,6 @@
 #include <optional>
 
 namespace {
-
-// Runs the sqlite3 client on a database and gives what it prints.
-QString sqlite(const QString &database, const QString &sql)
-{
-    QProcess client;
-    client.start(QStringLiteral("sqlite3"), {database, sql});
-    if (!client.waitForFinished(30000) || client.exitCode() != 0)
-        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(client.readAllStandardError());
-    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
 
 QString crlf(QString text)
 {
@@ -110,6 +101,29 @@ const QStringList toCustomers = {QStringLiteral("source src"), QStringLiteral("n
 const QStringList mapBoth = {QStringLiteral("map id=cust_id"), QStringLiteral("map name=cust_name"),
                              QStringLiteral("next")};
 
+// The main window with the target "shop" open.
+void openShop(TMainForm &form)
+{
+    form.resize(900, 700);
+    form.LoadConnectionList();
+    form.OpenConnection(QStringLiteral("shop"));
+}
+
+// The wizard shown over the main window, the messages it gives recorded.
+struct WizardOverShop
+{
+    WizardOverShop()
+        : wizard(&form)
+    {
+        openShop(form);
+        wizard.TargetFile = form.RezovuziFile();
+        wizard.show();
+    }
+    TMainForm form;
+    DialogRecorder recorder;
+    TImportWizardForm wizard;
+};
+
 } // namespace
 
 class TestImportWizard : public QObject
@@ -122,26 +136,18 @@ private:
 
     QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
 
-    // The main window with the target "shop" open.
-    void openShop(TMainForm &form)
-    {
-        form.resize(900, 700);
-        form.LoadConnectionList();
-        form.OpenConnection(QStringLiteral("shop"));
-    }
-
 private slots:
     void init()
     {
         m_home.emplace();
         m_source = m_home->filePath(QStringLiteral("source.db"));
         m_target = m_home->filePath(QStringLiteral("shop.db"));
-        QCOMPARE(sqlite(m_source, QStringLiteral(
+        QCOMPARE(SQLiteClient(m_source, QStringLiteral(
                                       "CREATE TABLE people (id INTEGER, name VARCHAR(30), city VARCHAR(20));"
                                       "INSERT INTO people VALUES (1, 'Ann', 'Oslo'), (2, 'Bob', 'Bonn'), "
                                       "(3, 'Cy', 'Riga');")),
                  QString());
-        QCOMPARE(sqlite(m_target, QStringLiteral(
+        QCOMPARE(SQLiteClient(m_target, QStringLiteral(
                                       "CREATE TABLE customers (cust_id INTEGER PRIMARY KEY, cust_name TEXT, town TEXT);"
                                       "INSERT INTO customers VALUES (1, 'ann', NULL), (7, 'Gus', 'Rome');")),
                  QString());
@@ -310,7 +316,7 @@ private slots:
             return;
         }
         QVERIFY2(!memo.contains(QLatin1String("Error")), qPrintable(memo));
-        QCOMPARE(sqlite(m_target, check), rows);
+        QCOMPARE(SQLiteClient(m_target, check), rows);
     }
 
     // A saved connection that cannot be read whole or opened keeps page 1.
@@ -338,17 +344,13 @@ private slots:
         QFETCH(int, page);
         saved.replace("%SOURCE%", m_source.toUtf8()).replace("%HOME%", m_home->path().toUtf8());
         WriteFile(this->saved(QStringLiteral("odd")), saved);
-        TMainForm form;
-        openShop(form);
-        DialogRecorder recorder;
-        TImportWizardForm wizard(&form);
-        wizard.TargetFile = form.RezovuziFile();
-        wizard.show();
+        WizardOverShop w;
+        TImportWizardForm &wizard = w.wizard;
         runStep(wizard, QStringLiteral("source odd"));
         runStep(wizard, QStringLiteral("next"));
-        QCOMPARE(recorder.Messages.size(), messages.size());
+        QCOMPARE(w.recorder.Messages.size(), messages.size());
         for (int i = 0; i < messages.size(); ++i)
-            QVERIFY2(recorder.Messages.at(i).startsWith(messages.at(i)), qPrintable(recorder.Messages.at(i)));
+            QVERIFY2(w.recorder.Messages.at(i).startsWith(messages.at(i)), qPrintable(w.recorder.Messages.at(i)));
         QCOMPARE(wizard.CurrentPage(), page);
     }
 
@@ -356,12 +358,8 @@ private slots:
     {
         WriteFile(saved(QStringLiteral("Alpha")), SavedSQLiteText(m_source));
         WriteFile(saved(QStringLiteral("beta")), SavedSQLiteText(m_source));
-        TMainForm form;
-        openShop(form);
-        DialogRecorder recorder;
-        TImportWizardForm wizard(&form);
-        wizard.TargetFile = form.RezovuziFile();
-        wizard.show();
+        WizardOverShop w;
+        TImportWizardForm &wizard = w.wizard;
         QCOMPARE(wizard.windowTitle(), QStringLiteral("Import wizard (step 1 of 5)"));
         QCOMPARE(wizard.lblInfo->text(), QStringLiteral(" Select source connection"));
         QStringList names;
@@ -420,12 +418,12 @@ private slots:
         QCOMPARE(wizard.mnuFields->actions().size(), 1);
         QCOMPARE(wizard.mnuFields->actions().first()->text(), QStringLiteral("cust_name"));
         wizard.mnuFields->close();
-        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(w.recorder.Messages, QStringList());
     }
 
     void importProgressInTheStatusBar()
     {
-        QCOMPARE(sqlite(m_source, QStringLiteral("CREATE TABLE many (n INTEGER);"
+        QCOMPARE(SQLiteClient(m_source, QStringLiteral("CREATE TABLE many (n INTEGER);"
                                                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
                                                  "WHERE n < 10000) INSERT INTO many SELECT n FROM c;")),
                  QString());
@@ -454,7 +452,7 @@ private slots:
         form.acExecute->trigger();
         form.acCommit->trigger();
         OnImportProgress = progress;
-        QCOMPARE(sqlite(m_target, QStringLiteral("SELECT COUNT(*), SUM(n) FROM counted")),
+        QCOMPARE(SQLiteClient(m_target, QStringLiteral("SELECT COUNT(*), SUM(n) FROM counted")),
                  QStringLiteral("10000|50005000"));
         QVERIFY(!shown.isEmpty());
         QCOMPARE(shown.last(), QStringLiteral(" Import... (100%)"));

@@ -7,6 +7,7 @@
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
 #include "support/savedfiles.h"
+#include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -25,16 +26,6 @@
 #include <optional>
 
 namespace {
-
-// Runs the sqlite3 client on a database and gives what it prints.
-QString sqlite(const QString &database, const QString &sql)
-{
-    QProcess client;
-    client.start(QStringLiteral("sqlite3"), {database, sql});
-    if (!client.waitForFinished(30000) || client.exitCode() != 0)
-        return QStringLiteral("sqlite3 failed: ") + QString::fromUtf8(client.readAllStandardError());
-    return QString::fromUtf8(client.readAllStandardOutput()).trimmed();
-}
 
 // One saved query tab whose last history entry is sql.
 QByteArray savedQueryTab(const QByteArray &sql, const QByteArray &columns = "<>")
@@ -135,7 +126,7 @@ private slots:
     {
         m_home.emplace();
         m_shop = m_home->filePath(QStringLiteral("shop.db"));
-        QCOMPARE(sqlite(m_shop, QStringLiteral(
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral(
                                     "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
                                     "INSERT INTO customers VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Cy');"
                                     "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, note TEXT);"
@@ -193,7 +184,7 @@ private slots:
         QCOMPARE(activePage(w.tab), page);
         QCOMPARE(w.tab->QueryFrame()->lblRows->text(), rows);
         QCOMPARE(w.gridRows(), gridRows);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
         QCOMPARE(w.tab->History()->Count(), 1);
         QVERIFY(w.tab->QueryFrame()->lblTime->text().startsWith(QLatin1String("Query time: ")) == lines.contains("Query time: # ms"));
     }
@@ -223,7 +214,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(QString, customers);
         const QString source = m_home->filePath(QStringLiteral("source.db"));
-        QCOMPARE(sqlite(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+        QCOMPARE(SQLiteClient(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
                                                "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob'), (4, 'O''Brien');")),
                  QString());
         WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
@@ -231,8 +222,8 @@ private slots:
         QCOMPARE(w.run(clauses + QStringLiteral(";\nselect count(*) from people")),
                  (QStringList{QString::number(rows) + " rows affected by last query", "Query time: # ms",
                               "Error: no such table: people"}));
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
-        QCOMPARE(sqlite(source, QStringLiteral("select count(*) from people")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
+        QCOMPARE(SQLiteClient(source, QStringLiteral("select count(*) from people")), QStringLiteral("3"));
     }
 
     void gridShowsTheResultsFields()
@@ -275,7 +266,7 @@ private slots:
             QCOMPARE(answers.shown, (QStringList{"id=", "name="}));
         }
         QCOMPARE(w.gridRows(), 1);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select name from customers where id = 2")), QStringLiteral("O'Brien"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select name from customers where id = 2")), QStringLiteral("O'Brien"));
         const TTarvelParams &last = w.tab->LastParams();
         QCOMPARE(last.size(), 2);
         QCOMPARE(last.at(0).Value, QVariant(2));
@@ -297,7 +288,7 @@ private slots:
         QCOMPARE(activePage(w.tab), QStringLiteral("Messages"));
         QVERIFY(!w.tab->DataSet());
         QCOMPARE(w.tab->History()->Count(), 1);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
     }
 
     void historyKeepsEachTextOnceAndMovesThroughIt()
@@ -335,7 +326,7 @@ private slots:
         w.tab->Execute(false);
         QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
         QCOMPARE(w.gridRows(), 4);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
         QCOMPARE(w.tab->History()->Items(0)->SQL(),
                  (QStringList{"delete from customers;", "select * from orders;"}));
     }
@@ -358,7 +349,7 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("update customers set name = 'Zed' where id = 1"));
         QTest::keyClick(editor, Qt::Key_F9);
         QCOMPARE(messages(w.tab), QStringList{QStringLiteral("Query time: # ms")});
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select name from customers where id = 1")), QStringLiteral("Zed"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select name from customers where id = 1")), QStringLiteral("Zed"));
 
         QTest::keySequence(editor, QKeySequence::SelectAll);
         QTest::keyClicks(editor, QStringLiteral("select * from orders"));
@@ -393,7 +384,7 @@ private slots:
         QCOMPARE(activePage(w.tab), QStringLiteral("Messages"));
         QVERIFY(!w.tab->DataSet());
         QCOMPARE(w.tab->History()->Count(), 1);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
     }
 
     // A message longer than the page is wide wraps, also without blanks to
@@ -452,7 +443,7 @@ private slots:
         QCOMPARE(restored->HistoryIndex, 0);
         QCOMPARE(bool(restored->DataSet()), runs);
         QVERIFY(cancel.shown.isEmpty());
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
         QCOMPARE(restored->Grid()->RowHeight(), 22);
     }
 
@@ -509,7 +500,7 @@ private slots:
         QVERIFY(copy->SaveHistory() && copy->ExecuteAtLoad());
         QCOMPARE(bool(copy->DataSet()), runs);
         QCOMPARE(copy->History()->Count(), runs ? 1 : 0);
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
     }
 
     void completesTablesAndFields_data()
