@@ -215,7 +215,7 @@ void TImportWizardForm::BuildMappingPage()
     Label4->hide();
     eNewTableName->hide();
     QVBoxLayout *layout = pageLayout(TabSheet3);
-    layout->addWidget(eFields);
+    layout->addWidget(eFields, 1);
     layout->addWidget(Label4);
     layout->addWidget(eNewTableName);
     layout->addStretch();
