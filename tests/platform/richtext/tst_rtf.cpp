@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <QBuffer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -215,6 +216,28 @@ private slots:
         const QImage back = again.resource(QTextDocument::ImageResource, QUrl(read.name())).value<QImage>();
         QCOMPARE(back.size(), QSize(3, 2));
         QCOMPARE(back.pixel(1, 1), qRgb(0, 0, 255));
+    }
+
+    // A picture as word processors write it: PNG for readers that know the
+    // newer form, a metafile for the others; only the PNG is shown.
+    void pictureWithAnAlternative()
+    {
+        QImage image(2, 1, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QTextDocument document;
+        ReadRtf("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png.toHex()
+                    + "}}{\\nonshppict{\\pict\\wmetafile8 0102030405}}b\\par}",
+                document);
+        QCOMPARE(document.toPlainText(), QStringLiteral("a\ufffcb"));
+        QTextBlock::iterator it = document.begin().begin();
+        ++it;
+        const QTextImageFormat format = it.fragment().charFormat().toImageFormat();
+        QCOMPARE(format.width(), 20.0);
+        QCOMPARE(document.resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>().size(), QSize(2, 1));
     }
 
     // An independent reader of what we write: unrtf's HTML, read back by
