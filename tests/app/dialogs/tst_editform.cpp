@@ -239,6 +239,8 @@ private slots:
 
         QTest::newRow("memo with LF") << int(etMemo) << int(ftMemo) << QVariant("one\ntwo\n");
         QTest::newRow("html") << int(etHtml) << int(ftMemo) << QVariant("<html><body>x</body></html>");
+        QTest::newRow("compact xml") << int(etXml) << int(ftMemo)
+                                     << QVariant("<?xml version=\"1.0\"?><r a=\"1\"><b>x y</b> <c/></r>");
         QTest::newRow("xml with text before the first tag")
             << int(etXml) << int(ftMemo) << QVariant("  a <r>\n <b>x</b>  <c/>\n</r>");
         QTest::newRow("rich text from another program")
