@@ -8,6 +8,7 @@
 #include "platform/widgets/modal.h"
 
 #include "support/errormessage.h"
+#include "support/picturebytes.h"
 #include "support/savedfiles.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -36,15 +37,6 @@ struct OneValue
     TMemoryDataSet data;
     TDataSource source;
 };
-
-QByteArray imageBytes(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 
 QImage testImage(QImage::Format format = QImage::Format_RGB32)
 {
@@ -247,8 +239,8 @@ private slots:
             << int(etRich) << int(ftBlob)
             << QVariant(QByteArray("{\\rtf1\\ansi{\\*\\generator Other;}{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 x\\par\r\n}"));
         QTest::newRow("rich text in a memo") << int(etRich) << int(ftMemo) << QVariant("{\\rtf1 \\b x\\b0 y}");
-        QTest::newRow("png") << int(etPicture) << int(ftBlob) << QVariant(imageBytes(testImage(), "PNG"));
-        QTest::newRow("bmp") << int(etPicture) << int(ftBlob) << QVariant(imageBytes(testImage(), "BMP"));
+        QTest::newRow("png") << int(etPicture) << int(ftBlob) << QVariant(PictureBytes(testImage(), "PNG"));
+        QTest::newRow("bmp") << int(etPicture) << int(ftBlob) << QVariant(PictureBytes(testImage(), "BMP"));
         QTest::newRow("no picture") << int(etPicture) << int(ftBlob) << QVariant();
     }
     void okWithoutEditWritesNothing()
@@ -312,7 +304,7 @@ private slots:
         QTest::newRow("memo") << int(etMemo) << QVariant("x");
         QTest::newRow("xml") << int(etXml) << QVariant("<a/>");
         QTest::newRow("rich") << int(etRich) << QVariant("{\\rtf1 x}");
-        QTest::newRow("picture") << int(etPicture) << QVariant(imageBytes(testImage(), "PNG"));
+        QTest::newRow("picture") << int(etPicture) << QVariant(PictureBytes(testImage(), "PNG"));
     }
     // Esc in the editor, after typing, closes the dialog as Cancel.
     void escapeCancels()
@@ -386,17 +378,17 @@ private slots:
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<QString>("error");
-        QTest::newRow("png") << imageBytes(testImage(QImage::Format_ARGB32), "PNG") << QString();
-        QTest::newRow("bmp") << imageBytes(testImage(), "BMP") << QString();
+        QTest::newRow("png") << PictureBytes(testImage(QImage::Format_ARGB32), "PNG") << QString();
+        QTest::newRow("bmp") << PictureBytes(testImage(), "BMP") << QString();
         // no GIF writer here: a picture of one white pixel, written by hand
         QTest::newRow("gif") << QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                                            ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35)
                              << QString();
-        QTest::newRow("jpeg") << imageBytes(testImage(), "JPEG") << QString();
-        QTest::newRow("tiff") << imageBytes(testImage(), "TIFF") << QString();
+        QTest::newRow("jpeg") << PictureBytes(testImage(), "JPEG") << QString();
+        QTest::newRow("tiff") << PictureBytes(testImage(), "TIFF") << QString();
         QTest::newRow("garbage") << QByteArray("not a picture at all")
                                  << "The picture cannot be read: Unsupported image format.";
-        QTest::newRow("a PNG cut short") << imageBytes(testImage(), "PNG").left(40)
+        QTest::newRow("a PNG cut short") << PictureBytes(testImage(), "PNG").left(40)
                                          << "The picture cannot be read: Unable to read image data.";
         QTest::newRow("pcx") << QByteArray("\x0a\x05\x01\x08\x00\x00\x00\x00\x07\x00\x05\x00", 12)
                              << "Pictures in PCX format cannot be shown.";
@@ -454,10 +446,10 @@ private slots:
                 image.setPixel(x, y, qRgb(0, 0, 255));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("in.") + format.toLower());
-        const QByteArray fileBytes = imageBytes(format == QLatin1String("PNG") ? image : image.convertToFormat(QImage::Format_RGB32),
+        const QByteArray fileBytes = PictureBytes(format == QLatin1String("PNG") ? image : image.convertToFormat(QImage::Format_RGB32),
                                                 format.toLatin1().constData());
         WriteFile(file, fileBytes);
-        OneValue record(ftGraphic, imageBytes(testImage(), "PNG"));
+        OneValue record(ftGraphic, PictureBytes(testImage(), "PNG"));
         EditorAnswer answer(
             [](TEditForm &form) {
                 QTest::mouseClick(form.btnLoad, Qt::LeftButton);
@@ -502,7 +494,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
-        const QByteArray bmp = imageBytes(testImage(), "BMP");
+        const QByteArray bmp = PictureBytes(testImage(), "BMP");
         OneValue record(ftBlob, bmp);
         QTemporaryDir dir;
         const QString file = dir.filePath(name);

@@ -11,8 +11,8 @@
 #include "platform/widgets/modal.h"
 
 #include "support/errormessage.h"
+#include "support/picturebytes.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
@@ -84,11 +84,7 @@ QByteArray pngBytes()
 {
     QImage image(2, 2, QImage::Format_RGB32);
     image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PictureBytes(image, "PNG");
 }
 
 void selectCell(TDBGridEh *grid, int row, int column)

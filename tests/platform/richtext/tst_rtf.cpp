@@ -1,10 +1,10 @@
 #include "platform/core/exceptions.h"
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
+#include "support/picturebytes.h"
 
 #include <QtTest>
 
-#include <QBuffer>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -224,10 +224,7 @@ private slots:
     {
         QImage image(2, 1, QImage::Format_RGB32);
         image.fill(Qt::green);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
+        const QByteArray png = PictureBytes(image, "PNG");
         QTextDocument document;
         ReadRtf("{\\rtf1 a{\\*\\shppict{\\pict\\pngblip\\picwgoal300\\pichgoal150 " + png.toHex()
                     + "}}{\\nonshppict{\\pict\\wmetafile8 0102030405}}b\\par}",
