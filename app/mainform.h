@@ -95,6 +95,8 @@ public:
     void acExecuteAtLoadExecute();
     void acOpenExecute();
     void acSaveExecute();
+    void acPrintExecute();
+    void acPageSetupExecute();
     void acExportExecute();
     void acStartTransactionExecute();
     void acCommitExecute();

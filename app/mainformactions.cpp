@@ -18,6 +18,7 @@
 #include "foundation/msgbox.h"
 #include "platform/ini/inifile.h"
 #include "platform/widgets/modal.h"
+#include "printing/pagesetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,10 +87,8 @@ void TMainForm::createActions()
     acCloseConnection = newAction("acCloseConnection", QStringLiteral("&Close connection"), Qt::CTRL | Qt::Key_Q,
                                   &TMainForm::acCloseConnectionExecute);
     acOptions = newAction("acOptions", QStringLiteral("Options"), none, &TMainForm::acOptionsExecute);
-    // Page setup and printing come with their own windows; until then they
-    // stay disabled.
-    acPageSetup = newAction("acPageSetup", QStringLiteral("Page set&up..."), none, nullptr);
-    acPrint = newAction("acPrint", QStringLiteral("&Print"), Qt::CTRL | Qt::Key_P, nullptr);
+    acPageSetup = newAction("acPageSetup", QStringLiteral("Page set&up..."), none, &TMainForm::acPageSetupExecute);
+    acPrint = newAction("acPrint", QStringLiteral("&Print"), Qt::CTRL | Qt::Key_P, &TMainForm::acPrintExecute);
     acExport = newAction("acExport", QStringLiteral("Expor&t..."), none, &TMainForm::acExportExecute);
     acImportWizard = newAction("acImportWizard", QStringLiteral("Import wizard..."), none,
                                &TMainForm::acImportWizardExecute);
@@ -282,8 +281,7 @@ void TMainForm::UpdateActions()
     acOpen->setEnabled(tab != nullptr);
     acSave->setEnabled(tab != nullptr);
 
-    for (QAction *waiting : {acPageSetup, acPrint})
-        waiting->setEnabled(false);
+    acPrint->setEnabled(tab && tab->IsActionEnabled(taPrint));
     acExport->setEnabled(tab && tab->IsActionEnabled(taExport));
 
     const TConnection *connection = OpenConnectionObject();
@@ -585,6 +583,22 @@ void TMainForm::acSaveExecute()
     if (ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         tab->SaveToFile(dialog.selectedFiles().constFirst());
     UpdateActions();
+}
+
+void TMainForm::acPrintExecute()
+{
+    TTarvelDbRezovuziTab *tab = GetActiveTab();
+    if (!tab || !tab->IsActionEnabled(taPrint))
+        return;
+    WithStatus(0, QStringLiteral(" Printing..."), [&] {
+        tab->Print();
+        UpdateActions();
+    }, [] { return QStringLiteral(" Ready"); });
+}
+
+void TMainForm::acPageSetupExecute()
+{
+    ShowPageSetup(GetSettingsFileName(), this);
 }
 
 void TMainForm::acExportExecute()

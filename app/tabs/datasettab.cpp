@@ -9,6 +9,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
+#include "printing/dbgridprinter.h"
 #include "printing/exportform.h"
 
 #include <QActionGroup>
@@ -410,6 +411,23 @@ void TDatasetTab::RememberInHistory(const QStringList &lines)
     HistoryIndex = m_history->Count() - 1;
 }
 
+void TDatasetTab::Print()
+{
+    PostPendingEdit();
+    TdsDBGridPrinter printer;
+    PrintWithPreview(printer, [&] {
+        SetUpPrinter(printer);
+        printer.SetDBGrid(Grid());
+        printer.Prepare();
+        printer.BeginDoc();
+        const int header = PrintHeader(printer);
+        if (header > 0)
+            printer.CurrentY = header;
+        printer.PrintRecords();
+        printer.EndDoc();
+    });
+}
+
 bool TDatasetTab::AtHistoryStart() const
 {
     return m_history->Count() == 0 || HistoryIndex < 1;
@@ -434,8 +452,6 @@ bool TDatasetTab::IsActionEnabled(TTabAction action) const
     case taRollback:
         return connection && connection->InTransaction();
     case taPrint:
-        // printing grids comes with the grid printer
-        return false;
     case taExport:
         return m_dataSet && m_dataSet->Active();
     }

@@ -14,6 +14,7 @@ class QTabWidget;
 class QWidget;
 class TDataSource;
 class TDatasetTab;
+class TdsDBGridPrinter;
 class TDBGridEh;
 
 // The frame of a tab that shows rows: the tab's editor on top, then a page
@@ -105,12 +106,19 @@ public:
     void Back() override;
     void Forward() override;
     void Refresh() override;
+    // Prints every record of the grid, below what PrintHeader prints, and
+    // shows the pages in the preview; a record left in edit is posted first.
+    void Print() override;
     // Shows the export dialog for the grid, after posting a record left in edit.
     void Export() override;
     bool IsActionEnabled(TTabAction action) const override;
 
     // May the tab run itself when it is restored?
     virtual bool CanExecuteAtLoad() { return true; }
+    // Prints what goes above the grid on the first page (from BeginDoc on)
+    // and returns where the grid begins, in 0.1 mm from the top of the
+    // page; 0 or less when nothing was printed.
+    virtual int PrintHeader(TdsDBGridPrinter &printer) { return 0; }
 
     bool AtHistoryStart() const;
     bool AtHistoryEnd() const;

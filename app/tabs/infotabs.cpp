@@ -2,6 +2,7 @@
 
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
+#include "printing/printerex.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -9,6 +10,37 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+void TLinesTab::PrintLines(const QString &title, const QStringList &lines)
+{
+    TdsPrinterEx printer;
+    PrintWithPreview(printer, [&] {
+        SetUpPrinter(printer);
+        printer.BeginDoc();
+        const TdsPageSettings &settings = printer.PageSettings();
+        const TdsMargins &margins = settings.Margins();
+        const qint32 lineHeight = printer.DeviceToUnitY(printer.Canvas().fontMetrics().height());
+        const qint32 bottom = settings.OrientedHeight() - margins.Bottom();
+        qint32 y = margins.Top();
+        const QFont normal = printer.Font();
+        QFont bold = normal;
+        bold.setBold(true);
+        printer.SetFont(bold);
+        TextOut(printer.Canvas(), printer.UnitToDeviceX(margins.Left()), printer.UnitToDeviceY(y), title);
+        printer.SetFont(normal);
+        y += 100;
+        for (const QString &line : lines) {
+            // a line too high for any page still goes on one, alone
+            if (y + lineHeight > bottom && y > margins.Top()) {
+                printer.NewPage();
+                y = margins.Top();
+            }
+            TextOut(printer.Canvas(), printer.UnitToDeviceX(margins.Left()), printer.UnitToDeviceY(y), line);
+            y += lineHeight;
+        }
+        printer.EndDoc();
+    });
+}
 
 TTablesFrame::TTablesFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
     : TTabFrame(tab, parent)
@@ -40,6 +72,15 @@ void TTablesTab::Execute(bool)
     const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
     for (const QString &name : std::as_const(names))
         (new QTreeWidgetItem(list, QStringList{name}))->setIcon(0, icon);
+}
+
+void TTablesTab::Print()
+{
+    const QTreeWidget *list = static_cast<TTablesFrame *>(Frame())->eTables;
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    PrintLines(QStringLiteral("Tables in ") + ConnectionName(), names);
 }
 
 TConnectionFrame::TConnectionFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
@@ -84,4 +125,10 @@ void TConnectionTab::Execute(bool)
     QStringList lines;
     RezovuziFile()->Connection()->GetInfo(lines);
     info->setPlainText(MaskPasswords(lines).join(QLatin1Char('\n')));
+}
+
+void TConnectionTab::Print()
+{
+    const QString text = static_cast<TConnectionFrame *>(Frame())->eInfo->toPlainText();
+    PrintLines(ConnectionName() + QStringLiteral(" parameters"), text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n')));
 }

@@ -13,14 +13,29 @@ public:
     QTreeWidget *eTables;
 };
 
-// The list of the connection's tables.
-class TTablesTab : public TTarvelDbRezovuziTab
+// A tab that prints lines of text: a bold title, then one line after
+// another, going on at the top margin of the next page when a line does not
+// fit above the bottom margin.
+class TLinesTab : public TTarvelDbRezovuziTab
 {
     Q_OBJECT
 public:
     using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
+
+protected:
+    void PrintLines(const QString &title, const QStringList &lines);
+};
+
+// The list of the connection's tables.
+class TTablesTab : public TLinesTab
+{
+    Q_OBJECT
+public:
+    using TLinesTab::TLinesTab;
     void Execute(bool atLoad) override;
     void AfterLoad() override { Execute(false); }
+    // The table names, under the title "Tables in " and the connection's name.
+    void Print() override;
     bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
     int GetImageIndex() const override { return imgTablesTab; }
 
@@ -41,14 +56,16 @@ public:
 };
 
 // What the connection says about itself.
-class TConnectionTab : public TTarvelDbRezovuziTab
+class TConnectionTab : public TLinesTab
 {
     Q_OBJECT
 public:
-    using TTarvelDbRezovuziTab::TTarvelDbRezovuziTab;
+    using TLinesTab::TLinesTab;
     // The connection's lines, passwords masked whatever the kind writes.
     void Execute(bool atLoad) override;
     void AfterLoad() override { Execute(false); }
+    // The lines as shown, under the title of the connection's name and " parameters".
+    void Print() override;
     bool IsActionEnabled(TTabAction action) const override { return action == taPrint; }
     bool CanRename() const override { return false; }
     int GetImageIndex() const override { return imgConnectionTab; }

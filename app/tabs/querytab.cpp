@@ -7,6 +7,8 @@
 #include "app/statements.h"
 #include "foundation/fileutils.h"
 #include "platform/widgets/dbgrideh.h"
+#include "printing/dbgridprinter.h"
+#include "printing/editorprint.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -138,6 +140,16 @@ bool TQueryTab::CanExecuteAtLoad()
     TTarvelParams params;
     Connection().GetParams(text, params);
     return params.isEmpty();
+}
+
+int TQueryTab::PrintHeader(TdsDBGridPrinter &printer)
+{
+    const qint32 lastLine = PrintEditorText(printer, *QueryFrame()->eSQL);
+    const TdsPageSettings &settings = printer.PageSettings();
+    const int rule = printer.UnitToDeviceY(lastLine + 10);
+    printer.Canvas().drawLine(printer.UnitToDeviceX(settings.Margins().Left()), rule,
+                              printer.UnitToDeviceX(settings.OrientedWidth() - settings.Margins().Right()), rule);
+    return lastLine + 20;
 }
 
 void TQueryTab::ReportError(const Exception &error)

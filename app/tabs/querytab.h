@@ -57,6 +57,9 @@ public:
     int GetImageIndex() const override { return imgQueryTab; }
     // Only a text of SELECT statements without parameters runs by itself.
     bool CanExecuteAtLoad() override;
+    // The SQL text with its highlighting, over as many pages as it takes,
+    // and a rule 1 mm under its last line; the grid begins 2 mm under it.
+    int PrintHeader(TdsDBGridPrinter &printer) override;
 
 protected:
     TTabFrame *CreateFrame() override;

@@ -1,7 +1,14 @@
 #include "app/tabs/tab.h"
 
+#include "app/datapath.h"
 #include "app/rezovuzifile.h"
+#include "printing/dsprinter.h"
+#include "printing/pagesetup.h"
+#include "printing/printerex.h"
+#include "printing/printpreview.h"
 
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 TTabFrame::TTabFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
@@ -48,6 +55,11 @@ TTarvelRezovuziFile *TTarvelDbRezovuziTab::RezovuziFile() const
     return qobject_cast<TTarvelRezovuziFile *>(parent());
 }
 
+QString TTarvelDbRezovuziTab::ConnectionName() const
+{
+    return RezovuziFile() ? RezovuziFile()->ConnectionName : QString();
+}
+
 TTabFrame *TTarvelDbRezovuziTab::Frame()
 {
     if (!m_frame)
@@ -80,4 +92,26 @@ void TTarvelDbRezovuziTab::Activate()
 {
     if (QTabWidget *pages = PageControl())
         pages->setCurrentWidget(Sheet());
+}
+
+void TTarvelDbRezovuziTab::SetUpPrinter(TdsPrinter &printer) const
+{
+    ApplyPageSettings(printer, GetSettingsFileName());
+    const QString connectionName = ConnectionName();
+    printer.OnPrintHeader = [connectionName](TdsPrinter *sender) { PrintConnectionHeader(*sender, connectionName); };
+    printer.OnPrintFooter = [](TdsPrinter *sender) { PrintPageFooter(*sender); };
+    // a big table prints into a file, not into memory
+    printer.SwapPages = 20;
+}
+
+void TTarvelDbRezovuziTab::PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record)
+{
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        record();
+    }
+    TdsPrintPreview preview;
+    preview.SetPrinter(&printer);
+    preview.ShowModal();
 }

@@ -5,6 +5,9 @@
 #include <QFrame>
 #include <QPointer>
 
+#include <functional>
+
+class TdsPrinter;
 class TTarvelDbRezovuziTab;
 class TTarvelRezovuziFile;
 class QTabWidget;
@@ -65,6 +68,8 @@ public:
     // "*" before the description of a locked tab.
     QString Caption() const;
     TTarvelRezovuziFile *RezovuziFile() const;
+    // The name of the saved connection the tab belongs to.
+    QString ConnectionName() const;
     // The tab's frame, made on first use.
     TTabFrame *Frame();
     bool HasFrame() const { return !m_frame.isNull(); }
@@ -94,6 +99,13 @@ public:
 
 protected:
     virtual TTabFrame *CreateFrame() = 0;
+
+    // Page settings from the settings file, and the connection header and
+    // page footer on every page.
+    void SetUpPrinter(TdsPrinter &printer) const;
+    // Records a printout while the hourglass shows, then shows it in the
+    // print preview.
+    static void PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record);
 
 private:
     QString m_description;
