@@ -1,6 +1,7 @@
 #include "printing/printerex.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/pagerecord/pageplayer.h"
 #include "platform/pagerecord/pagerecorder.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -59,6 +60,28 @@ int PagesOf(const QTextDocument &document, qreal pageHeight)
     return last + 1;
 }
 
+// The records of a page of text drawn from a document, less the runs of
+// lines that begin on another page: the text layout draws the line just
+// above its clip too, and a clipped run would still be in the output (a
+// PDF would hold it twice). A run is this page's when its baseline lies
+// between the page's top and bottom.
+PageRecording LinesOfPage(const PageRecording &drawn, qreal pageHeight)
+{
+    PageRecording kept(drawn.size(), drawn.dpiX(), drawn.dpiY());
+    QTransform transform;
+    for (const PageRecord &record : drawn.records()) {
+        if (const auto *set = std::get_if<PageRecords::Transform>(&record)) {
+            transform = set->transform;
+        } else if (const auto *text = std::get_if<PageRecords::Text>(&record)) {
+            const qreal baseline = transform.map(text->origin).y();
+            if (baseline < 0 || baseline > pageHeight)
+                continue;
+        }
+        kept.append(record);
+    }
+    return kept;
+}
+
 } // namespace
 
 void TdsPrinterEx::DoNewPage()
@@ -89,15 +112,21 @@ void TdsPrinterEx::PrintRichEdit(const QTextDocument &document, const QRect &rec
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     for (int i = 0; i < pages; ++i) {
+        const qreal pageTop = i * page.height();
+        PageRecording drawn(area.size(), PixelsPerInchX(), PixelsPerInchY());
+        {
+            PageRecorder device(drawn);
+            QPainter painter(&device);
+            painter.translate(0, -pageTop);
+            context.clip = QRectF(QPointF(0, pageTop), page);
+            text->documentLayout()->draw(&painter, context);
+        }
         if (i > 0)
             NewPage();
         QPainter &canvas = Canvas();
-        canvas.save();
-        canvas.translate(area.left(), area.top() - i * page.height());
-        context.clip = QRectF(QPointF(0, i * page.height()), page);
-        canvas.setClipRect(context.clip);
-        text->documentLayout()->draw(&canvas, context);
-        canvas.restore();
+        const PainterStateGuard state(canvas);
+        canvas.setClipRect(area);
+        playPageRecording(LinesOfPage(drawn, page.height()), canvas, QTransform::fromTranslate(area.left(), area.top()));
     }
 }
 

@@ -216,18 +216,21 @@ private slots:
             << true << "customers" << QString() << false
             << QStringList{"acCloseConnection", "acNewQuery", "acImportWizard"} + table << QStringList();
         QTest::newRow("tables folder, connection tab")
-            << true << "tables" << "connection" << false << tabCommands + unlocked << flags;
+            << true << "tables" << "connection" << false << tabCommands + unlocked + QStringList{"acPrint"} << flags;
         QTest::newRow("root, tables tab, locked")
-            << true << "root" << "tables" << true << tabCommands << flags + QStringList{"acLockTab"};
+            << true << "root" << "tables" << true << tabCommands + QStringList{"acPrint"}
+            << flags + QStringList{"acLockTab"};
         QTest::newRow("table node, new query tab")
             << true << "customers" << "new query" << false
             << tabCommands + unlocked + table + QStringList{"acClearHistory", "acStartTransaction"} << flags;
         QTest::newRow("table node, table tab, locked")
             << true << "customers" << "table" << true
-            << tabCommands + table + QStringList{"acStartTransaction", "acExport"} << flags + QStringList{"acLockTab"};
+            << tabCommands + table + QStringList{"acStartTransaction", "acPrint", "acExport"}
+            << flags + QStringList{"acLockTab"};
         QTest::newRow("root, query tab")
             << true << "root" << "query" << false
-            << tabCommands + unlocked + QStringList{"acClearHistory", "acStartTransaction", "acExport"} << flags;
+            << tabCommands + unlocked + QStringList{"acClearHistory", "acStartTransaction", "acPrint", "acExport"}
+            << flags;
     }
     void enablingMatrix()
     {
@@ -250,8 +253,8 @@ private slots:
             form.LoadConnectionList();
             form.UpdateActions();
         }
-        // Options and About are there in every state
-        enabled << QStringLiteral("acOptions") << QStringLiteral("mnuAbout");
+        // Options, Page setup and About are there in every state
+        enabled << QStringLiteral("acOptions") << QStringLiteral("acPageSetup") << QStringLiteral("mnuAbout");
         QStringList actualEnabled;
         QStringList actualChecked;
         for (const QAction *action : ruledActions(form)) {

@@ -458,22 +458,22 @@ private slots:
         QCOMPARE(tab.shown.size(), 5);
     }
 
-    void printWaitsForItsDialog()
+    void printAndExportNeedAnOpenDataset_data()
     {
-        TestTab tab;
-        tab.Show(Records(&tab, {{1}}));
-        QVERIFY(!tab.IsActionEnabled(taPrint));
+        QTest::addColumn<int>("action");
+        QTest::newRow("print") << int(taPrint);
+        QTest::newRow("export") << int(taExport);
     }
-
-    void exportNeedsAnOpenDataset()
+    void printAndExportNeedAnOpenDataset()
     {
+        QFETCH(int, action);
         TestTab tab;
-        QVERIFY(!tab.IsActionEnabled(taExport));
+        QVERIFY(!tab.IsActionEnabled(TTabAction(action)));
         QPointer<TMemoryDataSet> data = Records(&tab, {{1}});
         tab.Show(data);
-        QVERIFY(tab.IsActionEnabled(taExport));
+        QVERIFY(tab.IsActionEnabled(TTabAction(action)));
         data->Close();
-        QVERIFY(!tab.IsActionEnabled(taExport));
+        QVERIFY(!tab.IsActionEnabled(TTabAction(action)));
     }
 
     void aRecordLeftInEditIsPostedBeforeItsDatasetGoes()
