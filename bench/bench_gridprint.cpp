@@ -10,6 +10,7 @@
 // Exits with 1 when a target is missed.
 
 #include "benchtable.h"
+#include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
@@ -18,7 +19,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -29,18 +29,6 @@ namespace {
 constexpr int SwapPages = 20;             // as the tabs print
 constexpr double TimeTarget = 15;         // s
 constexpr double MemoryTarget = 250;      // MiB, peak of the process
-
-// A field of /proc/self/status in MiB ("VmHWM", "VmRSS").
-double statusMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
 
 } // namespace
 
@@ -65,7 +53,7 @@ int main(int argc, char **argv)
     grid.setFont(font);
     grid.resize(900, 600);
     table->Open();
-    const double before = statusMiB("VmRSS:");
+    const double before = StatusMiB("VmRSS:");
 
     TdsDBGridPrinter printer;
     printer.SwapPages = SwapPages;
@@ -79,7 +67,7 @@ int main(int argc, char **argv)
     clock.start();
     printer.Execute();
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double peak = statusMiB("VmHWM:");
+    const double peak = StatusMiB("VmHWM:");
     const qint64 swapSize = QFileInfo(printer.Pages().SwapFileName()).size();
     const QString lastPage = printer.PreparePage(nullptr, printer.PageCount()).records().isEmpty()
         ? QStringLiteral("empty") : QStringLiteral("prepared");

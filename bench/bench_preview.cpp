@@ -6,6 +6,7 @@
 //
 //   bench_preview [--pages N]   N pages (500); other arguments are ignored
 
+#include "childrun.h"
 #include "printing/dsprinter.h"
 #include "printing/printpreview.h"
 
@@ -25,18 +26,6 @@ constexpr int SwapPages = 10;
 constexpr double PageTarget = 100;        // ms, any page shown
 constexpr double PdfTimeTarget = 10;      // s
 constexpr double PdfMemoryTarget = 200;   // MiB, peak
-
-// A field of /proc/self/status in MiB ("VmHWM", "VmRSS").
-double statusMiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024;
-    return 0;
-}
 
 // The number of pages pdfinfo reads in a PDF file; -1 when it cannot.
 int pdfPages(const QString &fileName)
@@ -148,12 +137,12 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("bench.pdf"));
-    const double before = statusMiB("VmRSS:");
+    const double before = StatusMiB("VmRSS:");
     resetPeakMemory();
     clock.restart();
     preview.ExportToPDF(pdf, QString(), 0);
     const double pdfSeconds = clock.nsecsElapsed() / 1e9;
-    const double peak = statusMiB("VmHWM:");
+    const double peak = StatusMiB("VmHWM:");
     form->close();
     const int pagesWritten = pdfPages(pdf);
 

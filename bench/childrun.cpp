@@ -1,6 +1,7 @@
 #include "childrun.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QtGlobal>
 
 #include <fcntl.h>
@@ -65,4 +66,15 @@ TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet)
             best.peakMiB = run.peakMiB;
     }
     return best;
+}
+
+double StatusMiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024;
+    return 0;
 }

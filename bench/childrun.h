@@ -17,3 +17,5 @@ struct TChildRun
 TChildRun RunChild(const QList<QByteArray> &args, bool quiet);
 // Three runs; each figure is the best of the three.
 TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet);
+// A field of this process's /proc/self/status in MiB ("VmHWM:", "VmRSS:").
+double StatusMiB(const char *field);
