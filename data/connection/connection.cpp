@@ -211,7 +211,7 @@ QString TConnection::GetCreateTableSQL(const QString &tableName, const TDataSet 
 {
     if (dataSet.FieldCount() == 0)
         throw Exception(QStringLiteral("Cannot create table %1: the source has no fields.").arg(tableName));
-    QString s = QStringLiteral("CREATE TABLE ") + QuoteName(tableName) + QStringLiteral(" (");
+    QString s = QStringLiteral("CREATE TABLE ") + QuoteTableName(tableName) + QStringLiteral(" (");
     for (const TField *field : dataSet.Fields())
         s += QLatin1String("\r\n") + GetColumnDefinition(*field);
     s.chop(1);
@@ -220,17 +220,17 @@ QString TConnection::GetCreateTableSQL(const QString &tableName, const TDataSet 
 
 QString TConnection::GetSelectSQL(const QString &tableName) const
 {
-    return QStringLiteral("SELECT * FROM ") + QuoteName(tableName);
+    return QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName);
 }
 
 QString TConnection::GetDropSQL(const QString &tableName) const
 {
-    return QStringLiteral("DROP TABLE ") + QuoteName(tableName);
+    return QStringLiteral("DROP TABLE ") + QuoteTableName(tableName);
 }
 
 QString TConnection::GetDeleteSQL(const QString &tableName) const
 {
-    return QStringLiteral("DELETE FROM ") + QuoteName(tableName) + QStringLiteral("\r\nWHERE conditions");
+    return QStringLiteral("DELETE FROM ") + QuoteTableName(tableName) + QStringLiteral("\r\nWHERE conditions");
 }
 
 namespace {
@@ -251,7 +251,7 @@ QString TConnection::GetUpdateSQL(const QString &tableName)
 {
     QStringList fields;
     GetFieldNames(tableName, fields);
-    return QStringLiteral("UPDATE ") + QuoteName(tableName) + QStringLiteral("\r\nSET ")
+    return QStringLiteral("UPDATE ") + QuoteTableName(tableName) + QStringLiteral("\r\nSET ")
         + templateLines(fields, [this](const QString &f) { return QuoteName(f) + QStringLiteral("=:") + f; })
         + QStringLiteral("WHERE conditions");
 }
@@ -260,7 +260,7 @@ QString TConnection::GetInsertSQL(const QString &tableName)
 {
     QStringList fields;
     GetFieldNames(tableName, fields);
-    return QStringLiteral("INSERT INTO ") + QuoteName(tableName) + QStringLiteral("(\r\n")
+    return QStringLiteral("INSERT INTO ") + QuoteTableName(tableName) + QStringLiteral("(\r\n")
         + templateLines(fields, [this](const QString &f) { return QuoteName(f); })
         + QStringLiteral(")\r\nVALUES (\r\n")
         + templateLines(fields, [](const QString &f) { return QLatin1Char(':') + f; }) + QLatin1Char(')');
@@ -268,7 +268,7 @@ QString TConnection::GetInsertSQL(const QString &tableName)
 
 QString TConnection::GetSelectAllSQL(const QString &tableName) const
 {
-    return QStringLiteral("SELECT * FROM ") + QuoteName(tableName);
+    return QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName);
 }
 
 QString TConnection::GetTableDDL(const QString &)
@@ -279,6 +279,11 @@ QString TConnection::GetTableDDL(const QString &)
 QString TConnection::QuoteName(const QString &name) const
 {
     return StandardSqlDialect()->QuoteName(name);
+}
+
+QString TConnection::QuoteTableName(const QString &name) const
+{
+    return QuoteName(name);
 }
 
 const QStringList &TConnection::TableNames()

@@ -173,6 +173,9 @@ public:
     // A table or column name as it goes into generated SQL: as it is when it
     // is a plain identifier, else quoted the kind's way.
     virtual QString QuoteName(const QString &name) const;
+    // A table's name as it goes into generated SQL; the base quotes it as
+    // one name, a kind with schemas may quote each part ("dbo"."T").
+    virtual QString QuoteTableName(const QString &name) const;
 
     // The short parameter text of the connection list, and the kind's name.
     virtual QString GetDescription() const = 0;

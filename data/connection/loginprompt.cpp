@@ -1,5 +1,6 @@
 #include "data/connection/loginprompt.h"
 
+#include "platform/core/exceptions.h"
 #include "platform/widgets/modal.h"
 
 #include <QApplication>
@@ -61,4 +62,12 @@ bool LoginPrompt(QString &userName, QString &password, bool userNameEnabled, boo
     userName = prompt.eUserName->text();
     password = prompt.ePassword->text();
     return true;
+}
+
+void PromptLoginOrAbort(QString &userName, QString &password)
+{
+    QString typedPassword;
+    if (!LoginPrompt(userName, typedPassword, true, true))
+        throw EAbort();
+    password = typedPassword;
 }

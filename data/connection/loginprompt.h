@@ -26,3 +26,7 @@ public:
 // enabled only when its flag says so. OK: both values taken from the edits,
 // true. Otherwise false and both values unchanged.
 bool LoginPrompt(QString &userName, QString &password, bool userNameEnabled, bool passwordEnabled);
+
+// The prompt of a kind's Open when its password is not saved: user name and
+// password both asked for; Cancel ends the operation silently (EAbort).
+void PromptLoginOrAbort(QString &userName, QString &password);

@@ -195,3 +195,8 @@ QString TSqlConnection::QuoteName(const QString &name) const
 {
     return Dialect().QuoteName(name);
 }
+
+QString TSqlConnection::QuoteTableName(const QString &name) const
+{
+    return Dialect().QuoteTableName(name);
+}

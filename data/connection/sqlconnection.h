@@ -55,6 +55,7 @@ public:
 
     // The dialect's quoting: as it is when the name is a plain identifier.
     QString QuoteName(const QString &name) const override;
+    QString QuoteTableName(const QString &name) const override;
 
     void StartTransaction() override;
     void Commit() override;

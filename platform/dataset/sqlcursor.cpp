@@ -48,8 +48,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TSqlCursor> OpenQueryCursor(const QSqlDatabase &database, const QString &statement,
-                                            const QVariantList &parameters)
+QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
 {
     QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
     query.setForwardOnly(true);
@@ -57,7 +56,13 @@ std::unique_ptr<TSqlCursor> OpenQueryCursor(const QSqlDatabase &database, const 
         RaiseSqlError(query.lastError());
     if (!query.isSelect())
         NoRowsError();
-    return std::make_unique<TQueryCursor>(std::move(query));
+    return query;
+}
+
+std::unique_ptr<TSqlCursor> OpenQueryCursor(const QSqlDatabase &database, const QString &statement,
+                                            const QVariantList &parameters)
+{
+    return std::make_unique<TQueryCursor>(ExecuteSelectQuery(database, statement, parameters));
 }
 
 void NoRowsError()

@@ -31,6 +31,10 @@ public:
     virtual bool Fetch(TRowStore &store) = 0;
 };
 
+// A forward-only QSqlQuery of statement (with "?" for parameters), executed;
+// raises EDatabaseError with the database's message, and when the statement
+// returns no rows.
+QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters);
 // A cursor over a forward-only QSqlQuery of statement (with "?" for
 // parameters); raises EDatabaseError with the database's message, and when
 // the statement returns no rows.

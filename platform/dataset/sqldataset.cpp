@@ -259,6 +259,7 @@ void TSqlTableDataSet::FindKey()
         m_rowIdColumn = Dialect().RowIdColumn(database, m_tableName);
     if (!m_rowIdColumn.isEmpty())
         m_keyColumns << m_rowIdColumn;
+    m_byValues = m_keyColumns.isEmpty() && !Dialect().OneRowLimit().isEmpty();
 }
 
 void TSqlTableDataSet::InternalOpen()
@@ -272,6 +273,8 @@ void TSqlTableDataSet::InternalOpen()
         m_columns << ResultRecord().fieldName(i);
     if (!m_rowIdColumn.isEmpty())
         m_columns.last() = m_rowIdColumn;   // whatever name the result gives it
+    if (m_byValues)
+        m_keyColumns = m_columns;
 }
 
 void TSqlTableDataSet::FilterChanged()
@@ -329,7 +332,8 @@ int TSqlTableDataSet::ColumnIndex(const QString &column) const
 void TSqlTableDataSet::ExecKeyed(const QString &statement, const QVariantList &row, QVariantList parameters) const
 {
     const QString where = KeyCondition(row, parameters);
-    QSqlQuery query = Prepare(statement + QStringLiteral(" WHERE ") + where, parameters);
+    const QString limit = m_byValues ? Dialect().OneRowLimit() : QString();
+    QSqlQuery query = Prepare(statement + QStringLiteral(" WHERE ") + where + limit, parameters);
     if (!query.exec())
         QueryError(query);
     // a database that counts changed rows counts none for an update to the

@@ -108,7 +108,8 @@ private:
 
 // A whole table, editable: inserts, edits and deletes are written with
 // statements keyed by the table's primary key (or by the dialect's row id
-// when the table has none), identifiers quoted the dialect's way and values
+// when the table has none, or else by all the row's values, one row at most
+// where the dialect can limit a statement to one), identifiers quoted the dialect's way and values
 // bound as parameters. An edit writes only the columns it changed; the row
 // is then read back (a new one by the key the dialect learns), so defaults
 // and conversions of the database show. A table without a key (a view) is
@@ -168,4 +169,5 @@ private:
     QStringList m_columns;       // every selected column, the row id last
     QStringList m_keyColumns;
     QString m_rowIdColumn;       // the dialect's row id, selected as the hidden last column
+    bool m_byValues = false;     // no key and no row id: rows are written by all their values
 };

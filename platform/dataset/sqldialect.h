@@ -140,6 +140,11 @@ public:
     // identifies each row (and that no column of the table has); empty when
     // the database has none or the name is no table (a view).
     virtual QString RowIdColumn(const QSqlDatabase &database, const QString &table) const { return QString(); }
+    // For a table with neither key nor row id: the clause that limits an
+    // UPDATE or DELETE to one row (MySQL's " LIMIT 1"), so that a row can be
+    // written by all its values; empty when the database has none, and such
+    // a table is then read-only.
+    virtual QString OneRowLimit() const { return QString(); }
 };
 
 // The dialect of datasets that were given none: standard SQL.

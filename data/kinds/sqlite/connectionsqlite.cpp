@@ -58,5 +58,5 @@ void TConnectionSQLite::GetInfo(QStringList &lines)
 
 QString TConnectionSQLite::GetSelectSQL(const QString &tableName) const
 {
-    return QStringLiteral("SELECT * FROM ") + QuoteName(tableName) + QStringLiteral(" LIMIT 100");
+    return QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName) + QStringLiteral(" LIMIT 100");
 }
