@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/dataset/sqldialect.h"
+
+// The SQL of MySQL and MariaDB servers, on connections of Qt's QMYSQL
+// driver: names in backticks; a row of defaults is "INSERT INTO t () VALUES
+// ()"; a new row's key is the server's LAST_INSERT_ID; an UPDATE counts the
+// rows it changed, not those it matched; the catalogue is the current
+// database's part of information_schema.
+//
+// Rows arrive as the server sends them: a statement without parameters is
+// read through the client library's own unbuffered result, so the first
+// rows are there at once, however many follow. Until its last row is read
+// the connection can run nothing else (one active statement), so the rest
+// is fetched first when another statement comes. A statement with
+// parameters goes through the driver's prepared statement, which holds its
+// whole result.
+class TMySQLDialect : public TSqlDialect
+{
+public:
+    QChar OpenQuote() const override { return QLatin1Char('`'); }
+    QChar CloseQuote() const override { return QLatin1Char('`'); }
+    // The words MySQL and MariaDB reserve.
+    bool IsReservedWord(const QString &word) const override;
+    QString EmptyInsert(const QString &table, const QStringList &columns) const override;
+    TNewRowKey NewRowKey() const override { return TNewRowKey::LastInsertId; }
+    bool CountsChangedRows() const override { return true; }
+    bool OneActiveStatement() const override { return true; }
+    std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
+                                           const QVariantList &parameters) const override;
+    // Text lengths in characters (the driver gives bytes of its utf8mb4).
+    TFieldDef FieldDefFor(const QSqlField &column) const override;
+    QStringList TableNames(const QSqlDatabase &database) const override;
+    QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
+    QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
+    QString OneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
+};
