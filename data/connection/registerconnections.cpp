@@ -2,6 +2,7 @@
 #include "data/kinds/abs/connectionabs.h"
 #include "data/kinds/ado/connectionado.h"
 #include "data/kinds/bde/connectionbde.h"
+#include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
 #include "data/kinds/xml/connectionxml.h"
@@ -12,6 +13,7 @@ void RegisterConnections()
     if (IsBDEInstalled())
         RegisterConnectionClass<TConnectionBDE>();
     RegisterConnectionClass<TConnectionTXT>();
+    RegisterConnectionClass<TConnectionMySQL>();
     RegisterConnectionClass<TConnectionSQLite>();
     RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();

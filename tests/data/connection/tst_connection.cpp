@@ -186,6 +186,23 @@ private slots:
         RegisterConnections();
     }
 
+    void registryKeepsTheKindsInTheirOrder()
+    {
+        // the kinds appear in the dialog's list in this order; a kind not
+        // built (or not available here) is left out
+        const QStringList order{"TConnectionADO", "TConnectionBDE", "TConnectionTXT", "TConnectionMySQL",
+                                "TConnectionSQLite", "TConnectionIB", "TConnectionXML", "TConnectionABS",
+                                "TConnectionMSSQL", "TConnectionPSQL", "TConnectionOracle"};
+        const QStringList registered = RegisteredConnections();
+        QVERIFY(registered.contains(QStringLiteral("TConnectionMySQL")));
+        qsizetype previous = -1;
+        for (const QString &name : registered) {
+            const qsizetype at = order.indexOf(name);
+            QVERIFY2(at > previous, qPrintable(registered.join(QLatin1Char(' '))));
+            previous = at;
+        }
+    }
+
     void registryCreatesKindsByName()
     {
         QVERIFY(RegisteredConnections().contains(QStringLiteral("TConnectionSQLite")));

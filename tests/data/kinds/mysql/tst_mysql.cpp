@@ -1,0 +1,601 @@
+// The MySQL kind against the private MariaDB of scripts/test-servers.
+#include "app/datapath.h"
+#include "app/importrunner.h"
+#include "app/mainform.h"
+#include "app/rezovuzifile.h"
+#include "app/tabs/infotabs.h"
+#include "data/connection/defineconnectionform.h"
+#include "data/connection/loginprompt.h"
+#include "data/kinds/mysql/connectionmysql.h"
+#include "data/kinds/mysql/connectionmysqlframe.h"
+#include "foundation/scrambler/tokens.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/field.h"
+#include "platform/dataset/sqldataset.h"
+#include "platform/streaming/filer.h"
+#include "support/dialogrecorder.h"
+#include "support/errormessage.h"
+#include "support/savedfiles.h"
+#include "support/temporaryhome.h"
+#include "support/testservers.h"
+
+#include <QTcpServer>
+#include <QtSql>
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A table name that needs every kind of quoting.
+const QString OddTable = QStringLiteral("odd `name` table");
+
+QStringList objectTextLines(const TConnectionMySQL &connection)
+{
+    TTarvelRezovuziFile file;
+    file.SetConnectionType(QStringLiteral("TConnectionMySQL"));
+    file.Connection()->Assign(connection);
+    QStringList lines;
+    for (const QString &line : WriteObjectText(TWriter::WriteComponent(file)).split(QStringLiteral("\r\n")))
+        if (line.trimmed().startsWith(QLatin1String("Connection.")))
+            lines << line.trimmed();
+    return lines;
+}
+
+} // namespace
+
+class TestMySQL : public QObject
+{
+    Q_OBJECT
+private:
+    std::optional<MariaDBDatabase> m_db;
+
+    // A connection to the test database; its password saved unless said otherwise.
+    std::unique_ptr<TConnectionMySQL> connection(bool savePassword = true) const
+    {
+        auto c = std::make_unique<TConnectionMySQL>();
+        c->SetHost(m_db->Server().Host);
+        c->SetPort(m_db->Server().Port);
+        c->SetDatabaseName(m_db->Name());
+        c->SetUserName(m_db->Server().User);
+        c->SetSavePassword(savePassword);
+        if (savePassword)
+            c->SetPassword(EncodeToken(m_db->Server().Password));
+        return c;
+    }
+    std::unique_ptr<TConnectionMySQL> opened() const
+    {
+        auto c = connection();
+        c->Open();
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        RegisterConnections();
+        REQUIRE_MARIADB();
+        m_db.emplace();
+    }
+    void cleanupTestCase() { m_db.reset(); }
+
+    void savedText_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("savePassword");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QStringList>("lines");
+        const QString host = QStringLiteral("Connection.Host = 'db1'");
+        const QString database = QStringLiteral("Connection.DatabaseName = 'shop'");
+        const QString user = QStringLiteral("Connection.UserName = 'ann'");
+        QTest::newRow("default port left out, password not saved")
+            << "secret" << false << 3306
+            << QStringList{host, database, user, "Connection.SavePassword = False"};
+        QTest::newRow("another port written, password saved encoded")
+            << "secret" << true << 3307
+            << QStringList{host, database, user, "Connection.Password = '" + EncodeToken("secret") + "'",
+                           "Connection.SavePassword = True", "Connection.Port = 3307"};
+        QTest::newRow("no password to save") << "" << true << 3306
+                                             << QStringList{host, database, user, "Connection.SavePassword = True"};
+    }
+    void savedText()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, savePassword);
+        QFETCH(int, port);
+        QFETCH(QStringList, lines);
+        TConnectionMySQL c;
+        QCOMPARE(c.Port(), 3306);
+        c.SetHost(QStringLiteral("db1"));
+        c.SetDatabaseName(QStringLiteral("shop"));
+        c.SetUserName(QStringLiteral("ann"));
+        c.SetPassword(EncodeToken(password));
+        c.SetSavePassword(savePassword);
+        c.SetPort(port);
+        QCOMPARE(objectTextLines(c), lines);
+
+        // read back: a port left out is the default again
+        TTarvelRezovuziFile file;
+        QStringList text{"object TTarvelRezovuziFile", "  ConnectionType = 'TConnectionMySQL'"};
+        for (const QString &line : lines)
+            text << QStringLiteral("  ") + line;
+        text << QStringLiteral("end");
+        QVERIFY(file.LoadFromStrings(text));
+        const auto *read = qobject_cast<TConnectionMySQL *>(file.Connection());
+        QVERIFY(read);
+        QCOMPARE(read->Port(), port);
+        QCOMPARE(read->SavePassword(), savePassword);
+        QCOMPARE(DecodeToken(read->Password()), savePassword ? password : QString());
+    }
+
+    void texts()
+    {
+        TConnectionMySQL c;
+        c.SetHost(QStringLiteral("db1"));
+        c.SetDatabaseName(QStringLiteral("shop"));
+        QCOMPARE(c.GetDescription(), QStringLiteral("shop on db1:3306"));
+        QCOMPARE(c.GetTypeName(), QStringLiteral("MySQL"));
+        QCOMPARE(c.GetSelectSQL(QStringLiteral("T")), QStringLiteral("SELECT * FROM T LIMIT 100"));
+        QCOMPARE(c.GetSelectSQL(QStringLiteral("order")), QStringLiteral("SELECT * FROM `order` LIMIT 100"));
+        QVERIFY(c.CanScriptCreate());
+        c.SetUserName(QStringLiteral("ann"));
+        c.SetPassword(EncodeToken(QStringLiteral("secret")));
+        QStringList lines;
+        c.GetInfo(lines);
+        QCOMPARE(lines, QStringList({"Host: db1", "Port: 3306", "Database name: shop", "User name: ann",
+                                     "Password: " + EncodeToken("secret")}));
+        // the information tab shows none of the password's stored form
+        QCOMPARE(MaskPasswords(lines).last(), QStringLiteral("Password: ****"));
+    }
+
+    void frameAndDialog()
+    {
+        // a new connection of the kind shows its default port
+        TDefineConnectionForm form;
+        form.SelectConnectionType(QStringLiteral("TConnectionMySQL"));
+        auto *frame = qobject_cast<TConnectionMySQLFrame *>(form.Frame());
+        QVERIFY(frame);
+        QCOMPARE(frame->ePort->text(), QStringLiteral("3306"));
+        QCOMPARE(frame->ePassword->echoMode(), QLineEdit::Password);
+
+        frame->eHost->setText(QStringLiteral("db1"));
+        frame->ePort->setText(QStringLiteral("3307"));
+        frame->eDatabaseName->setText(QStringLiteral("shop"));
+        frame->eUsername->setText(QStringLiteral("ann"));
+        frame->ePassword->setText(QStringLiteral("pa'ss"));
+        frame->cbSavePassword->setChecked(true);
+        form.eName->setText(QStringLiteral("shop"));
+        form.btnOkClick();
+        const auto *read = qobject_cast<TConnectionMySQL *>(form.Connection());
+        QCOMPARE(read->Port(), 3307);
+        QCOMPARE(read->Host(), QStringLiteral("db1"));
+        QCOMPARE(read->Password(), EncodeToken(QStringLiteral("pa'ss")));
+        QVERIFY(read->SavePassword());
+
+        // editing shows the password typed, and a port that is no number is refused
+        TDefineConnectionForm edit;
+        edit.LoadConnection(*read);
+        frame = qobject_cast<TConnectionMySQLFrame *>(edit.Frame());
+        QCOMPARE(frame->ePassword->text(), QStringLiteral("pa'ss"));
+        frame->ePort->setText(QString());
+        edit.eName->setText(QStringLiteral("shop"));
+        QCOMPARE(ErrorOf([&] { edit.btnOkClick(); }), QStringLiteral("'' is not a valid integer value"));
+        QVERIFY(edit.result() != QDialog::Accepted);
+    }
+
+    void openAsksWhenThePasswordIsNotSaved_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("right password") << int(QDialog::Accepted) << "right" << "";
+        QTest::newRow("wrong password") << int(QDialog::Accepted) << "wrong" << "Access denied";
+        QTest::newRow("cancel") << int(QDialog::Rejected) << "right" << "Operation aborted";
+    }
+    void openAsksWhenThePasswordIsNotSaved()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, typedPassword);
+        QFETCH(QString, error);
+        auto c = connection(false);
+        // a password stored before the user stopped saving it is not used
+        c->SetPassword(EncodeToken(QStringLiteral("stale")));
+        QString shownUser;
+        QString shownPassword;
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            auto &prompt = static_cast<TLoginPrompt &>(dialog);
+            shownUser = prompt.eUserName->text();
+            shownPassword = prompt.ePassword->text();
+            prompt.ePassword->setText(typedPassword == QLatin1String("right") ? m_db->Server().Password : typedPassword);
+            return answer;
+        });
+        bool aborted = false;
+        QString message;
+        try {
+            c->Open();
+        } catch (const EAbort &) {
+            aborted = true;
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        QCOMPARE(shownUser, m_db->Server().User);
+        QCOMPARE(shownPassword, QString());
+        QCOMPARE(aborted, answer == QDialog::Rejected);
+        QVERIFY2(error == QLatin1String("Operation aborted") || message.contains(error), qPrintable(message));
+        QCOMPARE(c->GetConnected(), error.isEmpty());
+        QVERIFY(dialogs.Messages.isEmpty());
+    }
+
+    void connectErrorsSayWhereTheyLooked_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("where");
+        QTest::newRow("localhost is the local socket") << "localhost" << "the local socket";
+        QTest::newRow("an address") << "127.0.0.1" << "127.0.0.1 port ";
+    }
+    void connectErrorsSayWhereTheyLooked()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, where);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const int port = closed.serverPort();
+        closed.close();
+        auto c = connection();
+        c->SetHost(host);
+        c->SetPort(port);
+        // with MYSQL_UNIX_PORT a socket that is surely missing
+        qputenv("MYSQL_UNIX_PORT", QFile::encodeName(QDir::temp().filePath(QStringLiteral("no-such-socket"))));
+        const QString message = ErrorOf([&] { c->Open(); });
+        qunsetenv("MYSQL_UNIX_PORT");
+        QVERIFY2(message.contains(where), qPrintable(message));
+        QCOMPARE(c->Host(), host);
+        QVERIFY(!c->GetConnected());
+    }
+
+    void catalogue()
+    {
+        m_db->Exec(QStringLiteral("CREATE TABLE cat_b (id INT PRIMARY KEY, `select` VARCHAR(20), total DECIMAL(12,2))"));
+        m_db->Exec(QStringLiteral("CREATE TABLE cat_a (x INT)"));
+        auto c = opened();
+        QStringList tables;
+        c->GetTableNames(tables);
+        QVERIFY(tables.indexOf(QStringLiteral("cat_a")) >= 0);
+        QVERIFY(tables.indexOf(QStringLiteral("cat_a")) < tables.indexOf(QStringLiteral("cat_b")));
+        QStringList fields;
+        c->GetFieldNames(QStringLiteral("cat_b"), fields);
+        QCOMPARE(fields, QStringList({"id", "select", "total"}));
+        QCOMPARE(c->GetInsertSQL(QStringLiteral("cat_b")),
+                 QStringLiteral("INSERT INTO cat_b(\r\nid,\r\n`select`,\r\ntotal\r\n)\r\nVALUES (\r\n:id,\r\n:select,\r\n:total\r\n)"));
+        TTarvelParams params;
+        c->GetParams(QStringLiteral("SELECT * FROM cat_b WHERE id = :id AND total > :min OR id = :ID"), params);
+        QCOMPARE(params.size(), 2);
+        QCOMPARE(params.at(1).Name, QStringLiteral("min"));
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE cat_a, cat_b"));
+    }
+
+    void ddlFedBackToTheServer()
+    {
+        m_db->Exec(QStringLiteral("CREATE TABLE ddl_src (id INT UNSIGNED NOT NULL, `when` DATETIME(3), "
+                                  "name VARCHAR(20) CHARACTER SET latin1, price DECIMAL(12,3), PRIMARY KEY (id))"));
+        auto c = opened();
+        const QString ddl = c->GetTableDDL(QStringLiteral("ddl_src"));
+        QCOMPARE(ddl.split(QStringLiteral("\r\n")).first(), QStringLiteral("CREATE TABLE ddl_src("));
+        QVERIFY2(ddl.contains(QStringLiteral("\r\n `when` datetime(3),")), qPrintable(ddl));
+        QVERIFY(ddl.endsWith(QStringLiteral("\r\n)")));
+        // the same table again under another name: DESCRIBE gives the same names and types
+        m_db->Exec(QString(ddl).replace(QStringLiteral("ddl_src("), QStringLiteral("ddl_copy(")));
+        const auto described = [&](const QString &table) {
+            return m_db->Rows(QStringLiteral("SELECT column_name, column_type FROM information_schema.columns WHERE "
+                                             "table_schema = DATABASE() AND table_name = '%1' ORDER BY ordinal_position").arg(table));
+        };
+        QCOMPARE(described(QStringLiteral("ddl_copy")), described(QStringLiteral("ddl_src")));
+        QVERIFY(ErrorOf([&] { c->GetTableDDL(QStringLiteral("no_such_table")); }).contains(QStringLiteral("doesn't exist")));
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE ddl_src, ddl_copy"));
+    }
+
+    void aNameNeedingQuotesThroughEveryStatement()
+    {
+        m_db->Exec(QStringLiteral("CREATE TABLE `odd ``name`` table` (`key col` INT AUTO_INCREMENT PRIMARY KEY, "
+                                  "`v``al` VARCHAR(10) DEFAULT 'd')"));
+        auto c = opened();
+        QStringList tables;
+        c->GetTableNames(tables);
+        QVERIFY(tables.contains(OddTable));
+        const QString quoted = QStringLiteral("`odd ``name`` table`");
+        QCOMPARE(c->GetSelectSQL(OddTable), QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral(" LIMIT 100"));
+        QCOMPARE(c->GetDropSQL(OddTable), QStringLiteral("DROP TABLE ") + quoted);
+        QCOMPARE(c->GetDeleteSQL(OddTable), QStringLiteral("DELETE FROM ") + quoted + QStringLiteral("\r\nWHERE conditions"));
+        QVERIFY(c->GetUpdateSQL(OddTable).startsWith(QStringLiteral("UPDATE ") + quoted + QStringLiteral("\r\nSET `key col`=:key col,\r\n`v``al`=:v`al")));
+        QCOMPARE(c->GetTableDDL(OddTable).split(QStringLiteral("\r\n")).first(), QStringLiteral("CREATE TABLE ") + quoted + QLatin1Char('('));
+        // every statement the table dataset writes
+        {
+            std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, OddTable));
+            table->Open();
+            table->Append();
+            table->Post();   // nothing but defaults
+            QCOMPARE(table->FieldByName(QStringLiteral("key col"))->AsInteger(), 1);
+            QCOMPARE(table->FieldByName(QStringLiteral("v`al"))->AsString(), QStringLiteral("d"));
+            table->Append();
+            table->FieldByName(QStringLiteral("v`al"))->SetAsString(QStringLiteral("x"));
+            table->Post();
+            QCOMPARE(table->FieldByName(QStringLiteral("key col"))->AsInteger(), 2);
+            table->First();
+            table->Edit();
+            table->FieldByName(QStringLiteral("v`al"))->SetAsString(QStringLiteral("e"));
+            table->Post();
+            table->Last();
+            table->Delete();
+        }
+        ExecuteWithoutCount(*c, c->GetSelectSQL(OddTable));
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT * FROM ") + quoted), QStringList{"1|e"});
+        c->ExecSQL(c->GetDropSQL(OddTable), {});
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SHOW TABLES LIKE 'odd%'")), QStringList());
+    }
+
+    void everyKeywordAsAName()
+    {
+        auto c = opened();
+        QStringList failed;
+        for (const QString &word : m_db->Rows(QStringLiteral("SELECT word FROM information_schema.keywords"))) {
+            const QString name = c->QuoteName(word);
+            const QString error = ErrorOf([&] {
+                c->ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE %1 (%1 INT) ENGINE=MEMORY").arg(name), {});
+                c->ExecSQL(QStringLiteral("DROP TEMPORARY TABLE %1").arg(name), {});
+            });
+            if (!error.isEmpty())
+                failed << word + QStringLiteral(": ") + error;
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(QLatin1Char('\n'))));
+    }
+
+    void editing()
+    {
+        m_db->Exec(QStringLiteral("CREATE TABLE ed (id INT PRIMARY KEY, name VARCHAR(20), qty INT DEFAULT 7)"));
+        m_db->Exec(QStringLiteral("INSERT INTO ed VALUES (1, 'Ann', 1), (2, 'Bob', 2)"));
+        auto c = opened();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("ed")));
+        table->Open();
+        // retyping a cell's own value changes no row on the server: no error
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Ann"));
+        table->Post();
+        // a row deleted meanwhile by someone else cannot be written
+        table->Next();
+        m_db->Exec(QStringLiteral("DELETE FROM ed WHERE id = 2"));
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("Bea"));
+        QVERIFY(ErrorOf([&] { table->Post(); }).contains(QStringLiteral("Row cannot be located")));
+        table->Cancel();
+        // an insert reads its defaults back
+        table->Append();
+        table->FieldByName(QStringLiteral("id"))->SetAsInteger(3);
+        table->Post();
+        QCOMPARE(table->FieldByName(QStringLiteral("qty"))->AsInteger(), 7);
+        table->Close();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE ed"));
+    }
+
+    void aTableWithoutKeyIsWrittenRowByRow()
+    {
+        // no key and no row id: a row is found by its values, and a write
+        // touches one row even when another holds the same values
+        m_db->Exec(QStringLiteral("CREATE TABLE heap (name VARCHAR(20), qty INT)"));
+        m_db->Exec(QStringLiteral("INSERT INTO heap VALUES ('a', 1), ('a', 1), ('b', NULL)"));
+        auto c = opened();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("heap")));
+        table->Open();
+        QVERIFY(table->CanModify());
+        table->Edit();
+        table->FieldByName(QStringLiteral("qty"))->SetAsInteger(2);
+        table->Post();
+        table->Next();
+        table->Delete();
+        table->Last();
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("c"));
+        table->Post();
+        table->Append();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("d"));
+        table->Post();
+        QCOMPARE(table->FieldByName(QStringLiteral("qty"))->IsNull(), true);
+        table->Close();
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT name, qty FROM heap ORDER BY name")),
+                 QStringList({"a|2", "c|NULL", "d|NULL"}));
+        m_db->Exec(QStringLiteral("DROP TABLE heap"));
+    }
+
+    void valuesAsTheyAre()
+    {
+        m_db->Exec(QStringLiteral(
+            "CREATE TABLE vals (id INT PRIMARY KEY, big BIGINT UNSIGNED, tiny TINYINT, flags BIT(3), price DECIMAL(12,3),"
+            " ratio DOUBLE, day DATE, at TIME(3), stamp DATETIME(3), name VARCHAR(20), body TEXT, bytes VARBINARY(8), nothing INT)"));
+        m_db->Exec(QStringLiteral(
+            "INSERT INTO vals VALUES (1, 18446744073709551615, -5, b'101', 1234.567, 0.25, '2024-02-29', '23:59:58.125',"
+            " '2024-02-29 10:11:12.345', 'Zoë ✓', REPEAT('x', 9000), X'00FF7F', NULL)"));
+        auto c = opened();
+        for (const bool withParameter : {false, true}) {
+            // without parameters the rows are read from the server as they come; with them, through the driver
+            TTarvelParams params;
+            if (withParameter)
+                params << TTarvelParam{QStringLiteral("id"), 1};
+            std::unique_ptr<TDataSet> query(c->CreateQuery(
+                nullptr, QStringLiteral("SELECT * FROM vals") + (withParameter ? QStringLiteral(" WHERE id = :id") : QString()), params));
+            query->Open();
+            const auto value = [&](const char *name) { return query->FieldByName(QLatin1String(name))->AsVariant(); };
+            QCOMPARE(value("big").toULongLong(), 18446744073709551615ULL);
+            QCOMPARE(value("tiny").toInt(), -5);
+            QCOMPARE(value("flags").toInt(), 5);
+            QCOMPARE(value("price").toDouble(), 1234.567);
+            QCOMPARE(value("ratio").toDouble(), 0.25);
+            QCOMPARE(value("day").toDate(), QDate(2024, 2, 29));
+            QCOMPARE(value("at").toTime(), QTime(23, 59, 58, 125));
+            QCOMPARE(value("stamp").toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(10, 11, 12, 345)));
+            QCOMPARE(value("name").toString(), QStringLiteral("Zoë ✓"));
+            QCOMPARE(query->FieldByName(QStringLiteral("name"))->Size(), 20);
+            QCOMPARE(value("body").toString().size(), 9000);
+            QCOMPARE(value("bytes").toByteArray(), QByteArray("\x00\xff\x7f", 3));
+            QVERIFY(query->FieldByName(QStringLiteral("nothing"))->IsNull());
+        }
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE vals"));
+    }
+
+    void aStatementWhileRowsArePending()
+    {
+        m_db->Exec(QStringLiteral("CREATE TABLE many (id INT PRIMARY KEY)"));
+        m_db->Exec(QStringLiteral("INSERT INTO many SELECT seq FROM seq_1_to_5000"));
+        auto c = opened();
+        std::unique_ptr<TDataSet> first(c->CreateQuery(nullptr, QStringLiteral("SELECT id FROM many ORDER BY id"), {}));
+        first->Open();
+        QCOMPARE(first->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+        // the server is still sending the first result: the rest is read before the next statement
+        std::unique_ptr<TDataSet> second(c->CreateTable(nullptr, QStringLiteral("many")));
+        second->Open();
+        c->ExecSQL(QStringLiteral("UPDATE many SET id = id + 10000 WHERE id = 1"), {});
+        QStringList fields;
+        c->GetFieldNames(QStringLiteral("many"), fields);
+        first->Last();
+        QCOMPARE(first->FieldByName(QStringLiteral("id"))->AsInteger(), 5000);
+        QCOMPARE(first->RecordCount(), 5000);
+        // a result closed early is dropped, and the connection goes on
+        std::unique_ptr<TDataSet> third(c->CreateQuery(nullptr, QStringLiteral("SELECT id FROM many"), {}));
+        third->Open();
+        third->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT MAX(id) FROM many")), QStringList{"10001"});
+        first.reset();
+        second.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE many"));
+    }
+
+    void transactionsSeenFromAnotherConnection_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("commit") << true;
+        QTest::newRow("rollback") << false;
+    }
+    void transactionsSeenFromAnotherConnection()
+    {
+        QFETCH(bool, commit);
+        m_db->Exec(QStringLiteral("CREATE TABLE tx (id INT PRIMARY KEY) ENGINE=InnoDB"));
+        auto c = opened();
+        c->StartTransaction();
+        QVERIFY(c->InTransaction());
+        c->ExecSQL(QStringLiteral("INSERT INTO tx VALUES (1)"), {});
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id FROM tx")), QStringList());
+        if (commit)
+            c->Commit();
+        else
+            c->Rollback();
+        QVERIFY(!c->InTransaction());
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id FROM tx")), commit ? QStringList{"1"} : QStringList());
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE tx"));
+    }
+
+    void importFromSQLite_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("rows");
+        // the target holds 1|old and 3|keep; the source 1|one and 2|two
+        QTest::newRow("append") << "" << 2 << QStringList{"1|old", "1|one", "2|two", "3|keep"};
+        QTest::newRow("skip") << "KEY FIELDS id MODE SKIP" << 1 << QStringList{"1|old", "2|two", "3|keep"};
+        QTest::newRow("overwrite") << "KEY FIELDS id MODE OVERWRITE" << 2 << QStringList{"1|one", "2|two", "3|keep"};
+        QTest::newRow("delete") << "KEY FIELDS id MODE DELETE" << 1 << QStringList{"3|keep"};
+    }
+    void importFromSQLite()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, count);
+        QFETCH(QStringList, rows);
+        TemporaryHome home;
+        const QString source = home.filePath(QStringLiteral("source.db"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("source"));
+            db.setDatabaseName(source);
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE s (id INTEGER, name TEXT)")));
+            QVERIFY(query.exec(QStringLiteral("INSERT INTO s VALUES (1, 'one'), (2, 'two')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("source"));
+        WriteFile(GetDataPath() + QStringLiteral("lite.tvlnk"), SavedSQLiteText(source));
+        // append into a table without a key: the row 1 is there twice then
+        m_db->Exec(QStringLiteral("CREATE TABLE target (id INT %1, name VARCHAR(10))")
+                       .arg(mode.isEmpty() ? QString() : QStringLiteral("PRIMARY KEY")));
+        m_db->Exec(QStringLiteral("INSERT INTO target VALUES (1, 'old'), (3, 'keep')"));
+        auto c = opened();
+        QCOMPARE(RunImportStatement(
+                     QStringLiteral("IMPORT SELECT id, name FROM s FROM CONNECTION lite INTO target FIELDS id, name ") + mode,
+                     {}, *c),
+                 count);
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, name FROM target ORDER BY id, name")), rows);
+        m_db->Exec(QStringLiteral("DROP TABLE target"));
+    }
+
+    void openFromTheConnectionList_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("password given") << int(QDialog::Accepted);
+        QTest::newRow("prompt cancelled") << int(QDialog::Rejected);
+    }
+    void openFromTheConnectionList()
+    {
+        QFETCH(int, answer);
+        m_db->Exec(QStringLiteral("CREATE TABLE listed (id INT)"));
+        TemporaryHome home;
+        const MariaDBServer &server = m_db->Server();
+        WriteFile(GetDataPath() + QStringLiteral("maria.tvlnk"),
+                  "object TTarvelRezovuziFile\r\n"
+                  "  ConnectionType = 'TConnectionMySQL'\r\n"
+                  "  Connection.Host = '" + server.Host.toUtf8() + "'\r\n"
+                  "  Connection.DatabaseName = '" + m_db->Name().toUtf8() + "'\r\n"
+                  "  Connection.UserName = '" + server.User.toUtf8() + "'\r\n"
+                  "  Connection.SavePassword = False\r\n"
+                  "  Connection.Port = " + QByteArray::number(server.Port) + "\r\n"
+                  "  ActiveTab = -1\r\n"
+                  "end\r\n");
+        TMainForm form;
+        form.show();
+        const QList<QTreeWidgetItem *> found = form.eFiles->findItems(QStringLiteral("maria"), Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        form.eFiles->setCurrentItem(found.first());
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            static_cast<TLoginPrompt &>(dialog).ePassword->setText(server.Password);
+            return answer;
+        });
+        form.acOpenConnection->trigger();
+        // cancelled: no message, still on the list
+        QVERIFY(dialogs.Messages.isEmpty());
+        if (answer == QDialog::Accepted) {
+            QCOMPARE(form.CurrentName(), QStringLiteral("maria"));
+            QCOMPARE(form.treeDb->topLevelItem(0)->child(0)->child(0)->text(0), QStringLiteral("listed"));
+            form.acCloseConnection->trigger();
+        } else {
+            QVERIFY(form.CurrentName().isEmpty());
+            QVERIFY(!form.eFiles->isHidden());
+        }
+        m_db->Exec(QStringLiteral("DROP TABLE listed"));
+    }
+
+private:
+    static void ExecuteWithoutCount(TConnectionMySQL &c, const QString &select)
+    {
+        std::unique_ptr<TDataSet> query(c.CreateQuery(nullptr, select, {}));
+        query->Open();
+        QVERIFY(query->RecordCount() >= 0);
+    }
+};
+
+QTEST_MAIN(TestMySQL)
+#include "tst_mysql.moc"
