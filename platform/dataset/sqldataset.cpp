@@ -308,15 +308,14 @@ bool TSqlTableDataSet::ReadRow(const QVariantList &keyRow, QVariantList &row) co
         sql += QStringLiteral(", ") + m_rowIdColumn;
     sql += QStringLiteral(" FROM ") + QuotedTable()
         + QStringLiteral(" WHERE ") + where;
-    QSqlQuery query = Prepare(sql, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        QueryError(query);
-    if (!query.next() || query.record().count() != m_columns.size())
+    // through the dialect's cursor, so the row's values have the types the dataset read
+    const std::unique_ptr<TSqlCursor> cursor = Dialect().OpenCursor(Database(), sql, parameters);
+    if (cursor->Record().count() != m_columns.size())
         return false;
-    row.clear();
-    for (int c = 0; c < m_columns.size(); ++c)
-        row << query.value(c);
+    TRowStore store(int(m_columns.size()));
+    if (!cursor->Fetch(store))
+        return false;
+    row = store.Row(0);
     return true;
 }
 

@@ -444,6 +444,16 @@ private slots:
             QCOMPARE(value("bytes").toByteArray(), QByteArray("\x00\xff\x7f", 3));
             QVERIFY(query->FieldByName(QStringLiteral("nothing"))->IsNull());
         }
+        // a row written is read back with the same types
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("vals")));
+        table->Open();
+        table->Edit();
+        table->FieldByName(QStringLiteral("nothing"))->SetAsInteger(3);
+        table->Post();
+        QCOMPARE(table->FieldByName(QStringLiteral("flags"))->AsVariant().toInt(), 5);
+        QCOMPARE(table->FieldByName(QStringLiteral("big"))->AsVariant().toULongLong(), 18446744073709551615ULL);
+        QCOMPARE(table->FieldByName(QStringLiteral("at"))->AsVariant().toTime(), QTime(23, 59, 58, 125));
+        table->Close();
         c->Close();
         m_db->Exec(QStringLiteral("DROP TABLE vals"));
     }
