@@ -2,6 +2,7 @@
 #include "data/kinds/abs/connectionabs.h"
 #include "data/kinds/ado/connectionado.h"
 #include "data/kinds/bde/connectionbde.h"
+#include "data/kinds/mssql/connectionmssql.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
@@ -17,4 +18,5 @@ void RegisterConnections()
     RegisterConnectionClass<TConnectionSQLite>();
     RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();
+    RegisterConnectionClass<TConnectionMSSQL>();
 }
