@@ -12,10 +12,9 @@
 // the scan by CPU time, which a busy machine disturbs less than the clock).
 
 #include "benchtable.h"
+#include "benchcommon.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
-#include "platform/dataset/datasetmodel.h"
-#include "platform/dataset/datasource.h"
 #include "platform/dataset/sqldataset.h"
 
 #include <QCoreApplication>
@@ -28,7 +27,6 @@
 
 namespace {
 
-constexpr int screenRows = 100;
 
 // --- the children ---
 
@@ -41,32 +39,9 @@ int Browse(const QString &fileName, bool all, int rowCount)
     TConnectionSQLite connection;
     connection.SetDatabaseName(fileName);
     connection.Open();
-    {
-        std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        TDataSetModel model(&source);
-        model.SetFetchStep(screenRows);
-        table->Open();
-        // the first screen, every cell of it as a grid asks for it
-        for (int row = 0; row < screenRows; ++row) {
-            for (int column = 0; column < model.columnCount(); ++column)
-                model.data(model.index(row, column));
-        }
-        if (all) {
-            model.SetFetchStep(10000);
-            while (model.canFetchMore(QModelIndex()))
-                model.fetchMore(QModelIndex());
-        }
-        const bool complete = model.rowCount() == (all ? rowCount : screenRows)
-            && model.data(model.index(screenRows - 1, 0)).toInt() == screenRows;
-        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
-        std::fflush(stdout);
-        if (!complete)
-            return 1;
-    }
+    const int status = BrowseInGrid(connection, all, rowCount, timer);
     connection.Close();
-    return 0;
+    return status;
 }
 
 } // namespace
@@ -81,8 +56,8 @@ int main(int argc, char **argv)
     // Options meant for other benchmarks of the run are passed over.
     const qsizetype records = args.indexOf(QStringLiteral("--records"));
     const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
-    if (rowCount < screenRows) {
-        std::fprintf(stderr, "bench_sqlitegrid: --records needs at least %d\n", screenRows);
+    if (rowCount < ScreenRows) {
+        std::fprintf(stderr, "bench_sqlitegrid: --records needs at least %d\n", ScreenRows);
         return 2;
     }
     const QString fileName = BenchTable(rowCount);
@@ -104,7 +79,7 @@ int main(int argc, char **argv)
     std::printf("file: %s, %.1f MiB, %d rows of 10 columns\n", qPrintable(fileName), fileMiB, rowCount);
     std::printf("sqlite3 scan to /dev/null:        %6.3f s (cpu %6.3f s), peak %7.1f MiB\n", sqlite.seconds,
                 sqlite.cpuSeconds, sqlite.peakMiB);
-    std::printf("first %d rows (open, read cells): %6.3f s, peak %7.1f MiB  (target < 0.050 s: %s)\n", screenRows,
+    std::printf("first %d rows (open, read cells): %6.3f s, peak %7.1f MiB  (target < 0.050 s: %s)\n", ScreenRows,
                 first.seconds, first.peakMiB, firstMet ? "met" : "MISSED");
     std::printf("every row fetched:                %6.3f s (cpu %6.3f s), peak %7.1f MiB  (target cpu <= %.3f s: %s)\n",
                 all.seconds, all.cpuSeconds, all.peakMiB, 2 * sqlite.cpuSeconds, allMet ? "met" : "MISSED");

@@ -1,6 +1,11 @@
 #include "benchcommon.h"
 
+#include "data/connection/connection.h"
+#include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/datasource.h"
+
 #include <QDir>
+#include <memory>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -119,4 +124,29 @@ QString TextTableFile(int rowCount)
         makeTextTable(fileName, rowCount);
     }
     return fileName;
+}
+
+int BrowseInGrid(TConnection &connection, bool all, int rowCount, const QElapsedTimer &timer)
+{
+    std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
+    TDataSource source;
+    source.SetDataSet(table.get());
+    TDataSetModel model(&source);
+    model.SetFetchStep(ScreenRows);
+    table->Open();
+    // the first screen, every cell of it as a grid asks for it
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < model.columnCount(); ++column)
+            model.data(model.index(row, column));
+    }
+    if (all) {
+        model.SetFetchStep(10000);
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
+    }
+    const bool complete = model.rowCount() == (all ? rowCount : ScreenRows)
+        && model.data(model.index(ScreenRows - 1, 0)).toInt() == ScreenRows;
+    std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+    return complete ? 0 : 1;
 }

@@ -7,6 +7,9 @@
 #include <QPair>
 #include <QString>
 
+class QElapsedTimer;
+class TConnection;
+
 // What one run of a child process took.
 struct Run
 {
@@ -29,3 +32,11 @@ Run Best(const QList<QByteArray> &args, bool quiet, int runs = 3);
 const QList<QPair<QString, TTxtDataType>> &TextTableColumns();
 // The file of rowCount rows in the temporary folder, made when missing.
 QString TextTableFile(int rowCount);
+
+// The rows of a grid's first screen.
+constexpr int ScreenRows = 100;
+// Opens the connection's table t through its table dataset and the grid
+// model, headless, and reads every cell of the first screen; with all, then
+// fetches every row. Prints the seconds since timer started; non-zero when
+// the rows are not those of the table of rowCount rows (ids 1 to rowCount).
+int BrowseInGrid(TConnection &connection, bool all, int rowCount, const QElapsedTimer &timer);
