@@ -7,16 +7,6 @@
 
 namespace {
 
-// The first column of each row of a catalogue query.
-QStringList CatalogueValues(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
-{
-    QSqlQuery query = ExecuteSelectQuery(database, statement, parameters);
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
 // The conditions on INFORMATION_SCHEMA's TABLE_SCHEMA and TABLE_NAME (of
 // the view named by prefix) for a table named "schema.table" or only
 // "table" (then in the user's default schema).
@@ -83,7 +73,7 @@ QString TMSSQLDialect::QuoteTableName(const QString &name) const
 
 QStringList TMSSQLDialect::TableNames(const QSqlDatabase &database) const
 {
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT TABLE_SCHEMA + '.' + TABLE_NAME FROM INFORMATION_SCHEMA.TABLES "
                                           "ORDER BY TABLE_SCHEMA, TABLE_NAME"),
                            {});
@@ -93,7 +83,7 @@ QStringList TMSSQLDialect::FieldNames(const QSqlDatabase &database, const QStrin
 {
     QVariantList parameters;
     const QString condition = TableCondition(table, QString(), parameters);
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE ") + condition
                                + QStringLiteral(" ORDER BY ORDINAL_POSITION"),
                            parameters);
@@ -103,7 +93,7 @@ QStringList TMSSQLDialect::KeyColumns(const QSqlDatabase &database, const QStrin
 {
     QVariantList parameters;
     const QString condition = TableCondition(table, QStringLiteral("k."), parameters);
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c "
                                           "JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k "
                                           "ON k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA AND k.CONSTRAINT_NAME = c.CONSTRAINT_NAME "

@@ -54,18 +54,6 @@ constexpr const char *ReservedWords[] = {
     "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL",
 };
 
-// The first column of each row of a catalogue query with the table's name bound.
-QStringList CatalogueValues(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
-{
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
 
 // The client library's handle of an open QMYSQL connection.
 MYSQL *MySQLHandle(const QSqlDatabase &database)
@@ -338,7 +326,7 @@ TFieldDef TMySQLDialect::FieldDefFor(const QSqlField &column) const
 
 QStringList TMySQLDialect::TableNames(const QSqlDatabase &database) const
 {
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT table_name FROM information_schema.tables "
                                           "WHERE table_schema = DATABASE() ORDER BY table_name"),
                            {});
@@ -346,7 +334,7 @@ QStringList TMySQLDialect::TableNames(const QSqlDatabase &database) const
 
 QStringList TMySQLDialect::FieldNames(const QSqlDatabase &database, const QString &table) const
 {
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT column_name FROM information_schema.columns "
                                           "WHERE table_schema = DATABASE() AND table_name = ? ORDER BY ordinal_position"),
                            {table});
@@ -354,7 +342,7 @@ QStringList TMySQLDialect::FieldNames(const QSqlDatabase &database, const QStrin
 
 QStringList TMySQLDialect::KeyColumns(const QSqlDatabase &database, const QString &table) const
 {
-    return CatalogueValues(database,
+    return FirstColumnValues(database,
                            QStringLiteral("SELECT column_name FROM information_schema.key_column_usage "
                                           "WHERE table_schema = DATABASE() AND table_name = ? "
                                           "AND constraint_name = 'PRIMARY' ORDER BY ordinal_position"),

@@ -59,6 +59,18 @@ QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statem
     return query;
 }
 
+QStringList FirstColumnValues(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
+{
+    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
+    query.setForwardOnly(true);
+    if (!query.exec())
+        RaiseSqlError(query.lastError());
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
+
 std::unique_ptr<TSqlCursor> OpenQueryCursor(const QSqlDatabase &database, const QString &statement,
                                             const QVariantList &parameters)
 {

@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringList>
 #include <QVariantList>
 
 #include <memory>
@@ -35,6 +36,10 @@ public:
 // raises EDatabaseError with the database's message, and when the statement
 // returns no rows.
 QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters);
+// The first column of each row a query of database gives, as texts (a
+// catalogue's names); raises EDatabaseError with the database's message.
+QStringList FirstColumnValues(const QSqlDatabase &database, const QString &statement,
+                              const QVariantList &parameters = {});
 // A cursor over a forward-only QSqlQuery of statement (with "?" for
 // parameters); raises EDatabaseError with the database's message, and when
 // the statement returns no rows.

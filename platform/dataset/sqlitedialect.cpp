@@ -190,19 +190,6 @@ private:
     bool m_pending = false;   // the statement stands on a row not fetched yet
 };
 
-// The rows of a query of the connection, by their first column.
-QStringList FirstColumn(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters = {})
-{
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
-
 } // namespace
 
 bool TSQLiteDialect::IsReservedWord(const QString &word) const
@@ -247,7 +234,7 @@ QString TSQLiteDialect::OneStatement(const QSqlDatabase &database, const QString
 
 QStringList TSQLiteDialect::TableNames(const QSqlDatabase &database) const
 {
-    return FirstColumn(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    return FirstColumnValues(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                 "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table' "
                                                 "ORDER BY name COLLATE NOCASE"));
 }
@@ -265,7 +252,7 @@ QStringList TSQLiteDialect::FieldNames(const QSqlDatabase &database, const QStri
 
 QString TSQLiteDialect::RowIdColumn(const QSqlDatabase &database, const QString &table) const
 {
-    const QStringList types = FirstColumn(database, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "
+    const QStringList types = FirstColumnValues(database, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "
                                                                    "UNION ALL SELECT type FROM sqlite_temp_master WHERE name = ?"),
                                           {table, table});
     if (types.value(0) != QLatin1String("table"))
