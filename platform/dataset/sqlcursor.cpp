@@ -2,11 +2,13 @@
 
 #include "platform/dataset/dataset.h"
 
-QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
+QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters,
+                          bool forwardOnly)
 {
     if (!database.isOpen())
         DatabaseError(QStringLiteral("The database connection is not open"));
     QSqlQuery query(database);
+    query.setForwardOnly(forwardOnly);
     if (!query.prepare(statement))
         RaiseSqlError(query.lastError());
     for (int i = 0; i < parameters.size(); ++i)
@@ -50,8 +52,8 @@ private:
 
 QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
 {
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
+    // forward only before it is prepared: ODBC chooses its cursor then
+    QSqlQuery query = PrepareSqlQuery(database, statement, parameters, true);
     if (!query.exec())
         RaiseSqlError(query.lastError());
     if (!query.isSelect())

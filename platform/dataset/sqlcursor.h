@@ -11,9 +11,11 @@
 
 #include <memory>
 
-// A statement of database prepared with its parameters bound in order;
+// A statement of database prepared with its parameters bound in order
+// (forward only: its rows can be read once, in order, and are not kept);
 // raises EDatabaseError when the connection is closed or the statement wrong.
-QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters);
+QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters,
+                          bool forwardOnly = false);
 // Raises EDatabaseError with the database's own message (the driver's when
 // the database gives none), without the blanks around it.
 [[noreturn]] void RaiseSqlError(const QSqlError &error);
