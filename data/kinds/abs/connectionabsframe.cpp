@@ -34,6 +34,7 @@ TConnectionABSFrame::TConnectionABSFrame(TConnection *connection, QWidget *paren
     grid->addWidget(btnDatabaseName, 1, 2);
     AddLabelledRow(grid, 2, QStringLiteral("&Password:"), ePassword);
     grid->addWidget(cbSavePassword, 3, 1);
+    grid->setColumnStretch(1, 1);
     grid->setRowStretch(4, 1);
 }
 

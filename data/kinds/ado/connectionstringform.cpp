@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace {
@@ -21,11 +22,45 @@ namespace {
 const QString DriverKey = QStringLiteral("DRIVER");
 const QString DataSourceKey = QStringLiteral("DSN");
 
+const QString Mask = QStringLiteral("****");
+
 QString CellText(const QTableWidget *grid, int row, int column)
 {
     const QTableWidgetItem *item = grid->item(row, column);
     return item ? item->text().trimmed() : QString();
 }
+
+bool IsPasswordKey(const QString &key)
+{
+    return OdbcPasswordKeys().contains(key.trimmed(), Qt::CaseInsensitive);
+}
+
+// The value column: a password is shown masked and typed unseen.
+class TValueDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (IsPassword(index) && !option->text.isEmpty())
+            option->text = Mask;
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto *edit = qobject_cast<QLineEdit *>(editor); edit && IsPassword(index))
+            edit->setEchoMode(QLineEdit::Password);
+        return editor;
+    }
+
+private:
+    static bool IsPassword(const QModelIndex &index)
+    {
+        return IsPasswordKey(index.siblingAtColumn(0).data().toString());
+    }
+};
 
 } // namespace
 
@@ -60,6 +95,7 @@ TConnectionStringForm::TConnectionStringForm(const QString &connectionString, QW
     gridEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridEntries->setSelectionMode(QAbstractItemView::SingleSelection);
     gridEntries->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    gridEntries->setItemDelegateForColumn(1, new TValueDelegate(gridEntries));
     btnRemove = new QPushButton(QStringLiteral("&Remove"), this);
     btnRemove->setObjectName(QStringLiteral("btnRemove"));
     auto *removeKey = new QShortcut(QKeySequence::Delete, gridEntries);
@@ -200,7 +236,14 @@ QString TConnectionStringForm::ConnectionString() const
 
 void TConnectionStringForm::UpdateResult()
 {
-    eResult->setText(ConnectionString());
+    // shown with its passwords masked
+    TOdbcConnectionString entries = TOdbcConnectionString::Parse(ConnectionString());
+    const QList<TOdbcConnectionString::TEntry> given = entries.Entries();
+    for (const TOdbcConnectionString::TEntry &entry : given) {
+        if (IsPasswordKey(entry.Key) && !entry.Value.isEmpty())
+            entries.SetValue(entry.Key, Mask);
+    }
+    eResult->setText(entries.ToString());
 }
 
 bool EditConnectionString(QWidget *parent, QString &text)

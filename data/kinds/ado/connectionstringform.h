@@ -29,7 +29,7 @@ public:
     QComboBox *cbDataSource;
     QTableWidget *gridEntries;
     QPushButton *btnRemove;
-    QLineEdit *eResult;
+    QLineEdit *eResult;   // the string, its passwords masked
     QPushButton *btnOk;
     QPushButton *btnCancel;
 

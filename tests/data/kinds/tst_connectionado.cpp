@@ -522,11 +522,13 @@ private slots:
                 // the drivers of odbcinst.ini are offered
                 seen = form.cbDriver->currentText() + QLatin1Char('|')
                      + QString::number(form.cbDriver->findText(QStringLiteral("MariaDB Unicode")) >= 0);
+                // the string is shown with its password masked
+                seen += QLatin1Char('|') + form.eResult->text();
                 return int(QDialog::Accepted);
             });
             QVERIFY(!EditConnectionString(nullptr, text));
         }
-        QCOMPARE(seen, QStringLiteral("SQLite3|1"));
+        QCOMPARE(seen, QStringLiteral("SQLite3|1|DRIVER={SQLite3};Database=/a b/x.db;PWD=****"));
         QCOMPARE(text, QStringLiteral("DRIVER={SQLite3};Database=/a b/x.db;PWD={p;w}"));
 
         ScopedModalHook hook([&](QDialog &dialog) {
