@@ -937,3 +937,15 @@ bool TPrintPreviewForm::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+void PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record)
+{
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        record();
+    }
+    TdsPrintPreview preview;
+    preview.SetPrinter(&printer);
+    preview.ShowModal();
+}

@@ -170,3 +170,7 @@ private:
     QList<QWidget *> m_statusPanels;
     bool m_repeated = false;  // the held paging button has repeated
 };
+
+// Records a printout while the hourglass shows, then shows the printer's
+// pages in the print preview.
+void PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record);

@@ -1,6 +1,7 @@
 #include "app/dialogs/editform.h"
 
 #include "app/codeeditor.h"
+#include "app/datapath.h"
 #include "app/dialogs/xmlindent.h"
 #include "foundation/fileutils.h"
 #include "platform/core/exceptions.h"
@@ -10,6 +11,10 @@
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
 #include "platform/widgets/modal.h"
+#include "printing/editorprint.h"
+#include "printing/pagesetup.h"
+#include "printing/printerex.h"
+#include "printing/printpreview.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <Qsci/qscilexerxml.h>
@@ -151,15 +156,18 @@ void TEditForm::CreatePanels()
     Panel1->setFixedHeight(41);
     btnLoad = button(Panel1, "btnLoad", QStringLiteral("&Load"));
     btnSave = button(Panel1, "btnSave", QStringLiteral("&Save"));
+    btnPrint = button(Panel1, "btnPrint", QStringLiteral("&Print"));
     cbFit = new QCheckBox(QStringLiteral("Fit image"), Panel1);
     cbFit->setObjectName(QStringLiteral("cbFit"));
     connect(btnLoad, &QPushButton::clicked, this, &TEditForm::btnLoadClick);
     connect(btnSave, &QPushButton::clicked, this, &TEditForm::btnSaveClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TEditForm::btnPrintClick);
     connect(cbFit, &QCheckBox::clicked, this, &TEditForm::cbFitClick);
     auto *tools = new QHBoxLayout(Panel1);
     tools->setContentsMargins(0, 0, 0, 0);
     tools->addWidget(btnLoad);
     tools->addWidget(btnSave);
+    tools->addWidget(btnPrint);
     tools->addWidget(cbFit);
     tools->addStretch();
 
@@ -425,6 +433,48 @@ void TEditForm::btnSaveClick()
     }
     if (ExecModal(dialog) == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         SaveToFile(dialog.selectedFiles().constFirst());
+}
+
+void TEditForm::btnPrintClick()
+{
+    TdsPrinterEx printer;
+    PrintWithPreview(printer, [&] {
+        ApplyPageSettings(printer, GetSettingsFileName());
+        PrintValue(printer);
+    });
+}
+
+void TEditForm::PrintValue(TdsPrinterEx &printer) const
+{
+    const TdsPageSettings &settings = printer.PageSettings();
+    const TdsMargins &margins = settings.Margins();
+    // the page between its margins, in 0.1 mm
+    const QRect area(QPoint(margins.Left(), margins.Top()),
+                     QPoint(settings.OrientedWidth() - margins.Right(), settings.OrientedHeight() - margins.Bottom()));
+    printer.BeginDoc();
+    switch (m_mode) {
+    case etMemo:
+    case etXml:
+    case etHtml:
+        PrintEditorText(printer, *SynEdit1);
+        break;
+    case etRich:
+        printer.PrintRichEdit(*RichEdit1->document(), area);
+        break;
+    case etPicture:
+    {
+        const QPoint topLeft(printer.UnitToDeviceX(area.left()), printer.UnitToDeviceY(area.top()));
+        const QPoint bottomRight(printer.UnitToDeviceX(area.right()), printer.UnitToDeviceY(area.bottom()));
+        if (cbFit->isChecked())
+            printer.Canvas().drawImage(QRect(topLeft, bottomRight), m_picture.Image);
+        else
+            printer.Canvas().drawImage(topLeft, m_picture.Image);
+        break;
+    }
+    case etNone:
+        break;
+    }
+    printer.EndDoc();
 }
 
 void EditFieldValue(TField *field, TEditType editType, TDataSource *dataSource, bool readOnly)

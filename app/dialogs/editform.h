@@ -16,6 +16,7 @@ class QsciScintilla;
 class QTextDocument;
 class QTextEdit;
 class TDataSource;
+class TdsPrinterEx;
 class TField;
 
 // The "Edit Value" dialog: one field's value in a larger editor than a grid
@@ -46,6 +47,12 @@ public:
     void cbFitClick();
     void btnLoadClick();
     void btnSaveClick();
+    // Prints the value with a preview: the text with its highlighting, the
+    // rich text, or the picture (fitted into the page's margins, or at its
+    // own size from the top left margin). No header, no page numbers.
+    void btnPrintClick();
+    // Records the printout of the value on the printer.
+    void PrintValue(TdsPrinterEx &printer) const;
 
     // The file dialogs' filter and the save dialog's default extension.
     QString FileFilter() const;
@@ -64,6 +71,7 @@ public:
     QWidget *Panel1;
     QPushButton *btnLoad;
     QPushButton *btnSave;
+    QPushButton *btnPrint;
     QCheckBox *cbFit;
     QsciScintilla *SynEdit1;
     QsciLexer *SynXMLSyn1;

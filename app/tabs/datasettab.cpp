@@ -11,6 +11,7 @@
 #include "platform/widgets/modal.h"
 #include "printing/dbgridprinter.h"
 #include "printing/exportform.h"
+#include "printing/printpreview.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
 #include "printing/printerex.h"
+#include "printing/printpreview.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

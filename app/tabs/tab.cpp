@@ -5,10 +5,7 @@
 #include "printing/dsprinter.h"
 #include "printing/pagesetup.h"
 #include "printing/printerex.h"
-#include "printing/printpreview.h"
 
-#include <QGuiApplication>
-#include <QScopeGuard>
 #include <QTabWidget>
 
 TTabFrame::TTabFrame(TTarvelDbRezovuziTab *tab, QWidget *parent)
@@ -104,14 +101,3 @@ void TTarvelDbRezovuziTab::SetUpPrinter(TdsPrinter &printer) const
     printer.SwapPages = 20;
 }
 
-void TTarvelDbRezovuziTab::PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record)
-{
-    {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        record();
-    }
-    TdsPrintPreview preview;
-    preview.SetPrinter(&printer);
-    preview.ShowModal();
-}

@@ -103,9 +103,6 @@ protected:
     // Page settings from the settings file, and the connection header and
     // page footer on every page.
     void SetUpPrinter(TdsPrinter &printer) const;
-    // Records a printout while the hourglass shows, then shows it in the
-    // print preview.
-    static void PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record);
 
 private:
     QString m_description;

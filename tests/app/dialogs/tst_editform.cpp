@@ -7,9 +7,15 @@
 #include "platform/richtext/rtfreader.h"
 #include "platform/widgets/modal.h"
 
+#include "app/datapath.h"
+#include "platform/ini/inifile.h"
+#include "printing/dsprinter.h"
+#include "printing/printpreview.h"
 #include "support/errormessage.h"
 #include "support/picturebytes.h"
 #include "support/savedfiles.h"
+#include "support/sheetsink.h"
+#include "support/temporaryhome.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -119,6 +125,55 @@ QString run(const QString &program, const QStringList &arguments, const QByteArr
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// What the print preview showed: every page's text runs and pictures, in
+// the page's pixels, and the page geometry.
+struct Printout
+{
+    struct Run
+    {
+        QString Text;
+        QPointF Origin;
+    };
+    QList<QList<Run>> Texts;
+    QList<QList<QRectF>> Pictures;
+    QRect Margins;     // the page between its margins, in pixels
+    QRect Printable;   // the same, less the unprintable border taken in whole mm
+};
+
+Printout recorded(TdsPrinter &printer)
+{
+    Printout printout;
+    const TdsPageSettings &settings = printer.PageSettings();
+    const TdsMargins &margins = settings.Margins();
+    const QMargins unprintable = printer.GetUnprintableMargins();
+    const auto rect = [&](int left, int top, int right, int bottom) {
+        return QRect(QPoint(printer.UnitToDeviceX(left), printer.UnitToDeviceY(top)),
+                     QPoint(printer.UnitToDeviceX(settings.OrientedWidth() - right),
+                            printer.UnitToDeviceY(settings.OrientedHeight() - bottom)));
+    };
+    const auto whole = [](int margin, int border) { return (margin / 10 + border / 10) * 10; };
+    printout.Margins = rect(margins.Left(), margins.Top(), margins.Right(), margins.Bottom());
+    printout.Printable = rect(whole(margins.Left(), unprintable.left()), whole(margins.Top(), unprintable.top()),
+                              whole(margins.Right(), unprintable.right()), whole(margins.Bottom(), unprintable.bottom()));
+    for (int page = 1; page <= printer.PageCount(); ++page) {
+        QList<Printout::Run> texts;
+        QList<QRectF> pictures;
+        QTransform transform;
+        const PageRecording recording = printer.PreparePage(nullptr, page);
+        for (const PageRecord &record : recording.records()) {
+            if (const auto *set = std::get_if<PageRecords::Transform>(&record))
+                transform = set->transform;
+            else if (const auto *text = std::get_if<PageRecords::Text>(&record))
+                texts.append({text->text, transform.map(text->origin)});
+            else if (const auto *image = std::get_if<PageRecords::Image>(&record))
+                pictures.append(transform.mapRect(image->target));
+        }
+        printout.Texts << texts;
+        printout.Pictures << pictures;
+    }
+    return printout;
+}
+
 QString canonical(const QString &xml)
 {
     return run(QStringLiteral("xmllint"), {QStringLiteral("--c14n"), QStringLiteral("-")}, xml.toUtf8());
@@ -130,6 +185,103 @@ class TestEditForm : public QObject
 {
     Q_OBJECT
 private slots:
+    void printing_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("fit");
+        QStringList lines;
+        for (int i = 0; i < 150; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+        for (const QString &line : lines)
+            rtf += line.toLatin1() + " \\b bold\\b0\\par ";
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QTest::newRow("memo") << int(etMemo) << QVariant(lines.join(QLatin1String("\r\n"))) << false;
+        QTest::newRow("xml") << int(etXml) << QVariant(QStringLiteral("<r><a>line 0</a><b>line 1</b></r>")) << false;
+        QTest::newRow("html") << int(etHtml) << QVariant(QStringLiteral("<html>line 0\nline 1</html>")) << false;
+        QTest::newRow("rich text") << int(etRich) << QVariant(rtf + "}") << false;
+        QTest::newRow("picture") << int(etPicture) << QVariant(PictureBytes(picture, "PNG")) << false;
+        QTest::newRow("picture fitted") << int(etPicture) << QVariant(PictureBytes(picture, "PNG")) << true;
+    }
+    // Print records the value on pages between the margins (text between
+    // them and the printer's unprintable border, as the query tab prints
+    // its text), without header or page numbers, and shows the preview.
+    void printing()
+    {
+        QFETCH(int, mode);
+        QFETCH(QVariant, value);
+        QFETCH(bool, fit);
+        TemporaryHome home;
+        EnsureDataFolder();
+        TIniFile settings(GetSettingsFileName());
+        for (const auto &[key, millimetres] : {std::pair{"Left", 15}, {"Top", 25}, {"Right", 12}, {"Bottom", 18}})
+            settings.WriteInteger(QStringLiteral("PageSettings"), QLatin1String(key), millimetres);
+        auto catalog = std::make_shared<SheetSinkCatalog>();
+        FakePrinter office = OfficePrinter();
+        office.DpiX = office.DpiY = 300;
+        office.Unprintable = QMargins(50, 50, 50, 50);   // 4.2 mm at 300 dpi
+        catalog->Printers = {office};
+        ScopedPrinterCatalog printers(catalog);
+
+        OneValue record(mode == etMemo || mode == etXml || mode == etHtml ? ftMemo : ftBlob, value);
+        Printout printout;
+        int previews = 0;
+        EditorAnswer answer([&](TEditForm &form) {
+            if (fit)
+                QTest::mouseClick(form.cbFit, Qt::LeftButton);
+            ScopedModalHook preview([&](QDialog &dialog) {
+                if (auto *shown = qobject_cast<TPrintPreviewForm *>(&dialog)) {
+                    ++previews;
+                    printout = recorded(*shown->Preview->Printer());
+                }
+                return int(mrCancel);
+            });
+            QTest::mouseClick(form.btnPrint, Qt::LeftButton);
+            QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        });
+        EditFieldValue(record.field(), TEditType(mode), &record.source);
+        QCOMPARE(previews, 1);
+        QStringList printed;
+        for (const auto &page : printout.Texts) {
+            for (const Printout::Run &run : page) {
+                const QRect area = mode == etRich ? printout.Margins : printout.Printable;
+                QVERIFY2(area.contains(run.Origin.toPoint()),
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(run.Text).arg(run.Origin.x()).arg(run.Origin.y())));
+                printed << run.Text;
+            }
+        }
+        const QString text = printed.join(QLatin1Char(' ')).simplified() + QLatin1Char(' ');
+        QVERIFY(!text.contains(QLatin1String("Page ")));
+        QVERIFY(!text.contains(QLatin1String("Connection")));
+        switch (mode) {
+        case etMemo:
+        case etRich:
+            QVERIFY2(printout.Texts.size() > 1, qPrintable(QString::number(printout.Texts.size())));
+            for (int i = 0; i < 150; ++i)
+                QVERIFY2(text.contains(QStringLiteral("line %1 ").arg(i)), qPrintable(QString::number(i)));
+            QVERIFY(text.indexOf(QLatin1String("line 10 ")) < text.indexOf(QLatin1String("line 140 ")));
+            break;
+        case etXml:
+        case etHtml:
+            QCOMPARE(printout.Texts.size(), 1);
+            QVERIFY2(text.contains(QLatin1String("line 1")), qPrintable(text));
+            break;
+        case etPicture: {
+            QCOMPARE(printout.Pictures.size(), 1);
+            QCOMPARE(printout.Pictures.first().size(), 1);
+            const QRect target = printout.Pictures.first().first().toRect();
+            // fitted: from the top left margins to the right and bottom margins
+            if (fit)
+                QCOMPARE(target, printout.Margins);
+            else
+                QCOMPARE(target, QRect(printout.Margins.topLeft(), QSize(300, 200)));
+            break;
+        }
+        }
+    }
+
     void xmlLayout_data()
     {
         QTest::addColumn<QString>("value");
