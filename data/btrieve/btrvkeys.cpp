@@ -649,6 +649,9 @@ void TBTRVTable::CancelRange()
 {
     CheckBrowseMode();
     m_rangeActive = false;
+    // the server-side filter the range had set aside comes back
+    if (!Filter().isEmpty())
+        m_extendedFilter.AnalyzeFilter(m_clientFilter);
     if (IsEmpty()) {
         First();
         return;

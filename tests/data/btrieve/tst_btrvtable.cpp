@@ -636,6 +636,15 @@ private slots:
         TDataSource own;
         own.SetDataSet(detail.get());
         QCOMPARE(ErrorOf([&] { detail->SetMasterSource(&own); }), QStringLiteral("T1: Circular data link"));
+        // a range and a server-side filter do not combine; the filter comes back with the range's end
+        master.Open();
+        detail->SetFilter(QStringLiteral("Amount >= 0"));
+        detail->SetFiltered(true);
+        QVERIFY(detail->ExtendedFilter().isEmpty());
+        QCOMPARE(Ids(*detail), QList<int>());
+        master.Close();
+        QVERIFY(!detail->ExtendedFilter().isEmpty());
+        QCOMPARE(Ids(*detail), (QList<int>{2, 5, 7, 4, 6}));
     }
 
     // --- blob values ---
