@@ -620,6 +620,12 @@ int TDataSet::RecordCount()
     return GetRecordCount();
 }
 
+int TDataSet::KnownRecordCount()
+{
+    CheckActive();
+    return GetKnownRecordCount();
+}
+
 void TDataSet::Resync(TDataEvent event)
 {
     TRecordBuffer &buffer = Spare();

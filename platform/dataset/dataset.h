@@ -135,6 +135,16 @@ public:
     bool Eof() const { return m_eof; }
     // Records of the dataset, -1 when the dataset cannot tell.
     int RecordCount();
+    // Records of the dataset when it can tell without reading them all (a
+    // count it keeps, or one its source gives by a query); -1 otherwise.
+    int KnownRecordCount();
+    // A unidirectional dataset is read forward once: the records behind the
+    // current one may be let go, so a walk to the end holds only the records
+    // at hand whatever their number. It may be set on an open dataset; a
+    // view must not show it, and going back or to a bookmark behind the
+    // current record then fails.
+    bool UniDirectional() const { return m_uniDirectional; }
+    void SetUniDirectional(bool uniDirectional) { m_uniDirectional = uniDirectional; }
     // 1-based number of the current record, -1 when the dataset has none.
     int RecNo() { return Active() ? GetRecNo() : -1; }
     // Makes record recNo the current one (the base does nothing).
@@ -311,6 +321,8 @@ protected:
     virtual void InternalSetToRecord(TRecordBuffer &buffer) { InternalGotoBookmark(buffer.Bookmark); }
     virtual bool GetCanModify() const { return true; }
     virtual int GetRecordCount() { return -1; }
+    // KnownRecordCount; the default is GetRecordCount.
+    virtual int GetKnownRecordCount() { return GetRecordCount(); }
     virtual int GetRecNo() { return -1; }
     // Whether the record being filtered passes Filter's text (the default
     // accepts every record).
@@ -409,6 +421,7 @@ private:
     bool m_modified = false;
     bool m_fieldsBound = false;
     bool m_autoCalcFields = true;
+    bool m_uniDirectional = false;
     int m_calcFieldCount = 0;
     int m_disableCount = 0;
     bool m_pendingChange = false;

@@ -53,6 +53,11 @@ TGetResult TRowDataSet::GetRecord(TRecordBuffer &buffer, TGetMode getMode, bool 
             break;
         case gmNext:
             while (m_cursor + 1 >= m_store->Count()) {
+                // read forward once: only the current row stays when more come
+                if (UniDirectional() && m_cursor > 0 && m_cursor < m_store->Count() && MoreRows()) {
+                    m_store->DropBefore(m_cursor);
+                    m_cursor = 0;
+                }
                 if (!FetchRows(m_packetRecords)) {
                     m_cursor = m_store->Count();
                     return grEOF;
@@ -135,6 +140,11 @@ int TRowDataSet::GetRecordCount()
 {
     FetchAll();
     return m_store->Count();
+}
+
+int TRowDataSet::GetKnownRecordCount()
+{
+    return MoreRows() ? -1 : GetRecordCount();
 }
 
 int TRowDataSet::GetRecNo()

@@ -44,6 +44,8 @@ protected:
     void InternalFirst() override { m_cursor = -1; }
     void InternalLast() override;
     int GetRecordCount() override;
+    // The rows at hand once every row is fetched; -1 before.
+    int GetKnownRecordCount() override;
     int GetRecNo() override;
 
     bool HasStore() const { return m_store != nullptr; }

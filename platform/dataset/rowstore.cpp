@@ -380,6 +380,26 @@ qsizetype TRowStore::RowSize(const Location &location) const
     return reader.Position() - start;
 }
 
+void TRowStore::DropBefore(int index)
+{
+    if (index <= 0)
+        return;
+    if (m_largeBytes > 0) {
+        for (int i = 0; i < index; ++i)
+            ReleaseLarge(m_rows.at(i));
+    }
+    m_rows.remove(0, qMin(index, Count()));
+    // Chunks keep their numbers; those before the first one a row still
+    // uses are emptied (the last chunk, being written, always stays).
+    if (m_chunks.isEmpty())
+        return;
+    quint32 firstUsed = quint32(m_chunks.size() - 1);
+    for (const Location &row : std::as_const(m_rows))
+        firstUsed = qMin(firstUsed, row.Chunk);
+    for (quint32 c = 0; c < firstUsed; ++c)
+        m_chunks[c] = QByteArray();
+}
+
 void TRowStore::Clear()
 {
     m_chunks.clear();

@@ -39,6 +39,9 @@ public:
     qint64 Insert(int index, const QVariantList &values);
     void Replace(int index, const QVariantList &values);
     void Remove(int index);
+    // Lets the rows before index go, with the memory that only they used;
+    // the rows from index on keep their ids.
+    void DropBefore(int index);
     void Clear();
 
     QVariantList Row(int index) const;

@@ -4,6 +4,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace {
 
 const QString RowNotFoundMessage = QStringLiteral(
@@ -124,6 +126,27 @@ bool TSqlDataSet::FetchRows(int count)
         throw;
     }
     return fetched > 0;
+}
+
+int TSqlDataSet::GetKnownRecordCount()
+{
+    if (!MoreRows())
+        return TRowDataSet::GetKnownRecordCount();
+    // a second statement would make the open one read all its rows first
+    if (Dialect().OneActiveStatement())
+        return -1;
+    try {
+        QSqlQuery count = PrepareSqlQuery(Database(), Dialect().CountStatement(SelectStatement()), SelectParameters());
+        count.setForwardOnly(true);
+        if (count.exec() && count.next()) {
+            bool ok = false;
+            const qint64 rows = count.value(0).toLongLong(&ok);
+            if (ok && rows >= 0 && rows <= std::numeric_limits<int>::max())
+                return int(rows);
+        }
+    } catch (const Exception &) {
+    }
+    return -1;
 }
 
 bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value)

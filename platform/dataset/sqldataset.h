@@ -56,6 +56,9 @@ protected:
     bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
     bool FetchRows(int count) override;
     bool MoreRows() const override { return m_cursor != nullptr; }
+    // While rows are still to come: the dialect's count of the statement's
+    // rows, -1 when it fails or the connection has one active statement.
+    int GetKnownRecordCount() override;
 
     // Runs the statement again: the rows are fetched anew.
     void Requery();

@@ -90,6 +90,12 @@ QString TSqlDialect::OneStatement(const QSqlDatabase &, const QString &statement
     return statement;
 }
 
+QString TSqlDialect::CountStatement(const QString &statement) const
+{
+    // on lines of its own, so that a comment at the statement's end ends there
+    return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) counted").arg(statement);
+}
+
 QStringList TSqlDialect::TableNames(const QSqlDatabase &database) const
 {
     return database.tables(QSql::Tables);

@@ -129,6 +129,13 @@ public:
     // The parameter values of a statement as the driver is to be given them;
     // the base gives them as they are.
     virtual QVariantList BindValues(const QVariantList &values) const { return values; }
+    // Whether a transaction is open on the connection, as the database sees
+    // it: after some errors a database ends one on its own. The base cannot
+    // tell and answers true.
+    virtual bool TransactionOpen(const QSqlDatabase &database) const { return true; }
+    // The statement whose one value is the number of rows statement (a
+    // SELECT) gives; the base counts over it as a derived table.
+    virtual QString CountStatement(const QString &statement) const;
 
     // --- the catalogue ---
 

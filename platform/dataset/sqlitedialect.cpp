@@ -214,6 +214,12 @@ std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &datab
     return TSqlDialect::OpenCursor(database, statement, parameters);
 }
 
+bool TSQLiteDialect::TransactionOpen(const QSqlDatabase &database) const
+{
+    sqlite3 *handle = SQLiteHandle(database);
+    return !handle || sqlite3_get_autocommit(handle) == 0;
+}
+
 QString TSQLiteDialect::OneStatement(const QSqlDatabase &database, const QString &statement) const
 {
     sqlite3 *handle = SQLiteHandle(database);
