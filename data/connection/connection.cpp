@@ -1,5 +1,6 @@
 #include "data/connection/connection.h"
 
+#include "data/connection/importtarget.h"
 #include "foundation/dfmutils.h"
 #include "foundation/scrambler/tokens.h"
 #include "foundation/stringutils.h"
@@ -12,12 +13,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
 
 #include <cmath>
 
 std::function<void(int percent)> OnImportProgress;
+std::function<void(int rows)> OnImportRows;
 
 TConnectionParamsFrame::TConnectionParamsFrame(TConnection *connection, QWidget *parent)
     : QFrame(parent)
@@ -374,11 +377,59 @@ ImportMode importMode(const QString &mode)
 int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
                             const QString &mode)
 {
+    TDataSetImportTarget writer(target);
+    return ImportRows(source, writer, fields, keyFields, mode);
+}
+
+namespace {
+
+// Progress of an import: the percent done when the source's row count is
+// known, else the rows done; each report only when it says something new.
+class ImportProgress
+{
+public:
+    explicit ImportProgress(int recordCount) : m_recordCount(recordCount) { m_sinceRows.start(); }
+
+    void RowDone(int processed)
+    {
+        if (m_recordCount > 0) {
+            const int percent = qMin(100, int(std::lround(double(processed) / m_recordCount * 100)));
+            if (OnImportProgress && percent != m_percent)
+                OnImportProgress(percent);
+            m_percent = percent;
+        } else if (OnImportRows && m_sinceRows.elapsed() >= RowsInterval) {
+            OnImportRows(processed);
+            m_sinceRows.restart();
+            m_rowsReported = processed;
+        }
+    }
+    void Finished(int processed)
+    {
+        if (m_recordCount <= 0 && OnImportRows && processed > m_rowsReported)
+            OnImportRows(processed);
+    }
+
+private:
+    static constexpr int RowsInterval = 100;   // milliseconds between reports of rows done
+    int m_recordCount;
+    int m_percent = -1;
+    int m_rowsReported = 0;
+    QElapsedTimer m_sinceRows;
+};
+
+} // namespace
+
+int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QString &fields, const QString &keyFields,
+                            const QString &mode)
+{
     const QStringList fieldList = splitNames(fields);
     const QStringList keyList = splitNames(keyFields);
-    const QString locateKeys = QString(keyFields).replace(QLatin1Char(','), QLatin1Char(';')).remove(QLatin1Char(' '));
     const ImportMode importAs = importMode(mode);
-    const int recordCount = source.RecordCount();
+    // the count the source gives without reading its rows; then its rows are
+    // read once, forward, and let go as they are done
+    ImportProgress progress(source.KnownRecordCount());
+    source.SetUniDirectional(true);
+    target.Prepare(fieldList, keyList);
     int written = 0;
     int processed = 0;
     int failures = 0;
@@ -394,11 +445,14 @@ int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &f
                 throw Exception(QStringLiteral("Key field %1 is not among the imported fields").arg(key));
             values << source.Fields().Fields(int(at - fieldList.begin()))->AsVariant();
         }
-        return values.size() == 1 ? values.first() : QVariant(values);
+        return values;
     };
-    auto reportProgress = [&]() {
-        if (OnImportProgress && recordCount > 0)
-            OnImportProgress(qMin(100, int(std::lround(double(processed) / recordCount * 100))));
+    auto rowValues = [&]() {
+        QVariantList values;
+        values.reserve(fieldList.size());
+        for (int i = 0; i < fieldList.size(); ++i)
+            values << source.Fields().Fields(i)->AsVariant();
+        return values;
     };
 
     while (!source.Eof()) {
@@ -406,7 +460,7 @@ int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &f
         try {
             bool found = false;
             if (importAs != ImportMode::Append)
-                found = target.Locate(locateKeys, keyValues(), loCaseInsensitive);
+                found = target.Find(keyValues());
             if (importAs == ImportMode::Skip && found) {
                 source.Next();
                 continue;
@@ -419,25 +473,19 @@ int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &f
                 ++processed;
                 source.Next();
                 if (!found)
-                    reportProgress();
+                    progress.RowDone(processed);
                 continue;
             }
             if (importAs == ImportMode::Overwrite && found)
-                target.Edit();
+                target.Update(rowValues());
             else
-                target.Insert();
-            for (int i = 0; i < fieldList.size(); ++i) {
-                const TField *from = source.Fields().Fields(i);
-                if (!from->IsNull())
-                    target.FieldByName(fieldList.at(i))->SetAsVariant(from->AsVariant());
-            }
-            target.Post();
+                target.Insert(rowValues());
             wrote = true;
         } catch (const EAbort &) {
             throw;
+        } catch (const EImportStopped &) {
+            throw;
         } catch (const Exception &e) {
-            if (target.State() == dsEdit || target.State() == dsInsert)
-                target.Cancel();
             if (failures++ == 0)
                 firstError = e.message();
         }
@@ -445,8 +493,9 @@ int TConnection::ImportRows(TDataSet &source, TDataSet &target, const QString &f
             ++written;
         ++processed;
         source.Next();
-        reportProgress();
+        progress.RowDone(processed);
     }
+    progress.Finished(processed);
     if (failures > 0)
         throw EImportError(QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: %3")
                                .arg(written)

@@ -16,6 +16,7 @@ class TConnection;
 class TDataSet;
 class TField;
 class TParams;
+class TImportTarget;
 
 // One parameter of a statement: a name and a value that stays Unassigned
 // (an invalid QVariant) until the user gives one.
@@ -193,9 +194,19 @@ public:
     QString TranslateParam(const QString &value);
     static QString WildcardToLike(const QString &value);
 
-    // The generic row import and the filter condition builder.
+    // The generic row import: the rows of source, from its current one to
+    // its end, written into target by mode ("SKIP", "OVERWRITE", "DELETE",
+    // anything else appends); fields names the target field of each source
+    // column, keyFields the fields rows are found by. Returns the rows
+    // written; when rows failed, raises EImportError once the others are
+    // written. The source is read forward once (it is made unidirectional),
+    // so memory stays flat whatever its size.
+    static int ImportRows(TDataSet &source, TImportTarget &target, const QString &fields, const QString &keyFields,
+                          const QString &mode);
+    // The same into an open table dataset of any kind.
     static int ImportRows(TDataSet &source, TDataSet &target, const QString &fields, const QString &keyFields,
                           const QString &mode);
+    // The filter condition builder.
     static QString BuildFilterWhere(const TFilterItems &filter);
 
 protected:
@@ -217,8 +228,12 @@ private:
     TranslateHandler m_translate;
 };
 
-// Progress of ImportRows in percent; set by the main window.
+// Progress of ImportRows in percent, when the source tells its row count
+// cheaply (each percent once); set by the main window.
 extern std::function<void(int percent)> OnImportProgress;
+// Progress of ImportRows when the source cannot tell its row count: the rows
+// done so far, some ten times a second and once at the end.
+extern std::function<void(int rows)> OnImportRows;
 
 // The registered kinds: class names in registration order, and creation by name.
 TClassRegistry<TConnection> &ConnectionClasses();

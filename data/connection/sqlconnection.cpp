@@ -1,5 +1,6 @@
 #include "data/connection/sqlconnection.h"
 
+#include "data/connection/sqlimporttarget.h"
 #include "platform/dataset/params.h"
 #include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
@@ -173,7 +174,7 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
     return query;
 }
 
-TDataSet *TSqlConnection::CreateTable(QObject *owner, const QString &tableName)
+TSqlTableDataSet *TSqlConnection::BoundTable(QObject *owner, const QString &tableName)
 {
     EnsureConnected();
     TSqlTableDataSet *table = NewTableDataSet(owner);
@@ -183,12 +184,47 @@ TDataSet *TSqlConnection::CreateTable(QObject *owner, const QString &tableName)
     return table;
 }
 
+TDataSet *TSqlConnection::CreateTable(QObject *owner, const QString &tableName)
+{
+    return BoundTable(owner, tableName);
+}
+
 int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const QString &fields,
                                const QString &keyFields, const QString &mode)
 {
-    std::unique_ptr<TDataSet> table(CreateTable(nullptr, tableName));
+    // the table's columns and key; none of its rows is read
+    std::unique_ptr<TSqlTableDataSet> table(BoundTable(nullptr, tableName));
+    BeforeStatement();
+    table->SetFilter(QStringLiteral("1 = 0"));
+    table->SetFiltered(true);
     table->Open();
-    return ImportRows(source, *table, fields, keyFields, mode);
+    TSqlImportTarget target(*table);
+    // within the user's transaction the import is part of it: their Commit
+    // or Rollback decides
+    if (InTransaction())
+        return ImportRows(source, target, fields, keyFields, mode);
+    QSqlDatabase database = Database();
+    if (!database.transaction())
+        RaiseSqlError(database.lastError());
+    auto commit = [&database] {
+        if (!database.commit()) {
+            const QSqlError error = database.lastError();
+            database.rollback();
+            RaiseSqlError(error);
+        }
+    };
+    int rows = 0;
+    try {
+        rows = ImportRows(source, target, fields, keyFields, mode);
+    } catch (const EImportError &) {
+        commit();   // the rows that did not fail are kept
+        throw;
+    } catch (...) {
+        database.rollback();
+        throw;
+    }
+    commit();
+    return rows;
 }
 
 QString TSqlConnection::QuoteName(const QString &name) const

@@ -49,7 +49,8 @@ public:
     // on this connection with its dialect, connecting first when needed.
     TDataSet *CreateQuery(QObject *owner, const QString &sql, const TTarvelParams &params) override;
     TDataSet *CreateTable(QObject *owner, const QString &tableName) override;
-    // Opens a table dataset and copies the source's rows into it.
+    // Copies the source's rows into the table by key (TSqlImportTarget), in
+    // one transaction committed at the end, or in the user's open one.
     int ImportData(TDataSet &source, const QString &tableName, const QString &fields, const QString &keyFields,
                    const QString &mode) override;
 
@@ -70,6 +71,8 @@ protected:
     // A kind that learns what it speaks to only once connected (ODBC) sets
     // its dialect then, before any dataset is made.
     void SetDialect(std::shared_ptr<const TSqlDialect> dialect) { m_dialect = std::move(dialect); }
+    // NewTableDataSet on this connection and its dialect, for tableName.
+    TSqlTableDataSet *BoundTable(QObject *owner, const QString &tableName);
     // Connects with the connection's current settings; raises the driver's error.
     void Connect();
     // Connects when not connected yet.

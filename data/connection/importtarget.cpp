@@ -1,0 +1,48 @@
+#include "data/connection/importtarget.h"
+
+#include "platform/dataset/dataset.h"
+
+TImportTarget::~TImportTarget() = default;
+
+void TDataSetImportTarget::Prepare(const QStringList &fields, const QStringList &keys)
+{
+    m_fields = fields;
+    m_locateKeys = keys.join(QLatin1Char(';'));
+}
+
+bool TDataSetImportTarget::Find(const QVariantList &keyValues)
+{
+    const QVariant keys = keyValues.size() == 1 ? keyValues.first() : QVariant(keyValues);
+    return m_table.Locate(m_locateKeys, keys, loCaseInsensitive);
+}
+
+void TDataSetImportTarget::Write(const QVariantList &values)
+{
+    try {
+        for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
+            if (!VarIsNullOrEmpty(values.at(i)))
+                m_table.FieldByName(m_fields.at(i))->SetAsVariant(values.at(i));
+        }
+        m_table.Post();
+    } catch (...) {
+        m_table.Cancel();
+        throw;
+    }
+}
+
+void TDataSetImportTarget::Insert(const QVariantList &values)
+{
+    m_table.Insert();
+    Write(values);
+}
+
+void TDataSetImportTarget::Update(const QVariantList &values)
+{
+    m_table.Edit();
+    Write(values);
+}
+
+void TDataSetImportTarget::Delete()
+{
+    m_table.Delete();
+}

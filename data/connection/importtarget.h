@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/exceptions.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+class TDataSet;
+
+// An error after which no row of an import can be written (the database
+// ended the transaction): the import stops there and reports it.
+TARVEL_EXCEPTION(EImportStopped, Exception)
+
+// Where the row import writes: a table whose rows it finds by key, inserts,
+// overwrites and deletes. The import decides what happens to each source row
+// (modes, counting, progress); a target only carries it out, one row at a
+// time, each operation whole or not at all: one that raises leaves nothing
+// of its row behind, and the import goes on with the next row.
+//
+// Values come in the order of the import's field list, as the source gives
+// them; a target converts each to its field's type (raising the field's own
+// conversion errors). A Null value is no value: an inserted row keeps the
+// field's default, an overwritten one its old value.
+class TImportTarget
+{
+public:
+    virtual ~TImportTarget();
+
+    // Once, before the first row: the target field names the values go to,
+    // and the names of the key fields. Unknown names are no error here: a row
+    // that needs one fails with "Field 'x' not found".
+    virtual void Prepare(const QStringList &fields, const QStringList &keys) = 0;
+    // Finds the row whose key fields hold keyValues (one per key name),
+    // comparing texts without regard to letter case; a Null matches a null
+    // field. A row found is the one Update and Delete act on.
+    virtual bool Find(const QVariantList &keyValues) = 0;
+    virtual void Insert(const QVariantList &values) = 0;
+    virtual void Update(const QVariantList &values) = 0;
+    virtual void Delete() = 0;
+};
+
+// A target over an open table dataset of any kind: Locate on the key fields,
+// then Insert or Edit, the fields set by name, and Post; Delete deletes. A row
+// that fails is cancelled.
+class TDataSetImportTarget : public TImportTarget
+{
+public:
+    explicit TDataSetImportTarget(TDataSet &table) : m_table(table) {}
+
+    void Prepare(const QStringList &fields, const QStringList &keys) override;
+    bool Find(const QVariantList &keyValues) override;
+    void Insert(const QVariantList &values) override;
+    void Update(const QVariantList &values) override;
+    void Delete() override;
+
+private:
+    void Write(const QVariantList &values);
+
+    TDataSet &m_table;
+    QStringList m_fields;
+    QString m_locateKeys;   // the key names as Locate takes them
+};

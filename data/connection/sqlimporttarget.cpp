@@ -1,0 +1,358 @@
+#include "data/connection/sqlimporttarget.h"
+
+#include "platform/dataset/sqldataset.h"
+
+#include <functional>
+
+namespace {
+
+const QString RowNotFoundMessage = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read.");
+
+// The positions of the characters of text that have a case; with
+// beyondAscii, only those outside ASCII.
+QList<int> CasedLetters(const QString &text, bool beyondAscii = false)
+{
+    QList<int> positions;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).toUpper() != text.at(i).toLower() && (!beyondAscii || text.at(i).unicode() > 0x7f))
+            positions << i;
+    }
+    return positions;
+}
+
+// Every way of writing text with the letters at those positions in either case.
+QStringList CaseVariants(const QString &text, const QList<int> &letters)
+{
+    QStringList variants;
+    for (int mask = 0; mask < (1 << letters.size()); ++mask) {
+        QString variant = text;
+        for (int i = 0; i < letters.size(); ++i) {
+            QChar &c = variant[letters.at(i)];
+            c = mask & (1 << i) ? c.toUpper() : c.toLower();
+        }
+        variants << variant;
+    }
+    return variants;
+}
+
+bool HasCase(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString && !CasedLetters(value.toString()).isEmpty();
+}
+
+// A statement's shape as a key of the statements prepared: a letter and the columns it sets.
+QString Shape(QChar kind, const QBitArray &set)
+{
+    QString shape(set.size() + 1, QLatin1Char('0'));
+    shape[0] = kind;
+    for (int i = 0; i < set.size(); ++i) {
+        if (set.testBit(i))
+            shape[i + 1] = QLatin1Char('1');
+    }
+    return shape;
+}
+
+} // namespace
+
+TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table)
+    : m_dialect(table.Dialect())
+    , m_database(table.Database())
+    , m_quotedTable(table.Dialect().QuoteTableName(table.TableName()))
+{
+    for (TField *field : table.Fields()) {
+        if (field->FieldKind() == fkData)
+            m_columns << field;
+    }
+    m_values = QVariantList(m_columns.size(), Null());
+    for (const QString &key : table.KeyFields()) {
+        const TField *field = table.FindField(key);
+        // a key that is no field is the dialect's row id, named as the dialect gives it
+        m_identity << (field ? m_dialect.QuoteName(field->FieldName()) : key);
+    }
+}
+
+TSqlImportTarget::~TSqlImportTarget() = default;
+
+QString TSqlImportTarget::Column(int column) const
+{
+    return m_dialect.QuoteName(m_columns.at(column)->FieldName());
+}
+
+void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys)
+{
+    auto columnOf = [this](const QString &name) {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns.at(c)->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        }
+        return -1;
+    };
+    m_fieldNames = fields;
+    m_keyNames = keys;
+    m_fieldColumns.clear();
+    m_keyColumns.clear();
+    for (const QString &name : fields)
+        m_fieldColumns << columnOf(name);
+    for (const QString &name : keys)
+        m_keyColumns << columnOf(name);
+    m_inTransaction = m_dialect.TransactionOpen(m_database);
+    if (m_dialect.OneActiveStatement())
+        TSqlDataSet::FinishPendingRows(m_database);
+}
+
+QSqlQuery &TSqlImportTarget::Statement(const QString &shape, const std::function<QString()> &text)
+{
+    auto found = m_statements.find(shape);
+    if (found == m_statements.end()) {
+        QSqlQuery query(m_database);
+        if (!query.prepare(text()))
+            RaiseSqlError(query.lastError());
+        found = m_statements.insert(shape, query);
+    }
+    return *found;
+}
+
+void TSqlImportTarget::Exec(QSqlQuery &query)
+{
+    if (query.exec())
+        return;
+    const QSqlError error = query.lastError();
+    // some errors make a database end the transaction: nothing more can be written
+    if (m_inTransaction && !m_dialect.TransactionOpen(m_database)) {
+        const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+        throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped "
+                                            "and none of its rows were kept: %1")
+                                 .arg(text));
+    }
+    RaiseSqlError(error);
+}
+
+void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
+{
+    set.fill(false, m_columns.size());
+    for (int i = 0; i < m_fieldNames.size() && i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        if (VarIsNullOrEmpty(value))
+            continue;
+        const int column = m_fieldColumns.at(i);
+        if (column < 0)
+            DatabaseError(DbMessages::FieldNotFound.arg(m_fieldNames.at(i)));
+        const TField *field = m_columns.at(column);
+        if (field->ReadOnly())
+            DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
+        m_values[column] = field->ToNative(value);
+        set.setBit(column);
+    }
+}
+
+// --- finding ---
+
+bool TSqlImportTarget::Find(const QVariantList &keyValues)
+{
+    m_found.clear();
+    QVariantList keys;
+    for (int i = 0; i < m_keyNames.size(); ++i) {
+        const int column = m_keyColumns.at(i);
+        if (column < 0)
+            DatabaseError(DbMessages::FieldNotFound.arg(m_keyNames.at(i)));
+        const QVariant value = keyValues.value(i);
+        if (VarIsNullOrEmpty(value)) {
+            keys << Null();
+            continue;
+        }
+        QVariant native;
+        try {
+            native = m_columns.at(column)->ToNative(value);
+        } catch (const Exception &) {
+            native = value;   // compared as it is, as a text
+        }
+        // a value that is no value of the column (an empty text for a number) matches no row
+        if (VarIsNull(native))
+            return false;
+        keys << native;
+    }
+    if (Lookup(keys, false))
+        return true;
+    return std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true);
+}
+
+// The columns a lookup selects: the found row's identity (the import's keys
+// for a table without one), then the keys.
+bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase)
+{
+    // how each key is compared: Null, Equal, In (case variants), Upper (of
+    // each variant of its letters beyond ASCII, which some databases' UPPER leaves)
+    QString shape(QLatin1Char(ignoringCase ? 'c' : 'x'));
+    QVariantList parameters;
+    auto addVariants = [&](QChar kind, const QString &text, const QList<int> &letters) {
+        const QStringList variants = CaseVariants(text, letters);
+        shape += kind + QString::number(variants.size());
+        for (const QString &variant : variants)
+            parameters << variant;
+    };
+    for (const QVariant &key : keys) {
+        if (VarIsNull(key)) {
+            shape += QLatin1Char('N');
+        } else if (!ignoringCase || !HasCase(key)) {
+            shape += QLatin1Char('E');
+            parameters << key;
+        } else if (const QList<int> letters = CasedLetters(key.toString()); letters.size() <= VariantLetters) {
+            addVariants(QLatin1Char('I'), key.toString(), letters);
+        } else {
+            QList<int> beyondAscii = CasedLetters(key.toString(), true);
+            addVariants(QLatin1Char('U'), key.toString(), beyondAscii.mid(0, VariantLetters));
+        }
+        shape += QLatin1Char(';');
+    }
+    QSqlQuery &lookup = Statement(shape, [&] {
+        QStringList selected = m_identity;
+        QStringList conditions;
+        const QStringList parts = shape.mid(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (int i = 0; i < keys.size(); ++i) {
+            const QString column = Column(m_keyColumns.at(i));
+            selected << column;
+            const QString &part = parts.at(i);
+            if (part == QLatin1String("N"))
+                conditions << column + QStringLiteral(" IS NULL");
+            else if (part == QLatin1String("E"))
+                conditions << column + QStringLiteral(" = ?");
+            else if (part.startsWith(QLatin1Char('U')))
+                conditions << QStringLiteral("UPPER(%1) IN (%2)")
+                                  .arg(column, QStringList(part.mid(1).toInt(), QStringLiteral("UPPER(?)")).join(QStringLiteral(", ")));
+            else
+                conditions << column + QStringLiteral(" IN (") + QStringList(part.mid(1).toInt(), QStringLiteral("?")).join(QStringLiteral(", "))
+                                  + QLatin1Char(')');
+        }
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+            .arg(selected.join(QStringLiteral(", ")), m_quotedTable, conditions.join(QStringLiteral(" AND ")));
+    });
+    lookup.setForwardOnly(true);
+    for (int i = 0; i < parameters.size(); ++i)
+        lookup.bindValue(i, parameters.at(i));
+    Exec(lookup);
+    const int identity = int(m_identity.size());
+    bool found = false;
+    while (!found && lookup.next()) {
+        found = true;
+        // texts compare as the import's rules say, whatever the database's upper case is
+        for (int i = 0; i < keys.size() && ignoringCase; ++i) {
+            if (HasCase(keys.at(i)))
+                found = found && VarToStr(lookup.value(identity + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
+        }
+        if (found) {
+            for (int c = 0; c < (identity > 0 ? identity : int(keys.size())); ++c)
+                m_found << lookup.value(c);
+        }
+    }
+    lookup.finish();
+    return found;
+}
+
+// --- writing ---
+
+QString TSqlImportTarget::IdentityCondition() const
+{
+    QStringList columns = m_identity;
+    if (columns.isEmpty()) {
+        for (const int column : m_keyColumns)
+            columns << Column(column);
+    }
+    QStringList conditions;
+    for (int i = 0; i < columns.size(); ++i)
+        conditions << columns.at(i) + (VarIsNullOrEmpty(m_found.at(i)) ? QStringLiteral(" IS NULL") : QStringLiteral(" = ?"));
+    return conditions.join(QStringLiteral(" AND "));
+}
+
+void TSqlImportTarget::BindIdentity(QSqlQuery &query, int from) const
+{
+    for (const QVariant &value : m_found) {
+        if (!VarIsNullOrEmpty(value))
+            query.bindValue(from++, value);
+    }
+}
+
+QString TSqlImportTarget::IdentityShape() const
+{
+    QString shape;
+    for (const QVariant &value : m_found)
+        shape += VarIsNullOrEmpty(value) ? QLatin1Char('N') : QLatin1Char('E');
+    return shape;
+}
+
+void TSqlImportTarget::CheckOneRowChanged(const QSqlQuery &query, bool update) const
+{
+    // a database that counts changed rows counts none for values the row already has
+    if (query.numRowsAffected() == 0 && !(update && m_dialect.CountsChangedRows()))
+        DatabaseError(RowNotFoundMessage);
+}
+
+void TSqlImportTarget::Insert(const QVariantList &values)
+{
+    QBitArray set;
+    Convert(values, set);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        const TField *field = m_columns.at(c);
+        if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
+            DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
+    }
+    QSqlQuery &insert = Statement(Shape(QLatin1Char('I'), set), [&] {
+        QStringList columns;
+        QStringList marks;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (set.testBit(c)) {
+                columns << Column(c);
+                marks << QStringLiteral("?");
+            }
+        }
+        if (columns.isEmpty()) {
+            QStringList all;
+            for (int c = 0; c < m_columns.size(); ++c)
+                all << Column(c);
+            return m_dialect.EmptyInsert(m_quotedTable, all);
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+            .arg(m_quotedTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    });
+    int parameter = 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (set.testBit(c))
+            insert.bindValue(parameter++, m_values.at(c));
+    }
+    Exec(insert);
+}
+
+void TSqlImportTarget::Update(const QVariantList &values)
+{
+    QBitArray set;
+    Convert(values, set);
+    if (set.count(true) == 0)
+        return;   // nothing given: the row stays as it is
+    QSqlQuery &update = Statement(Shape(QLatin1Char('U'), set) + IdentityShape(), [&] {
+        QStringList assignments;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (set.testBit(c))
+                assignments << Column(c) + QStringLiteral(" = ?");
+        }
+        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+            .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
+    });
+    int parameter = 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (set.testBit(c))
+            update.bindValue(parameter++, m_values.at(c));
+    }
+    BindIdentity(update, parameter);
+    Exec(update);
+    CheckOneRowChanged(update, true);
+}
+
+void TSqlImportTarget::Delete()
+{
+    QSqlQuery &remove = Statement(QStringLiteral("D") + IdentityShape(), [&] {
+        return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_quotedTable, IdentityCondition());
+    });
+    BindIdentity(remove, 0);
+    Exec(remove);
+    CheckOneRowChanged(remove, false);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "data/connection/importtarget.h"
+
+#include <QBitArray>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <functional>
+
+class TField;
+class TSqlDialect;
+class TSqlTableDataSet;
+
+// The import's target on a SQL connection: rows are found and written by
+// key with statements prepared once per import (per set of columns given)
+// on the target connection, and nothing of the table is read into memory.
+//
+// A key is looked up with WHERE key = ?, which an index of the key serves.
+// When that finds nothing and a key value is a text with letters, the
+// letters' case is ignored as the import's rules want: a text with few
+// letters is looked up as all its case variants (WHERE key IN (...), still
+// by the index); a longer one with UPPER(key) IN (UPPER(?), ...), which a
+// database that compares case-sensitively answers by reading the table (the
+// variants are those of its letters beyond ASCII, which the UPPER of some
+// databases leaves as they are). A row found is checked again on the client,
+// with Qt's rules for letter case.
+//
+// A row found is written by the table's key (or the dialect's row id), so
+// that a key column that is not the table's key still changes one row; a
+// table with neither is written by the import's key columns. Each row is one
+// statement: a row that fails leaves nothing behind, the database's
+// statement atomicity sees to that. Values are converted to the columns'
+// field types as the table dataset converts them, with its messages.
+class TSqlImportTarget : public TImportTarget
+{
+public:
+    // table: the kind's table dataset of the target, open; its rows need not
+    // be read (its fields give the columns, its key fields the row's key).
+    explicit TSqlImportTarget(TSqlTableDataSet &table);
+    ~TSqlImportTarget() override;
+
+    void Prepare(const QStringList &fields, const QStringList &keys) override;
+    bool Find(const QVariantList &keyValues) override;
+    void Insert(const QVariantList &values) override;
+    void Update(const QVariantList &values) override;
+    void Delete() override;
+
+    // Letters of a text key up to which its case variants are looked up by the index.
+    static constexpr int VariantLetters = 5;
+
+private:
+    // A statement of the import, prepared on first use.
+    QSqlQuery &Statement(const QString &key, const std::function<QString()> &text);
+    void Exec(QSqlQuery &query);
+    // The values converted into the columns they go to; set marks the columns given.
+    void Convert(const QVariantList &values, QBitArray &set);
+    // The found row's identity: the condition, its shape and its values.
+    QString IdentityCondition() const;
+    QString IdentityShape() const;
+    void BindIdentity(QSqlQuery &query, int from) const;
+    // An update or delete that reached no row raises.
+    void CheckOneRowChanged(const QSqlQuery &query, bool update) const;
+    bool Lookup(const QVariantList &keys, bool ignoringCase);
+    QString Column(int column) const;
+
+    const TSqlDialect &m_dialect;
+    QSqlDatabase m_database;
+    QString m_quotedTable;
+    QList<TField *> m_columns;         // the table's fields
+    QStringList m_fieldNames;          // the import's target names
+    QList<int> m_fieldColumns;         // the column of each, -1 when the table has none
+    QStringList m_keyNames;
+    QList<int> m_keyColumns;
+    QStringList m_identity;            // the columns a found row is written by, as they go into statements
+    QVariantList m_found;              // the identity of the row found
+    QVariantList m_values;             // the row being written, by column
+    QHash<QString, QSqlQuery> m_statements;
+    bool m_inTransaction = false;      // a transaction was open when the import began
+};
