@@ -68,6 +68,8 @@ void TQueryFrame::CreateStatusPanel()
     layout->addStretch();
     layout->addWidget(lblRows);
     tabData->layout()->addWidget(Panel4);
+    // after a fetch to the end the real count
+    connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows) { lblRows->setText(QStringLiteral("%1 rows").arg(rows)); });
 }
 
 TConnection *TQueryFrame::Connection() const
@@ -236,6 +238,9 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
         const int rows = RunImportStatement(statement, params, Connection());
         milliseconds = timer.elapsed();
         frame->AddMessage(rowsAffectedMessage(rows));
+        if (Connection().InTransaction())
+            frame->AddMessage(QStringLiteral("The import is part of the open transaction: Commit keeps its rows, "
+                                             "Rollback undoes them."));
     } else {
         QElapsedTimer timer;
         timer.start();

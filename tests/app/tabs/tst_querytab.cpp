@@ -226,6 +226,27 @@ private slots:
         QCOMPARE(SQLiteClient(source, QStringLiteral("select count(*) from people")), QStringLiteral("3"));
     }
 
+    // Inside the user's transaction an import says that the user's Commit or
+    // Rollback decides; a Rollback undoes it.
+    void importInsideTheUsersTransaction()
+    {
+        const QString source = m_home->filePath(QStringLiteral("source.db"));
+        QCOMPARE(sqlite(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+                                               "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob');")),
+                 QString());
+        WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
+        Workspace w;
+        TConnection *connection = w.form.RezovuziFile()->Connection();
+        connection->StartTransaction();
+        QCOMPARE(w.run(QStringLiteral("import select id + 10, name from people from connection sourcedb "
+                                      "into customers fields id, name")),
+                 (QStringList{"2 rows affected by last query",
+                              "The import is part of the open transaction: Commit keeps its rows, Rollback undoes them.",
+                              "Query time: # ms"}));
+        connection->Rollback();
+        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+    }
+
     void gridShowsTheResultsFields()
     {
         Workspace w;

@@ -158,6 +158,34 @@ private slots:
         QCOMPARE(q.RecNo(), 3);
     }
 
+    // Read forward once, a query holds only the rows of the step at hand, and
+    // tells its count from a count query without reading the rows.
+    void uniDirectionalReadLetsRowsGo()
+    {
+        Database db;
+        TSqlQueryDataSet q;
+        db.Bind(q);
+        q.SetPacketRecords(4);
+        q.SetSQL(QStringLiteral("SELECT id FROM people WHERE id > :low ORDER BY id"));
+        q.ParamByName(QStringLiteral("low"))->SetAsInteger(2);
+        q.Open();
+        QCOMPARE(q.KnownRecordCount(), 23);
+        QCOMPARE(q.FetchedRecordCount(), 4);
+        q.SetUniDirectional(true);
+        QList<int> ids;
+        int mostHeld = 0;
+        for (; !q.Eof(); q.Next()) {
+            ids << q.FieldByName(QStringLiteral("id"))->AsInteger();
+            mostHeld = qMax(mostHeld, q.FetchedRecordCount());
+        }
+        QCOMPARE(ids.size(), 23);
+        QCOMPARE(ids.first(), 3);
+        QCOMPARE(ids.last(), 25);
+        for (int i = 1; i < ids.size(); ++i)
+            QCOMPARE(ids.at(i), ids.at(i - 1) + 1);
+        QVERIFY2(mostHeld <= 5, qPrintable(QString::number(mostHeld)));
+    }
+
     void statementErrors_data()
     {
         QTest::addColumn<QString>("sql");

@@ -1,0 +1,361 @@
+// The row import into SQL tables: one transaction, rows found and written by
+// key without reading the table, and what happens around failures.
+#include "data/connection/connection.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "platform/dataset/memorydataset.h"
+#include "support/sqlitefile.h"
+
+#include <QProcess>
+#include <QtSql>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+// The source and target files of an import, and what the target holds.
+class Files
+{
+public:
+    Files(const QStringList &source, const QStringList &target)
+    {
+        Make(SourcePath(), source);
+        Make(TargetPath(), target);
+    }
+    QString SourcePath() const { return m_dir.filePath(QStringLiteral("s.db")); }
+    QString TargetPath() const { return m_dir.filePath(QStringLiteral("t.db")); }
+
+    // Rows of a query on the target, read on a connection of their own:
+    // values joined by "|", NULL for null.
+    QStringList Rows(const QString &select) const
+    {
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(TargetPath());
+            db.open();
+            QSqlQuery q(db);
+            if (!q.exec(select))
+                return {q.lastError().text()};
+            while (q.next()) {
+                QStringList values;
+                for (int i = 0; i < q.record().count(); ++i)
+                    values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+                rows << values.join(QLatin1Char('|'));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return rows;
+    }
+
+private:
+    static void Make(const QString &path, const QStringList &statements)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("make"));
+            db.setDatabaseName(path);
+            db.open();
+            for (const QString &statement : statements) {
+                QSqlQuery q(db);
+                if (!q.exec(statement))
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(q.lastError().text()));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("make"));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+std::unique_ptr<TConnectionSQLite> OpenSQLite(const QString &path)
+{
+    auto connection = std::make_unique<TConnectionSQLite>();
+    connection->SetDatabaseName(path);
+    connection->Open();
+    return connection;
+}
+
+// Imports the rows of select on the source into table of the target: the
+// rows written, or the error's message.
+QString Import(const QString &sourcePath, TConnection &target, const QString &select, const QString &table,
+               const QString &fields, const QString &keys, const QString &mode)
+{
+    auto source = OpenSQLite(sourcePath);
+    std::unique_ptr<TDataSet> rows(source->CreateQuery(nullptr, select, {}));
+    rows->Open();
+    try {
+        return QString::number(target.ImportData(*rows, table, fields, keys, mode));
+    } catch (const Exception &e) {
+        return e.message();
+    }
+}
+
+// The child of importKilledLeavesTheTargetAsItWas: imports and is killed
+// half-way, as a user's process may be.
+int ImportAndDie(const QString &folder)
+{
+    OnImportProgress = [](int percent) {
+        if (percent >= 50)
+            std::raise(SIGKILL);
+    };
+    auto target = OpenSQLite(folder + QStringLiteral("/t.db"));
+    Import(folder + QStringLiteral("/s.db"), *target, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+           QStringLiteral("id, name"), QStringLiteral("id"), QStringLiteral("OVERWRITE"));
+    return 0;   // not reached
+}
+
+const char ChildFolder[] = "TARVEL_IMPORT_CHILD";
+
+} // namespace
+
+class TestImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A row the database refuses is counted as failed and leaves nothing
+    // behind, not even what a trigger of its statement wrote; the rows
+    // before and after it are written.
+    void failingRowLeavesNothingOfItself_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("target");
+        QTest::newRow("append") << QString() << QStringList{"1|one", "2|taken", "3|three", "9|was"};
+        QTest::newRow("overwrite") << QStringLiteral("OVERWRITE") << QStringList{"1|one", "2|taken", "3|three", "9|was"};
+    }
+    void failingRowLeavesNothingOfItself()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, target);
+        Files files({QStringLiteral("CREATE TABLE s (k, n)"),
+                     QStringLiteral("INSERT INTO s VALUES (1, 'one'), (4, 'was'), (3, 'three')")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT UNIQUE)"),
+                     QStringLiteral("CREATE TABLE log (id)"),
+                     QStringLiteral("CREATE TRIGGER logged BEFORE INSERT ON t BEGIN INSERT INTO log VALUES (new.id); END"),
+                     QStringLiteral("INSERT INTO t VALUES (2, 'taken'), (9, 'was')"),
+                     QStringLiteral("DELETE FROM log")});
+        auto to = OpenSQLite(files.TargetPath());
+        const QString result = Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                                      QStringLiteral("id, name"), QStringLiteral("id"), mode);
+        QVERIFY2(result.startsWith(QStringLiteral("2 rows imported, 1 rows failed; the first failed with: ")), qPrintable(result));
+        QVERIFY2(result.contains(QStringLiteral("UNIQUE")), qPrintable(result));
+        QCOMPARE(files.Rows(QStringLiteral("select id, name from t order by id")), target);
+        QCOMPARE(files.Rows(QStringLiteral("select id from log order by id")), (QStringList{"1", "3"}));
+        // the import's transaction is over
+        QVERIFY(!to->InTransaction());
+        QCOMPARE(files.Rows(QStringLiteral("select count(*) from t")), QStringList{"4"});
+    }
+
+    // Inside the user's transaction the import is part of it: their Commit
+    // or Rollback decides whether its rows stay.
+    void userTransactionDecides_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<QStringList>("target");
+        QTest::newRow("commit") << true << QStringList{"1|one", "2|two", "3|three"};
+        QTest::newRow("rollback") << false << QStringList{"1|one"};
+    }
+    void userTransactionDecides()
+    {
+        QFETCH(bool, commit);
+        QFETCH(QStringList, target);
+        Files files({QStringLiteral("CREATE TABLE s (k, n)"), QStringLiteral("INSERT INTO s VALUES (2, 'two'), (3, 'three')")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)"),
+                     QStringLiteral("INSERT INTO t VALUES (1, 'one')")});
+        auto to = OpenSQLite(files.TargetPath());
+        to->StartTransaction();
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                        QStringLiteral("id, name"), QString(), QString()),
+                 QStringLiteral("2"));
+        QVERIFY(to->InTransaction());
+        // nothing is visible elsewhere before the user decides
+        QCOMPARE(files.Rows(QStringLiteral("select id, name from t order by id")), QStringList{"1|one"});
+        commit ? to->Commit() : to->Rollback();
+        QCOMPARE(files.Rows(QStringLiteral("select id, name from t order by id")), target);
+    }
+
+    // Without a transaction of the user's the import's rows are committed
+    // once, at its end: another connection sees none of them before.
+    void oneTransactionCommittedAtTheEnd()
+    {
+        Files files({QStringLiteral("CREATE TABLE s (k)"), QStringLiteral("INSERT INTO s VALUES (1), (2), (3), (4)")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)")});
+        auto to = OpenSQLite(files.TargetPath());
+        QStringList seenDuring;
+        OnImportProgress = [&](int percent) {
+            if (percent == 75)
+                seenDuring = files.Rows(QStringLiteral("select count(*) from t"));
+        };
+        const QString result = Import(files.SourcePath(), *to, QStringLiteral("select k from s"), QStringLiteral("t"),
+                                      QStringLiteral("id"), QString(), QString());
+        OnImportProgress = nullptr;
+        QCOMPARE(result, QStringLiteral("4"));
+        QCOMPARE(seenDuring, QStringList{"0"});
+        QCOMPARE(files.Rows(QStringLiteral("select count(*) from t")), QStringList{"4"});
+    }
+
+    void sourceWithoutRows_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("append") << QString();
+        QTest::newRow("skip") << QStringLiteral("SKIP");
+        QTest::newRow("overwrite") << QStringLiteral("OVERWRITE");
+        QTest::newRow("delete") << QStringLiteral("DELETE");
+    }
+    void sourceWithoutRows()
+    {
+        QFETCH(QString, mode);
+        Files files({QStringLiteral("CREATE TABLE s (k, n)")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)"),
+                     QStringLiteral("INSERT INTO t VALUES (1, 'one')")});
+        auto to = OpenSQLite(files.TargetPath());
+        QList<int> progress;
+        OnImportProgress = [&](int percent) { progress << percent; };
+        const QString result = Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                                      QStringLiteral("id, name"), QStringLiteral("id"), mode);
+        OnImportProgress = nullptr;
+        QCOMPARE(result, QStringLiteral("0"));
+        QVERIFY(progress.isEmpty());
+        QCOMPARE(files.Rows(QStringLiteral("select id, name from t")), QStringList{"1|one"});
+    }
+
+    // A key column that is not the table's key still finds and changes one
+    // row, the one found, also among rows sharing the key's value; the row
+    // is written by the table's own key (or row id), which may change too.
+    void keyThatIsNotTheTablesKey_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("target");
+        const QStringList tables{
+            QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code TEXT, name TEXT)"),
+            QStringLiteral("CREATE TABLE t (id INTEGER, code TEXT, name TEXT)"),
+            QStringLiteral("CREATE TABLE t (id INTEGER, code TEXT, name TEXT, PRIMARY KEY (id, code)) WITHOUT ROWID")};
+        const char *names[] = {"primary key", "row id", "two-column key"};
+        for (int i = 0; i < tables.size(); ++i) {
+            QTest::addRow("overwrite, %s", names[i]) << tables.at(i) << QStringLiteral("OVERWRITE") << QStringLiteral("3")
+                                                     << QStringList{"3|b|z", "4|c|new c", "7|B|new b", "9|A|new a"};
+            QTest::addRow("skip, %s", names[i]) << tables.at(i) << QStringLiteral("SKIP") << QStringLiteral("1")
+                                                << QStringList{"1|a|x", "2|b|y", "3|b|z", "4|c|new c"};
+            QTest::addRow("delete, %s", names[i]) << tables.at(i) << QStringLiteral("DELETE") << QStringLiteral("2")
+                                                  << QStringList{"3|b|z"};
+        }
+    }
+    void keyThatIsNotTheTablesKey()
+    {
+        QFETCH(QString, create);
+        QFETCH(QString, mode);
+        QFETCH(QString, result);
+        QFETCH(QStringList, target);
+        Files files({QStringLiteral("CREATE TABLE s (c, n, i)"),
+                     QStringLiteral("INSERT INTO s VALUES ('A', 'new a', 9), ('B', 'new b', 7), ('c', 'new c', 4)")},
+                    {create, QStringLiteral("INSERT INTO t VALUES (1, 'a', 'x'), (2, 'b', 'y'), (3, 'b', 'z')")});
+        auto to = OpenSQLite(files.TargetPath());
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select c, n, i from s"), QStringLiteral("t"),
+                        QStringLiteral("code, name, id"), QStringLiteral("code"), mode),
+                 result);
+        QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), target);
+    }
+
+    // Text keys compare without regard to letter case, short and long ones,
+    // letters beyond ASCII among them; a number key matches as a number.
+    void keysDifferingInCase_data()
+    {
+        QTest::addColumn<QString>("sourceKey");
+        QTest::addColumn<QString>("targetKey");
+        QTest::newRow("short") << "abc" << "ABC";
+        QTest::newRow("mixed") << "aBc1" << "AbC1";
+        QTest::newRow("long") << "abcdefghij" << "ABCDEFGHIJ";
+        QTest::newRow("beyond ascii") << QStringLiteral("straße-éa") << QStringLiteral("STRAßE-ÉA");
+        QTest::newRow("no letters") << "12-34" << "12-34";
+    }
+    void keysDifferingInCase()
+    {
+        QFETCH(QString, sourceKey);
+        QFETCH(QString, targetKey);
+        Files files({QStringLiteral("CREATE TABLE s (k, n)"),
+                     QStringLiteral("INSERT INTO s VALUES ('%1', 'new'), ('other', 'added')").arg(sourceKey)},
+                    {QStringLiteral("CREATE TABLE t (code TEXT PRIMARY KEY, name TEXT)"),
+                     QStringLiteral("INSERT INTO t VALUES ('%1', 'old'), ('zz', 'kept')").arg(targetKey)});
+        auto to = OpenSQLite(files.TargetPath());
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                        QStringLiteral("code, name"), QStringLiteral("code"), QStringLiteral("OVERWRITE")),
+                 QStringLiteral("2"));
+        QCOMPARE(files.Rows(QStringLiteral("select code, name from t order by name")),
+                 (QStringList{QStringLiteral("other|added"), QStringLiteral("zz|kept"), sourceKey + QStringLiteral("|new")}));
+    }
+
+    // A null key finds the row whose key is null.
+    void nullKeyFindsANullField()
+    {
+        Files files({QStringLiteral("CREATE TABLE s (k, n)"), QStringLiteral("INSERT INTO s VALUES (NULL, 'new')")},
+                    {QStringLiteral("CREATE TABLE t (code TEXT, name TEXT)"),
+                     QStringLiteral("INSERT INTO t VALUES (NULL, 'old'), ('x', 'kept')")});
+        auto to = OpenSQLite(files.TargetPath());
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                        QStringLiteral("code, name"), QStringLiteral("code"), QStringLiteral("OVERWRITE")),
+                 QStringLiteral("1"));
+        QCOMPARE(files.Rows(QStringLiteral("select code, name from t order by name")), (QStringList{"x|kept", "NULL|new"}));
+    }
+
+    // An import whose process dies half-way leaves the target as it was.
+    void importKilledLeavesTheTargetAsItWas()
+    {
+        QStringList source{QStringLiteral("CREATE TABLE s (k, n)")};
+        source << QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2000) "
+                                 "INSERT INTO s SELECT i, 'new ' || i FROM r");
+        Files files(source, {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)"),
+                             QStringLiteral("INSERT INTO t VALUES (1, 'old one'), (5000, 'old')")});
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(ChildFolder), QFileInfo(files.TargetPath()).path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(files.Rows(QStringLiteral("select id, name from t order by id")), (QStringList{"1|old one", "5000|old"}));
+    }
+
+    // A source that cannot tell its count cheaply: progress reports rows done,
+    // the last report being every row.
+    void progressInRowsWithoutACount()
+    {
+        class Uncounted : public TMemoryDataSet
+        {
+        protected:
+            int GetKnownRecordCount() override { return -1; }
+        } source;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.Open();
+        for (int i = 1; i <= 3; ++i)
+            source.AppendRecord({i});
+        source.First();
+        Files files({}, {QStringLiteral("CREATE TABLE t (id)")});
+        auto to = OpenSQLite(files.TargetPath());
+        QList<int> percents;
+        QList<int> rows;
+        OnImportProgress = [&](int percent) { percents << percent; };
+        OnImportRows = [&](int done) { rows << done; };
+        QCOMPARE(to->ImportData(source, QStringLiteral("t"), QStringLiteral("id"), QString(), QString()), 3);
+        OnImportProgress = nullptr;
+        OnImportRows = nullptr;
+        QVERIFY(percents.isEmpty());
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(rows.last(), 3);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(ChildFolder)) {
+        QCoreApplication app(argc, argv);
+        return ImportAndDie(qEnvironmentVariable(ChildFolder));
+    }
+    QApplication app(argc, argv);
+    TestImport test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_import.moc"
