@@ -1,6 +1,7 @@
 #include "app/tabs/datasettab.h"
 
 #include "app/dialogs/editform.h"
+#include "app/mainform.h"
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
 #include "foundation/msgbox.h"
@@ -86,6 +87,10 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TDatasetFrame::DBGridEh1DblClick);
     connect(DBGridEh1, &TDBGridEh::KeyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
     connect(DBGridEh1, &TDBGridEh::DataError, this, [](const QString &message) { ShowError(message); });
+    connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows, bool fetching) {
+        if (auto *form = qobject_cast<TMainForm *>(window()))
+            form->SetStatus(0, fetching ? QStringLiteral(" Fetching rows: %L1 (Esc stops)").arg(rows) : QString());
+    });
 
     Memo1 = new QPlainTextEdit(tabMessages);
     Memo1->setObjectName(QStringLiteral("Memo1"));

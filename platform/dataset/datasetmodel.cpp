@@ -3,6 +3,8 @@
 #include "platform/core/formatfloat.h"
 #include "platform/dataset/datasource.h"
 
+#include <QElapsedTimer>
+
 #include <optional>
 
 class TDataSetModel::Link : public TDataLink
@@ -185,8 +187,33 @@ void TDataSetModel::fetchMore(const QModelIndex &parent)
     } catch (const Exception &e) {
         ReportError(e);
     }
-    // The rows exist before the view hears of them; a record being
-    // inserted stays the last row.
+    AnnounceRows();
+}
+
+bool TDataSetModel::FetchFor(int milliseconds)
+{
+    if (!DataSet() || m_changing)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    bool failed = false;
+    try {
+        FlagScope self(m_selfChange);
+        do {
+            Expose(m_fetchStep);
+        } while (timer.elapsed() < milliseconds && canFetchMore(QModelIndex()));
+    } catch (const Exception &e) {
+        ReportError(e);
+        failed = true;
+    }
+    AnnounceRows();
+    return !failed && canFetchMore(QModelIndex());
+}
+
+// The rows exist before the view hears of them; a record being inserted
+// stays the last row.
+void TDataSetModel::AnnounceRows()
+{
     const int known = KnownRows();
     if (known <= m_rows)
         return;

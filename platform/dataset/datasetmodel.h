@@ -51,6 +51,14 @@ public:
     int FetchStep() const { return m_fetchStep; }
     void SetFetchStep(int rows) { m_fetchStep = qMax(1, rows); }
 
+    // Milliseconds of one step of a fetch to the end: short enough that the
+    // window repaints and takes keys between two.
+    static constexpr int FetchSlice = 50;
+    // Fetches rows for about milliseconds (at least FetchStep) and makes them
+    // rows of the model; true while more rows remain. Called step after step,
+    // it brings the view to the dataset's last row without blocking it.
+    bool FetchFor(int milliseconds);
+
     // The row of the dataset's current record (-1 when it has none or it is
     // not fetched yet), and making a row the current record.
     int CurrentRow() const { return m_currentRow; }
@@ -92,6 +100,8 @@ private:
     void RemoveBookmark(int row);
     int KnownRows() const;
     void Expose(int count);
+    // Tells the view of the rows exposed since it last heard.
+    void AnnounceRows();
     bool RemoveCurrentRow(int row);
     bool MoveTo(int row);
     void RowChanged(int row);

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QTimer>
 
 namespace {
 
@@ -26,6 +28,7 @@ bool Editing(const TDataSet *dataSet)
 TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
     : QTableView(parent)
     , m_model(new TDataSetModel(source, this))
+    , m_fetchTimer(new QTimer(this))
 {
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -49,7 +52,14 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
             QMetaObject::invokeMethod(this, &TDBGridEh::FollowDataSet, Qt::QueuedConnection);
     });
     connect(m_model, &TDataSetModel::CurrentRowChanged, this, &TDBGridEh::FollowDataSet);
+    m_fetchTimer->setInterval(0);
+    connect(m_fetchTimer, &QTimer::timeout, this, &TDBGridEh::FetchStep);
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
+        if (verticalScrollBar()->value() == verticalScrollBar()->maximum())
+            FetchToEnd(false);
+    });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        StopFetching();
         DefaultColumnWidths();
         FollowDataSet();
     });
@@ -152,6 +162,53 @@ void TDBGridEh::SizeColumnToContents(int column)
     setColumnWidth(column, widest + 20);
 }
 
+void TDBGridEh::FetchToEnd(bool goToLast)
+{
+    m_fetchGoesToLast = m_fetchGoesToLast || goToLast;
+    if (Fetching())
+        return;
+    if (!m_model->canFetchMore(QModelIndex())) {
+        if (m_fetchGoesToLast)
+            FetchStep();
+        return;
+    }
+    m_fetchTimer->start();
+    emit FetchProgress(m_model->rowCount(), true);
+}
+
+bool TDBGridEh::Fetching() const
+{
+    return m_fetchTimer->isActive();
+}
+
+void TDBGridEh::StopFetching()
+{
+    if (!Fetching())
+        return;
+    m_fetchTimer->stop();
+    m_fetchGoesToLast = false;
+    emit FetchProgress(m_model->rowCount(), false);
+}
+
+void TDBGridEh::FetchStep()
+{
+    if (m_model->FetchFor(TDataSetModel::FetchSlice)) {
+        emit FetchProgress(m_model->rowCount(), true);
+        return;
+    }
+    const bool wasFetching = Fetching();
+    m_fetchTimer->stop();
+    const int last = m_model->rowCount() - 1;
+    if (m_fetchGoesToLast && last >= 0 && m_model->columnCount() > 0) {
+        const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+        setCurrentIndex(m_model->index(last, column));
+    }
+    m_fetchGoesToLast = false;
+    scrollToBottom();
+    if (wasFetching)
+        emit FetchProgress(m_model->rowCount(), false);
+}
+
 void TDBGridEh::CopyCurrentField()
 {
     if (const TField *field = SelectedField())
@@ -160,13 +217,19 @@ void TDBGridEh::CopyCurrentField()
 
 void TDBGridEh::keyPressEvent(QKeyEvent *event)
 {
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (event->key() == Qt::Key_Escape && Fetching()) {
+        StopFetching();
+        return;
+    }
     if (event->key() == Qt::Key_Escape && state() != EditingState && Editing(OpenDataSet())) {
         m_model->revert();
         return;
     }
     QTableView::keyPressEvent(event);
-    const Qt::KeyboardModifiers modifiers =
-        event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_End && state() != EditingState)
+        FetchToEnd(true);
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_C)
         CopyCurrentField();
     emit KeyDown(event->key(), event->modifiers());

@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+class QTimer;
 class TDataSet;
 class TDataSetModel;
 class TDataSource;
@@ -15,7 +16,10 @@ class TField;
 // cell's field on the clipboard; a double-click on a column's right border
 // sizes the column to the widest text of its field over every record;
 // dragging a row border sets the height of every row; Escape cancels a
-// record left in edit.
+// record left in edit. Ctrl+End, or the scroll bar dragged to its bottom,
+// fetches to the dataset's last row in short steps between which the window
+// repaints and takes keys (Escape stops; the rows so far stay), then Ctrl+End
+// makes the last row current.
 class TDBGridEh : public QTableView
 {
     Q_OBJECT
@@ -41,11 +45,19 @@ public:
     // + 20 pixels, measured with the grid's font. Nothing without an open dataset.
     void SizeColumnToContents(int column);
 
+    // Fetches to the last row in steps (see above); the last row becomes the
+    // current one when goToLast. Nothing when every row is there.
+    void FetchToEnd(bool goToLast);
+    bool Fetching() const;
+    void StopFetching();
+
 signals:
     // A key pressed in the grid, after the grid's own handling.
     void KeyDown(int key, Qt::KeyboardModifiers modifiers);
     // Writing a cell's value to the dataset failed; the owner shows it.
     void DataError(const QString &message);
+    // A fetch to the end goes on (fetching) or ended: rows are the rows known.
+    void FetchProgress(int rows, bool fetching);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -55,7 +67,10 @@ private:
     void DefaultColumnWidths();
     void FollowDataSet();
     void RowResized(int newSize);
+    void FetchStep();
 
     TDataSetModel *m_model;
     bool m_settingRowHeight = false;
+    QTimer *m_fetchTimer;
+    bool m_fetchGoesToLast = false;
 };

@@ -5,8 +5,10 @@
 #include "platform/dataset/memorydataset.h"
 #include "platform/dataset/sqldataset.h"
 #include "platform/dataset/sqlitedialect.h"
+#include "platform/widgets/dbgrideh.h"
 
 #include <QAbstractItemModelTester>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -299,6 +301,66 @@ private slots:
         QCOMPARE(model.CurrentRow(), 8);
         QVERIFY(model.SetCurrentRow(4));
         QCOMPARE(d.FieldByName(QStringLiteral("N"))->AsInteger(), 18);
+    }
+
+    // A fetch to the end in steps: each step announces its rows at once and
+    // says whether more remain.
+    void fetchesToTheEndInSteps()
+    {
+        Grid g;
+        QSignalSpy inserted(g.model, &QAbstractItemModel::rowsInserted);
+        int steps = 0;
+        while (g.model->FetchFor(0))
+            ++steps;
+        QVERIFY(steps > 1);
+        QVERIFY(inserted.size() >= steps);
+        QCOMPARE(g.model->rowCount(), 1000);
+        QCOMPARE(g.Cell(999, 1), QStringLiteral("row 1000"));
+        const qsizetype announced = inserted.size();
+        QVERIFY(!g.model->FetchFor(0));
+        QCOMPARE(inserted.size(), announced);
+    }
+
+    // Ctrl+End in the grid goes to the dataset's last row, not the last one
+    // fetched; Escape stops the fetch and keeps the rows so far; the scroll
+    // bar dragged to its bottom fetches every row and leaves the current one.
+    void gridGoesToTheLastRow()
+    {
+        Grid g;
+        TDBGridEh grid(&g.source);
+        grid.resize(400, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        TDataSetModel *model = grid.Model();
+        QSignalSpy progress(&grid, &TDBGridEh::FetchProgress);
+
+        grid.setFocus();
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(grid.Fetching());
+        QTest::keyClick(&grid, Qt::Key_Escape);
+        QVERIFY(!grid.Fetching());
+        QVERIFY(model->rowCount() < 1000);
+        QCOMPARE(progress.last().at(1).toBool(), false);
+        QVERIFY(grid.currentIndex().row() < 1000 - 1);
+
+        QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(!grid.Fetching());
+        QCOMPARE(model->rowCount(), 1000);
+        QCOMPARE(grid.currentIndex().row(), 999);
+        QCOMPARE(g.table->FieldByName(QStringLiteral("id"))->AsInteger(), 1000);
+        QCOMPARE(progress.last().at(0).toInt(), 1000);
+        QCOMPARE(progress.last().at(1).toBool(), false);
+
+        g.table->Close();
+        g.table->Open();
+        QVERIFY(model->rowCount() < 1000);
+        QScrollBar *bar = grid.verticalScrollBar();
+        bar->setSliderDown(true);
+        bar->setValue(bar->maximum());
+        bar->setSliderDown(false);
+        QTRY_VERIFY(!grid.Fetching());
+        QCOMPARE(model->rowCount(), 1000);
+        QCOMPARE(g.table->RecNo(), 1);
     }
 
     // Shown in a real view, the model fills the screen and no more.
