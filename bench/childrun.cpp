@@ -53,10 +53,12 @@ TChildRun RunChild(const QList<QByteArray> &args, bool quiet)
     return run;
 }
 
-TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet)
+TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet, const std::function<void()> &before)
 {
     TChildRun best;
     for (int i = 0; i < 3; ++i) {
+        if (before)
+            before();
         const TChildRun run = RunChild(args, quiet);
         if (i == 0 || run.seconds < best.seconds)
             best.seconds = run.seconds;

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <functional>
+
 // How one child process of a benchmark ran. Each measurement runs in a
 // child of its own, so that its peak memory is its own.
 struct TChildRun
@@ -15,7 +17,7 @@ struct TChildRun
 // Runs args as a child, its output read (or thrown away when quiet), and
 // waits for it; a child that fails ends the benchmark.
 TChildRun RunChild(const QList<QByteArray> &args, bool quiet);
-// Three runs; each figure is the best of the three.
-TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet);
+// Three runs, each after before() when given; each figure is the best of the three.
+TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet, const std::function<void()> &before = {});
 // A field of this process's /proc/self/status in MiB ("VmHWM:", "VmRSS:").
 double StatusMiB(const char *field);

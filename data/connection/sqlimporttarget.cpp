@@ -101,31 +101,26 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         TSqlDataSet::FinishPendingRows(m_database);
 }
 
-QSqlQuery &TSqlImportTarget::Statement(const QString &shape, const std::function<QString()> &text)
+TSqlStatement &TSqlImportTarget::Statement(const QString &shape, const std::function<QString()> &text)
 {
     auto found = m_statements.find(shape);
-    if (found == m_statements.end()) {
-        QSqlQuery query(m_database);
-        if (!query.prepare(text()))
-            RaiseSqlError(query.lastError());
-        found = m_statements.insert(shape, query);
-    }
-    return *found;
+    if (found == m_statements.end())
+        found = m_statements.emplace(shape, m_dialect.PrepareStatement(m_database, text())).first;
+    return *found->second;
 }
 
-void TSqlImportTarget::Exec(QSqlQuery &query)
+void TSqlImportTarget::Exec(TSqlStatement &statement, const QVariantList &parameters)
 {
-    if (query.exec())
-        return;
-    const QSqlError error = query.lastError();
-    // some errors make a database end the transaction: nothing more can be written
-    if (m_inTransaction && !m_dialect.TransactionOpen(m_database)) {
-        const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
-        throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped "
-                                            "and none of its rows were kept: %1")
-                                 .arg(text));
+    try {
+        statement.Exec(parameters);
+    } catch (const EDatabaseError &e) {
+        // some errors make a database end the transaction: nothing more can be written
+        if (m_inTransaction && !m_dialect.TransactionOpen(m_database))
+            throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped "
+                                                "and none of its rows were kept: %1")
+                                     .arg(e.message()));
+        throw;
     }
-    RaiseSqlError(error);
 }
 
 void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
@@ -205,7 +200,7 @@ bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase)
         }
         shape += QLatin1Char(';');
     }
-    QSqlQuery &lookup = Statement(shape, [&] {
+    TSqlStatement &lookup = Statement(shape, [&] {
         QStringList selected = m_identity;
         QStringList conditions;
         const QStringList parts = shape.mid(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
@@ -227,25 +222,22 @@ bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase)
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
             .arg(selected.join(QStringLiteral(", ")), m_quotedTable, conditions.join(QStringLiteral(" AND ")));
     });
-    lookup.setForwardOnly(true);
-    for (int i = 0; i < parameters.size(); ++i)
-        lookup.bindValue(i, parameters.at(i));
-    Exec(lookup);
+    Exec(lookup, parameters);
     const int identity = int(m_identity.size());
     bool found = false;
-    while (!found && lookup.next()) {
+    while (!found && lookup.Next()) {
         found = true;
         // texts compare as the import's rules say, whatever the database's upper case is
         for (int i = 0; i < keys.size() && ignoringCase; ++i) {
             if (HasCase(keys.at(i)))
-                found = found && VarToStr(lookup.value(identity + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
+                found = found && VarToStr(lookup.Value(identity + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
         }
         if (found) {
             for (int c = 0; c < (identity > 0 ? identity : int(keys.size())); ++c)
-                m_found << lookup.value(c);
+                m_found << lookup.Value(c);
         }
     }
-    lookup.finish();
+    lookup.Finish();
     return found;
 }
 
@@ -264,11 +256,11 @@ QString TSqlImportTarget::IdentityCondition() const
     return conditions.join(QStringLiteral(" AND "));
 }
 
-void TSqlImportTarget::BindIdentity(QSqlQuery &query, int from) const
+void TSqlImportTarget::AddIdentity(QVariantList &parameters) const
 {
     for (const QVariant &value : m_found) {
         if (!VarIsNullOrEmpty(value))
-            query.bindValue(from++, value);
+            parameters << value;
     }
 }
 
@@ -280,11 +272,23 @@ QString TSqlImportTarget::IdentityShape() const
     return shape;
 }
 
-void TSqlImportTarget::CheckOneRowChanged(const QSqlQuery &query, bool update) const
+void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool update) const
 {
     // a database that counts changed rows counts none for values the row already has
-    if (query.numRowsAffected() == 0 && !(update && m_dialect.CountsChangedRows()))
+    if (statement.RowsAffected() == 0 && !(update && m_dialect.CountsChangedRows()))
         DatabaseError(RowNotFoundMessage);
+}
+
+// The values of the columns set, in column order.
+QVariantList TSqlImportTarget::SetValues(const QBitArray &set) const
+{
+    QVariantList parameters;
+    parameters.reserve(set.count(true));
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (set.testBit(c))
+            parameters << m_values.at(c);
+    }
+    return parameters;
 }
 
 void TSqlImportTarget::Insert(const QVariantList &values)
@@ -296,30 +300,29 @@ void TSqlImportTarget::Insert(const QVariantList &values)
         if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
             DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
     }
-    QSqlQuery &insert = Statement(Shape(QLatin1Char('I'), set), [&] {
-        QStringList columns;
-        QStringList marks;
-        for (int c = 0; c < m_columns.size(); ++c) {
-            if (set.testBit(c)) {
-                columns << Column(c);
-                marks << QStringLiteral("?");
+    // rows mostly give the same columns: the last statement serves again
+    if (!m_lastInsert || set != m_lastInsertSet) {
+        m_lastInsert = &Statement(Shape(QLatin1Char('I'), set), [&] {
+            QStringList columns;
+            QStringList marks;
+            for (int c = 0; c < m_columns.size(); ++c) {
+                if (set.testBit(c)) {
+                    columns << Column(c);
+                    marks << QStringLiteral("?");
+                }
             }
-        }
-        if (columns.isEmpty()) {
-            QStringList all;
-            for (int c = 0; c < m_columns.size(); ++c)
-                all << Column(c);
-            return m_dialect.EmptyInsert(m_quotedTable, all);
-        }
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-            .arg(m_quotedTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    });
-    int parameter = 0;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (set.testBit(c))
-            insert.bindValue(parameter++, m_values.at(c));
+            if (columns.isEmpty()) {
+                QStringList all;
+                for (int c = 0; c < m_columns.size(); ++c)
+                    all << Column(c);
+                return m_dialect.EmptyInsert(m_quotedTable, all);
+            }
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(m_quotedTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        });
+        m_lastInsertSet = set;
     }
-    Exec(insert);
+    Exec(*m_lastInsert, SetValues(set));
 }
 
 void TSqlImportTarget::Update(const QVariantList &values)
@@ -328,7 +331,7 @@ void TSqlImportTarget::Update(const QVariantList &values)
     Convert(values, set);
     if (set.count(true) == 0)
         return;   // nothing given: the row stays as it is
-    QSqlQuery &update = Statement(Shape(QLatin1Char('U'), set) + IdentityShape(), [&] {
+    TSqlStatement &update = Statement(Shape(QLatin1Char('U'), set) + IdentityShape(), [&] {
         QStringList assignments;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (set.testBit(c))
@@ -337,22 +340,19 @@ void TSqlImportTarget::Update(const QVariantList &values)
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
     });
-    int parameter = 0;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (set.testBit(c))
-            update.bindValue(parameter++, m_values.at(c));
-    }
-    BindIdentity(update, parameter);
-    Exec(update);
+    QVariantList parameters = SetValues(set);
+    AddIdentity(parameters);
+    Exec(update, parameters);
     CheckOneRowChanged(update, true);
 }
 
 void TSqlImportTarget::Delete()
 {
-    QSqlQuery &remove = Statement(QStringLiteral("D") + IdentityShape(), [&] {
+    TSqlStatement &remove = Statement(QStringLiteral("D") + IdentityShape(), [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_quotedTable, IdentityCondition());
     });
-    BindIdentity(remove, 0);
-    Exec(remove);
+    QVariantList parameters;
+    AddIdentity(parameters);
+    Exec(remove, parameters);
     CheckOneRowChanged(remove, false);
 }

@@ -3,14 +3,15 @@
 #include "data/connection/importtarget.h"
 
 #include <QBitArray>
-#include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 class TField;
 class TSqlDialect;
+class TSqlStatement;
 class TSqlTableDataSet;
 
 // The import's target on a SQL connection: rows are found and written by
@@ -52,16 +53,17 @@ public:
 
 private:
     // A statement of the import, prepared on first use.
-    QSqlQuery &Statement(const QString &key, const std::function<QString()> &text);
-    void Exec(QSqlQuery &query);
+    TSqlStatement &Statement(const QString &key, const std::function<QString()> &text);
+    void Exec(TSqlStatement &statement, const QVariantList &parameters);
     // The values converted into the columns they go to; set marks the columns given.
     void Convert(const QVariantList &values, QBitArray &set);
+    QVariantList SetValues(const QBitArray &set) const;
     // The found row's identity: the condition, its shape and its values.
     QString IdentityCondition() const;
     QString IdentityShape() const;
-    void BindIdentity(QSqlQuery &query, int from) const;
+    void AddIdentity(QVariantList &parameters) const;
     // An update or delete that reached no row raises.
-    void CheckOneRowChanged(const QSqlQuery &query, bool update) const;
+    void CheckOneRowChanged(const TSqlStatement &statement, bool update) const;
     bool Lookup(const QVariantList &keys, bool ignoringCase);
     QString Column(int column) const;
 
@@ -76,6 +78,8 @@ private:
     QStringList m_identity;            // the columns a found row is written by, as they go into statements
     QVariantList m_found;              // the identity of the row found
     QVariantList m_values;             // the row being written, by column
-    QHash<QString, QSqlQuery> m_statements;
+    std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
+    TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
+    QBitArray m_lastInsertSet;
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

@@ -48,7 +48,36 @@ private:
     QSqlQuery m_query;
 };
 
+class TQueryStatement : public TSqlStatement
+{
+public:
+    explicit TQueryStatement(QSqlQuery query) : m_query(std::move(query)) { m_query.setForwardOnly(true); }
+
+    void Exec(const QVariantList &parameters) override
+    {
+        for (int i = 0; i < parameters.size(); ++i)
+            m_query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+        if (!m_query.exec())
+            RaiseSqlError(m_query.lastError());
+    }
+    bool Next() override { return m_query.next(); }
+    QVariant Value(int column) const override
+    {
+        return m_query.isNull(column) ? Null() : m_query.value(column);
+    }
+    int RowsAffected() const override { return m_query.numRowsAffected(); }
+    void Finish() override { m_query.finish(); }
+
+private:
+    QSqlQuery m_query;
+};
+
 } // namespace
+
+std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement)
+{
+    return std::make_unique<TQueryStatement>(PrepareSqlQuery(database, statement, {}));
+}
 
 QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
 {

@@ -47,5 +47,28 @@ QStringList FirstColumnValues(const QSqlDatabase &database, const QString &state
 // the statement returns no rows.
 std::unique_ptr<TSqlCursor> OpenQueryCursor(const QSqlDatabase &database, const QString &statement,
                                             const QVariantList &parameters);
+// A statement prepared once and run many times, each time with other
+// parameters bound in order ("?"): a row writer's INSERT, UPDATE and DELETE
+// and its keyed SELECT. Raises EDatabaseError with the database's message.
+// A dialect prepares the statements of its database (TSqlDialect::PrepareStatement).
+class TSqlStatement
+{
+public:
+    virtual ~TSqlStatement() = default;
+    // Runs it with these parameters; a SELECT then stands before its first row.
+    virtual void Exec(const QVariantList &parameters) = 0;
+    // The next row of a SELECT; false after the last one.
+    virtual bool Next() = 0;
+    // A column of the row Next went to; a null value is Null().
+    virtual QVariant Value(int column) const = 0;
+    // The rows the last INSERT, UPDATE or DELETE changed.
+    virtual int RowsAffected() const = 0;
+    // Lets the rest of a SELECT's rows go.
+    virtual void Finish() = 0;
+};
+
+// A statement over a forward-only QSqlQuery, for any driver.
+std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement);
+
 // Raises EDatabaseError "The statement returns no rows".
 [[noreturn]] void NoRowsError();

@@ -85,6 +85,11 @@ std::unique_ptr<TSqlCursor> TSqlDialect::OpenCursor(const QSqlDatabase &database
     return OpenQueryCursor(database, statement, BindValues(parameters));
 }
 
+std::unique_ptr<TSqlStatement> TSqlDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
+{
+    return PrepareQueryStatement(database, statement);
+}
+
 QString TSqlDialect::OneStatement(const QSqlDatabase &, const QString &statement) const
 {
     return statement;

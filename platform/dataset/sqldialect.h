@@ -120,6 +120,10 @@ public:
     // statement returns no rows.
     virtual std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                    const QVariantList &parameters) const;
+    // A statement to run many times with other parameters ("?", bound in
+    // order); raises with the database's message. The base goes through a
+    // QSqlQuery.
+    virtual std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const;
     // The statement a text holds, for a database that would run the first of
     // several and drop the rest without a word (raises then); the base gives
     // the text as it is, since its drivers refuse such texts themselves.

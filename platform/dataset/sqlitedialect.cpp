@@ -111,6 +111,11 @@ bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
                                  "of its line"));
 }
 
+struct Finalize
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+
 class TSQLiteCursor : public TSqlCursor
 {
 public:
@@ -180,15 +185,102 @@ private:
         return rc == SQLITE_ROW;
     }
 
-    struct Finalize
-    {
-        void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-    };
     sqlite3 *m_database;
     std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
     QSqlRecord m_record;
     bool m_pending = false;   // the statement stands on a row not fetched yet
 };
+
+// A prepared statement on the connection's handle: no QVariant bookkeeping
+// of the driver between a row's values and SQLite.
+class TSQLiteStatement : public TSqlStatement
+{
+public:
+    TSQLiteStatement(sqlite3 *database, const QString &statement) : m_database(database)
+    {
+        const QByteArray sql = statement.toUtf8();
+        sqlite3_stmt *prepared = nullptr;
+        const char *tail = nullptr;
+        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
+        m_statement.reset(prepared);
+        if (rc != SQLITE_OK)
+            Raise();
+        if (MoreStatements(database, tail, sql.constData() + sql.size()))
+            MoreThanOneStatement();
+    }
+
+    void Exec(const QVariantList &parameters) override
+    {
+        sqlite3_stmt *statement = m_statement.get();
+        sqlite3_reset(statement);
+        for (int i = 0; i < parameters.size(); ++i) {
+            if (Bind(statement, i + 1, parameters.at(i)) != SQLITE_OK)
+                Raise();
+        }
+        const int rc = sqlite3_step(statement);
+        m_pending = rc == SQLITE_ROW;
+        if (rc == SQLITE_DONE)
+            sqlite3_reset(statement);   // a write ends here, and lets its locks go
+        else if (rc != SQLITE_ROW)
+            RaiseAndReset();
+    }
+    bool Next() override
+    {
+        if (std::exchange(m_pending, false))
+            return true;
+        const int rc = sqlite3_step(m_statement.get());
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            RaiseAndReset();
+        return rc == SQLITE_ROW;
+    }
+    QVariant Value(int column) const override
+    {
+        sqlite3_stmt *statement = m_statement.get();
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                     sqlite3_column_bytes(statement, column));
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
+                              sqlite3_column_bytes(statement, column));
+        default: return Null();
+        }
+    }
+    int RowsAffected() const override { return sqlite3_changes(m_database); }
+    void Finish() override
+    {
+        m_pending = false;
+        sqlite3_reset(m_statement.get());
+    }
+
+private:
+    [[noreturn]] void RaiseAndReset()
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_database));
+        sqlite3_reset(m_statement.get());
+        DatabaseError(message);
+    }
+    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_database))); }
+
+    sqlite3 *m_database;
+    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+    bool m_pending = false;   // Exec stopped on a row that Next has not given yet
+};
+
+// The rows of a query of the connection, by their first column.
+QStringList FirstColumn(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters = {})
+{
+    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
+    query.setForwardOnly(true);
+    if (!query.exec())
+        RaiseSqlError(query.lastError());
+    QStringList values;
+    while (query.next())
+        values << query.value(0).toString();
+    return values;
+}
 
 } // namespace
 
@@ -212,6 +304,13 @@ std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &datab
     if (sqlite3 *handle = SQLiteHandle(database))
         return std::make_unique<TSQLiteCursor>(handle, statement, parameters);
     return TSqlDialect::OpenCursor(database, statement, parameters);
+}
+
+std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
+{
+    if (sqlite3 *handle = SQLiteHandle(database))
+        return std::make_unique<TSQLiteStatement>(handle, statement);
+    return TSqlDialect::PrepareStatement(database, statement);
 }
 
 bool TSQLiteDialect::TransactionOpen(const QSqlDatabase &database) const

@@ -318,6 +318,44 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select id, name from t order by id")), (QStringList{"1|old one", "5000|old"}));
     }
 
+    // Kinds without SQL hand the import an open table dataset: the same
+    // modes, keys found ignoring case.
+    void intoATableDataSet_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("target");
+        QTest::newRow("append") << QString() << 2 << QStringList{"ABC|1", "B|2", "abc|10", "c|30"};
+        QTest::newRow("skip") << QStringLiteral("SKIP") << 1 << QStringList{"ABC|1", "B|2", "c|30"};
+        QTest::newRow("overwrite") << QStringLiteral("OVERWRITE") << 2 << QStringList{"abc|10", "B|2", "c|30"};
+        QTest::newRow("delete") << QStringLiteral("DELETE") << 1 << QStringList{"B|2"};
+    }
+    void intoATableDataSet()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, result);
+        QFETCH(QStringList, target);
+        auto table = [](const QList<QVariantList> &rows) {
+            auto data = std::make_unique<TMemoryDataSet>();
+            data->FieldDefs().Add(QStringLiteral("code"), ftString, 10);
+            data->FieldDefs().Add(QStringLiteral("val"), ftInteger);
+            data->Open();
+            for (const QVariantList &row : rows)
+                data->AppendRecord(row);
+            data->First();
+            return data;
+        };
+        auto source = table({{QStringLiteral("abc"), 10}, {QStringLiteral("c"), 30}});
+        auto into = table({{QStringLiteral("ABC"), 1}, {QStringLiteral("B"), 2}});
+        QCOMPARE(TConnection::ImportRows(*source, *into, QStringLiteral("code, val"), QStringLiteral("code"), mode), result);
+        QStringList rows;
+        for (into->First(); !into->Eof(); into->Next())
+            rows << into->Fields().Fields(0)->AsString() + QLatin1Char('|') + into->Fields().Fields(1)->AsString();
+        rows.sort(Qt::CaseInsensitive);
+        target.sort(Qt::CaseInsensitive);
+        QCOMPARE(rows, target);
+    }
+
     // A source that cannot tell its count cheaply: progress reports rows done,
     // the last report being every row.
     void progressInRowsWithoutACount()
