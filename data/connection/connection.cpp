@@ -429,7 +429,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     // read once, forward, and let go as they are done
     ImportProgress progress(source.KnownRecordCount());
     source.SetUniDirectional(true);
-    target.Prepare(fieldList, keyList);
+    target.Prepare(fieldList, keyList, importAs == ImportMode::Append);
     int written = 0;
     int processed = 0;
     int failures = 0;
@@ -446,6 +446,14 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
             values << source.Fields().Fields(int(at - fieldList.begin()))->AsVariant();
         }
         return values;
+    };
+    // rows the target held back and then failed were counted as written
+    auto settle = [&]() {
+        for (const QString &error : target.Flush()) {
+            --written;
+            if (failures++ == 0)
+                firstError = error;
+        }
     };
     auto rowValues = [&]() {
         QVariantList values;
@@ -486,6 +494,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         } catch (const EImportStopped &) {
             throw;
         } catch (const Exception &e) {
+            settle();   // the rows before fail first
             if (failures++ == 0)
                 firstError = e.message();
         }
@@ -495,6 +504,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         source.Next();
         progress.RowDone(processed);
     }
+    settle();
     progress.Finished(processed);
     if (failures > 0)
         throw EImportError(QStringLiteral("%1 rows imported, %2 rows failed; the first failed with: %3")

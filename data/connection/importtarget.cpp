@@ -4,7 +4,7 @@
 
 TImportTarget::~TImportTarget() = default;
 
-void TDataSetImportTarget::Prepare(const QStringList &fields, const QStringList &keys)
+void TDataSetImportTarget::Prepare(const QStringList &fields, const QStringList &keys, bool)
 {
     m_fields = fields;
     m_locateKeys = keys.join(QLatin1Char(';'));

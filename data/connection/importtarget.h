@@ -28,13 +28,20 @@ public:
 
     // Once, before the first row: the target field names the values go to,
     // and the names of the key fields. Unknown names are no error here: a row
-    // that needs one fails with "Field 'x' not found".
-    virtual void Prepare(const QStringList &fields, const QStringList &keys) = 0;
+    // that needs one fails with "Field 'x' not found". appendOnly: no row
+    // will be looked up, so inserts may be held back (see Flush).
+    virtual void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) = 0;
     // Finds the row whose key fields hold keyValues (one per key name),
     // comparing texts without regard to letter case; a Null matches a null
     // field. A row found is the one Update and Delete act on.
     virtual bool Find(const QVariantList &keyValues) = 0;
+    // Inserts a row; with appendOnly the target may hold it back, to write
+    // it together with the next ones.
     virtual void Insert(const QVariantList &values) = 0;
+    // Writes the rows held back; gives the error of each that failed, in
+    // their order (a failed row leaves nothing of itself). The base holds
+    // none back.
+    virtual QStringList Flush() { return {}; }
     virtual void Update(const QVariantList &values) = 0;
     virtual void Delete() = 0;
 };
@@ -47,7 +54,7 @@ class TDataSetImportTarget : public TImportTarget
 public:
     explicit TDataSetImportTarget(TDataSet &table) : m_table(table) {}
 
-    void Prepare(const QStringList &fields, const QStringList &keys) override;
+    void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
     bool Find(const QVariantList &keyValues) override;
     void Insert(const QVariantList &values) override;
     void Update(const QVariantList &values) override;

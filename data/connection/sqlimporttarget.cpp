@@ -79,8 +79,9 @@ QString TSqlImportTarget::Column(int column) const
     return m_dialect.QuoteName(m_columns.at(column)->FieldName());
 }
 
-void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys)
+void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly)
 {
+    m_rowsPerInsert = appendOnly ? m_dialect.RowsPerInsert(int(m_columns.size())) : 1;
     auto columnOf = [this](const QString &name) {
         for (int c = 0; c < m_columns.size(); ++c) {
             if (m_columns.at(c)->FieldName().compare(name, Qt::CaseInsensitive) == 0)
@@ -279,16 +280,33 @@ void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool u
         DatabaseError(RowNotFoundMessage);
 }
 
-// The values of the columns set, in column order.
-QVariantList TSqlImportTarget::SetValues(const QBitArray &set) const
+// Moves the values of the columns set onto parameters, in column order.
+void TSqlImportTarget::TakeValues(const QBitArray &set, QVariantList &parameters)
 {
-    QVariantList parameters;
-    parameters.reserve(set.count(true));
     for (int c = 0; c < m_columns.size(); ++c) {
         if (set.testBit(c))
-            parameters << m_values.at(c);
+            parameters << std::move(m_values[c]);
     }
-    return parameters;
+}
+
+TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows)
+{
+    return Statement(Shape(QLatin1Char('I'), set) + QString::number(rows), [&] {
+        QStringList columns;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (set.testBit(c))
+                columns << Column(c);
+        }
+        if (columns.isEmpty()) {
+            QStringList all;
+            for (int c = 0; c < m_columns.size(); ++c)
+                all << Column(c);
+            return m_dialect.EmptyInsert(m_quotedTable, all);
+        }
+        const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(m_quotedTable, columns.join(QStringLiteral(", ")), QStringList(rows, row).join(QStringLiteral(", ")));
+    });
 }
 
 void TSqlImportTarget::Insert(const QVariantList &values)
@@ -300,29 +318,58 @@ void TSqlImportTarget::Insert(const QVariantList &values)
         if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
             DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
     }
+    if (m_rowsPerInsert > 1 && set.count(true) > 0) {
+        if (!m_heldBack.isEmpty() && set != m_heldBackSet)
+            WriteHeldBack();
+        m_heldBackSet = set;
+        TakeValues(set, m_heldBack);
+        if (++m_heldBackRows >= m_rowsPerInsert)
+            WriteHeldBack();
+        return;
+    }
     // rows mostly give the same columns: the last statement serves again
     if (!m_lastInsert || set != m_lastInsertSet) {
-        m_lastInsert = &Statement(Shape(QLatin1Char('I'), set), [&] {
-            QStringList columns;
-            QStringList marks;
-            for (int c = 0; c < m_columns.size(); ++c) {
-                if (set.testBit(c)) {
-                    columns << Column(c);
-                    marks << QStringLiteral("?");
-                }
-            }
-            if (columns.isEmpty()) {
-                QStringList all;
-                for (int c = 0; c < m_columns.size(); ++c)
-                    all << Column(c);
-                return m_dialect.EmptyInsert(m_quotedTable, all);
-            }
-            return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(m_quotedTable, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        });
+        m_lastInsert = &InsertStatement(set, 1);
         m_lastInsertSet = set;
     }
-    Exec(*m_lastInsert, SetValues(set));
+    QVariantList parameters;
+    TakeValues(set, parameters);
+    Exec(*m_lastInsert, parameters);
+}
+
+void TSqlImportTarget::WriteHeldBack()
+{
+    const int rows = std::exchange(m_heldBackRows, 0);
+    const QVariantList values = std::exchange(m_heldBack, {});
+    if (rows == 0)
+        return;
+    if (rows > 1) {
+        try {
+            Exec(InsertStatement(m_heldBackSet, rows), values);
+            return;
+        } catch (const EImportStopped &) {
+            throw;
+        } catch (const Exception &) {
+            // the statement left nothing: find the rows that fail
+        }
+    }
+    TSqlStatement &single = InsertStatement(m_heldBackSet, 1);
+    const qsizetype width = values.size() / rows;
+    for (int row = 0; row < rows; ++row) {
+        try {
+            Exec(single, values.mid(row * width, width));
+        } catch (const EImportStopped &) {
+            throw;
+        } catch (const Exception &e) {
+            m_failures << e.message();
+        }
+    }
+}
+
+QStringList TSqlImportTarget::Flush()
+{
+    WriteHeldBack();
+    return std::exchange(m_failures, {});
 }
 
 void TSqlImportTarget::Update(const QVariantList &values)
@@ -340,7 +387,8 @@ void TSqlImportTarget::Update(const QVariantList &values)
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
     });
-    QVariantList parameters = SetValues(set);
+    QVariantList parameters;
+    TakeValues(set, parameters);
     AddIdentity(parameters);
     Exec(update, parameters);
     CheckOneRowChanged(update, true);

@@ -32,7 +32,9 @@ class TSqlTableDataSet;
 // that a key column that is not the table's key still changes one row; a
 // table with neither is written by the import's key columns. Each row is one
 // statement: a row that fails leaves nothing behind, the database's
-// statement atomicity sees to that. Values are converted to the columns'
+// statement atomicity sees to that. An append writes up to the dialect's
+// RowsPerInsert rows in one statement; when that fails, the rows are written
+// again one by one, so that only those that fail are lost. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages.
 class TSqlImportTarget : public TImportTarget
 {
@@ -42,11 +44,12 @@ public:
     explicit TSqlImportTarget(TSqlTableDataSet &table);
     ~TSqlImportTarget() override;
 
-    void Prepare(const QStringList &fields, const QStringList &keys) override;
+    void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
     bool Find(const QVariantList &keyValues) override;
     void Insert(const QVariantList &values) override;
     void Update(const QVariantList &values) override;
     void Delete() override;
+    QStringList Flush() override;
 
     // Letters of a text key up to which its case variants are looked up by the index.
     static constexpr int VariantLetters = 5;
@@ -57,7 +60,11 @@ private:
     void Exec(TSqlStatement &statement, const QVariantList &parameters);
     // The values converted into the columns they go to; set marks the columns given.
     void Convert(const QVariantList &values, QBitArray &set);
-    QVariantList SetValues(const QBitArray &set) const;
+    void TakeValues(const QBitArray &set, QVariantList &parameters);
+    // The INSERT of rows rows setting the columns of set.
+    TSqlStatement &InsertStatement(const QBitArray &set, int rows);
+    // Writes the rows held back in one statement; when it fails, each alone.
+    void WriteHeldBack();
     // The found row's identity: the condition, its shape and its values.
     QString IdentityCondition() const;
     QString IdentityShape() const;
@@ -81,5 +88,10 @@ private:
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
+    int m_rowsPerInsert = 1;                 // rows an insert may hold back and write together
+    int m_heldBackRows = 0;
+    QVariantList m_heldBack;                 // their values, all setting the columns of m_heldBackSet
+    QBitArray m_heldBackSet;
+    QStringList m_failures;                  // errors of held-back rows, for Flush
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

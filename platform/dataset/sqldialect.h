@@ -120,6 +120,9 @@ public:
     // statement returns no rows.
     virtual std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                    const QVariantList &parameters) const;
+    // Rows one INSERT ... VALUES (...), (...) may write when each has that
+    // many columns; the base writes one row a statement.
+    virtual int RowsPerInsert(int columns) const { return 1; }
     // A statement to run many times with other parameters ("?", bound in
     // order); raises with the database's message. The base goes through a
     // QSqlQuery.

@@ -75,7 +75,9 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
     }
     default: {
         QString text;
-        if (value.typeId() == QMetaType::QDateTime)
+        if (value.typeId() == QMetaType::QString)
+            text = *static_cast<const QString *>(value.constData());
+        else if (value.typeId() == QMetaType::QDateTime)
             text = value.toDateTime().toString(Qt::ISODateWithMs);
         else if (value.typeId() == QMetaType::QTime)
             text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
@@ -304,6 +306,11 @@ std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &datab
     if (sqlite3 *handle = SQLiteHandle(database))
         return std::make_unique<TSQLiteCursor>(handle, statement, parameters);
     return TSqlDialect::OpenCursor(database, statement, parameters);
+}
+
+int TSQLiteDialect::RowsPerInsert(int columns) const
+{
+    return qBound(1, 999 / qMax(1, columns), 100);
 }
 
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const

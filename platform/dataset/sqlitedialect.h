@@ -19,6 +19,8 @@ public:
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
+    // Up to 100 rows, within the 999 parameters of a statement of SQLite's oldest limit.
+    int RowsPerInsert(int columns) const override;
     // SQLite's own statements on the connection's handle.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // Not in autocommit mode.

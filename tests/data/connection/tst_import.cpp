@@ -147,6 +147,24 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select count(*) from t")), QStringList{"4"});
     }
 
+    // An append writes rows many at a time; rows that fail among them fail
+    // alone, wherever they stand, and are counted in order.
+    void failingRowsAmongManyAppended()
+    {
+        Files files({QStringLiteral("CREATE TABLE s (k, n)"),
+                     QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 250) "
+                                    "INSERT INTO s SELECT i, CASE i WHEN 200 THEN NULL ELSE 'n' || i END FROM r")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT NOT NULL)"),
+                     QStringLiteral("INSERT INTO t VALUES (150, 'there'), (250, 'there')")});
+        auto to = OpenSQLite(files.TargetPath());
+        const QString result = Import(files.SourcePath(), *to, QStringLiteral("select k, n from s"), QStringLiteral("t"),
+                                      QStringLiteral("id, name"), QString(), QString());
+        const QString head = QStringLiteral("247 rows imported, 3 rows failed; the first failed with: ");
+        QVERIFY2(result.startsWith(head) && result.contains(QStringLiteral("UNIQUE")), qPrintable(result));
+        QCOMPARE(files.Rows(QStringLiteral("select count(*), sum(id), sum(name = 'there') from t")),
+                 QStringList{QStringLiteral("249|%1|2").arg(250 * 251 / 2 - 200)});
+    }
+
     // Inside the user's transaction the import is part of it: their Commit
     // or Rollback decides whether its rows stay.
     void userTransactionDecides_data()
