@@ -51,10 +51,15 @@ private:
 class TQueryStatement : public TSqlStatement
 {
 public:
-    explicit TQueryStatement(QSqlQuery query) : m_query(std::move(query)) { m_query.setForwardOnly(true); }
-
-    void Exec(const QVariantList &parameters) override
+    TQueryStatement(QSqlQuery query, std::function<QVariantList(const QVariantList &)> bindValues)
+        : m_query(std::move(query)), m_bindValues(std::move(bindValues))
     {
+        m_query.setForwardOnly(true);
+    }
+
+    void Exec(const QVariantList &given) override
+    {
+        const QVariantList parameters = m_bindValues(given);
         for (int i = 0; i < parameters.size(); ++i)
             m_query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
         if (!m_query.exec())
@@ -70,13 +75,15 @@ public:
 
 private:
     QSqlQuery m_query;
+    std::function<QVariantList(const QVariantList &)> m_bindValues;
 };
 
 } // namespace
 
-std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement)
+std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement,
+                                                     std::function<QVariantList(const QVariantList &)> bindValues)
 {
-    return std::make_unique<TQueryStatement>(PrepareSqlQuery(database, statement, {}));
+    return std::make_unique<TQueryStatement>(PrepareSqlQuery(database, statement, {}), std::move(bindValues));
 }
 
 QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)

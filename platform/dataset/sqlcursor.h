@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 // A statement of database prepared with its parameters bound in order
@@ -67,8 +68,10 @@ public:
     virtual void Finish() = 0;
 };
 
-// A statement over a forward-only QSqlQuery, for any driver.
-std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement);
+// A statement over a forward-only QSqlQuery, for any driver; bindValues
+// gives the parameters as the driver is to be given them.
+std::unique_ptr<TSqlStatement> PrepareQueryStatement(const QSqlDatabase &database, const QString &statement,
+                                                     std::function<QVariantList(const QVariantList &)> bindValues);
 
 // Raises EDatabaseError "The statement returns no rows".
 [[noreturn]] void NoRowsError();

@@ -87,7 +87,7 @@ std::unique_ptr<TSqlCursor> TSqlDialect::OpenCursor(const QSqlDatabase &database
 
 std::unique_ptr<TSqlStatement> TSqlDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
-    return PrepareQueryStatement(database, statement);
+    return PrepareQueryStatement(database, statement, [this](const QVariantList &values) { return BindValues(values); });
 }
 
 QString TSqlDialect::OneStatement(const QSqlDatabase &, const QString &statement) const
