@@ -231,8 +231,8 @@ private slots:
     void importInsideTheUsersTransaction()
     {
         const QString source = m_home->filePath(QStringLiteral("source.db"));
-        QCOMPARE(sqlite(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
-                                               "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob');")),
+        QCOMPARE(SQLiteClient(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+                                                     "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob');")),
                  QString());
         WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
         Workspace w;
@@ -244,7 +244,7 @@ private slots:
                               "The import is part of the open transaction: Commit keeps its rows, Rollback undoes them.",
                               "Query time: # ms"}));
         connection->Rollback();
-        QCOMPARE(sqlite(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select count(*) from customers")), QStringLiteral("3"));
     }
 
     void gridShowsTheResultsFields()
