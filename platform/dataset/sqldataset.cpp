@@ -461,7 +461,9 @@ bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVar
                 return false;
             for (int i = 0; i < generated.size(); ++i)
                 keyRow[generated.at(i)] = insert.value(i);
-            insert.finish();
+            // ends the statement: a driver that runs an insert with a result
+            // in a transaction of its own (Firebird's) commits it only then
+            insert.clear();
             break;
         case TSqlDialect::TNewRowKey::LastInsertId:
             if (generated.size() != 1)

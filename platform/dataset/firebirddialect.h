@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/dataset/sqldialect.h"
+
+// The SQL of Firebird and InterBase, on connections of Qt's QIBASE driver.
+// Unquoted names are read in capitals; a new row's key comes back through
+// RETURNING. The catalogue is read from the system tables with the names
+// bound as parameters (the driver pastes them into its own queries).
+//
+// Rows are read through a cursor that mends what the driver hands over:
+// names arrive as UTF-8 (the driver reads them as Latin-1), a CHAR value has
+// the length of its column and not the column's length in bytes, a NUMERIC or
+// DECIMAL value is the decimal text of its scale (the driver gives a double),
+// and a text BLOB of a table's column is text. A table without a primary key
+// cannot be written: its row id cannot be selected beside "*".
+class TFirebirdDialect : public TSqlDialect
+{
+public:
+    // Firebird's reserved words.
+    bool IsReservedWord(const QString &word) const override;
+    TNameCase UnquotedCase() const override { return TNameCase::Upper; }
+    TNewRowKey NewRowKey() const override { return TNewRowKey::Returning; }
+    // NUMERIC and DECIMAL columns are BCD fields, text BLOBs memos.
+    TFieldDef FieldDefFor(const QSqlField &column) const override;
+    std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
+                                           const QVariantList &parameters) const override;
+    // The tables that are no system tables and no views, sorted by name.
+    QStringList TableNames(const QSqlDatabase &database) const override;
+    // In the order of the table's columns.
+    QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
+    QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
+};
+
+// A name read from the system tables, without the blanks they pad names with.
+QString FirebirdName(const QVariant &value);
+// The first column of each row of a catalogue query, as names.
+QStringList FirebirdNames(const QSqlDatabase &database, const QString &select, const QVariantList &parameters);
