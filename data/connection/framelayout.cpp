@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 
 void AddSectionHeading(QGridLayout *grid, int row, const QString &text)
 {
@@ -28,4 +29,20 @@ void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *c
     caption->setBuddy(control);
     grid->addWidget(caption, row, 0);
     grid->addWidget(control, row, 1, 1, 2);
+}
+
+void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *control, QWidget *button)
+{
+    auto *caption = new QLabel(label);
+    caption->setBuddy(control);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(control, row, 1);
+    grid->addWidget(button, row, 2);
+}
+
+QLineEdit *NamedLineEdit(const char *name, QWidget *parent)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
 }

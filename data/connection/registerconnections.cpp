@@ -2,6 +2,7 @@
 #include "data/kinds/abs/connectionabs.h"
 #include "data/kinds/ado/connectionado.h"
 #include "data/kinds/bde/connectionbde.h"
+#include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mssql/connectionmssql.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
@@ -16,6 +17,7 @@ void RegisterConnections()
     RegisterConnectionClass<TConnectionTXT>();
     RegisterConnectionClass<TConnectionMySQL>();
     RegisterConnectionClass<TConnectionSQLite>();
+    RegisterConnectionClass<TConnectionIB>();
     RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();
     RegisterConnectionClass<TConnectionMSSQL>();
