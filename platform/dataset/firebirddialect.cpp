@@ -7,7 +7,7 @@ namespace {
 
 // The driver's column types (the client's SQL type codes without the bit
 // that says the column may be null).
-enum TSqlType { SqlText = 452, SqlBlob = 520 };
+enum TSqlType { SqlText = 452, SqlBlob = 520, SqlShort = 500 };
 
 int SqlTypeOf(const QSqlField &column)
 {
@@ -161,6 +161,8 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
         def.DataType = ftBCD;
         def.Size = column.precision();
         def.Precision = column.length() > column.precision() && column.length() <= 18 ? column.length() : 18;
+    } else if (SqlTypeOf(column) == SqlShort) {
+        def.DataType = ftSmallint;   // the driver reads it as an int
     }
     return def;
 }
@@ -168,10 +170,7 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
 std::unique_ptr<TSqlCursor> TFirebirdDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                          const QVariantList &parameters) const
 {
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
+    QSqlQuery query = ExecSqlQuery(database, statement, parameters);
     if (!query.isSelect())
         NoRowsError();
     return std::make_unique<TFirebirdCursor>(std::move(query), database);
@@ -188,13 +187,9 @@ QString FirebirdName(const QVariant &value)
 
 QStringList FirebirdNames(const QSqlDatabase &database, const QString &select, const QVariantList &parameters)
 {
-    QSqlQuery query = PrepareSqlQuery(database, select, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    QStringList names;
-    while (query.next())
-        names << FirebirdName(query.value(0));
+    QStringList names = FirstColumnValues(database, select, parameters);
+    for (QString &name : names)
+        name = FirebirdName(name);
     return names;
 }
 

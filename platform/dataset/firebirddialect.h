@@ -20,7 +20,7 @@ public:
     bool IsReservedWord(const QString &word) const override;
     TNameCase UnquotedCase() const override { return TNameCase::Upper; }
     TNewRowKey NewRowKey() const override { return TNewRowKey::Returning; }
-    // NUMERIC and DECIMAL columns are BCD fields, text BLOBs memos.
+    // NUMERIC and DECIMAL columns are BCD fields, text BLOBs memos, SMALLINTs small integers.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;

@@ -21,6 +21,8 @@ public:
     SQLiteFile(const SQLiteFile &) = delete;
     SQLiteFile &operator=(const SQLiteFile &) = delete;
 
+    // The file, for a connection of the program's own.
+    QString Path() const { return m_db.databaseName(); }
     // The dataset on the first connection, speaking dialect (SQLite's when none is given).
     void Bind(TSqlDataSet &dataSet, std::shared_ptr<const TSqlDialect> dialect = {}) const;
     // Runs a statement on the second connection; a failure fails the test.

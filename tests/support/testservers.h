@@ -61,3 +61,7 @@ private:
     QString m_name;
     QString m_connectionName;
 };
+
+// Firebird's embedded engine needs no server: scripts/test-servers makes a
+// private engine root (FIREBIRD, FIREBIRD_LOCK) and a template database.
+#define REQUIRE_FIREBIRD() REQUIRE_TEST_SERVER("TARVEL_FIREBIRD_TEMPLATE", "Firebird")

@@ -43,14 +43,8 @@ void TConnectionIB::Open()
 {
     if (m_databaseName.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No database name given"));
-    if (!m_savePassword) {
-        QString userName = m_userName;
-        QString password;
-        if (!LoginPrompt(userName, password, true, true))
-            throw EAbort();
-        m_userName = userName;
-        m_password = password;
-    }
+    if (!m_savePassword)
+        PromptLoginOrAbort(m_userName, m_password);
     QSqlDatabase db = Database();
     db.setDatabaseName(m_databaseName);
     db.setUserName(m_userName);

@@ -58,15 +58,6 @@ struct TColumn
     bool IsText() const { return Type == fcChar || Type == fcVarchar || Type == fcCString || (Type == fcBlob && SubType == 1); }
 };
 
-QSqlQuery Select(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters)
-{
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    return query;
-}
-
 // A text of the system tables, kept in a text BLOB.
 QString SourceText(const QVariant &value)
 {
@@ -86,7 +77,7 @@ QList<TColumn> ReadColumns(const QSqlDatabase &database, const QString &table)
 {
     const QString identity = HasIdentityColumns(database) ? QStringLiteral("rf.RDB$IDENTITY_TYPE")
                                                           : QStringLiteral("CAST(NULL AS SMALLINT)");
-    QSqlQuery query = Select(
+    QSqlQuery query = ExecSqlQuery(
         database,
         QStringLiteral(
             "SELECT rf.RDB$FIELD_NAME, rf.RDB$FIELD_SOURCE, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE,"
@@ -131,7 +122,7 @@ QList<TColumn> ReadColumns(const QSqlDatabase &database, const QString &table)
 // "[3]" for bounds 1 to 3, "[0:2]" otherwise; one pair for each dimension.
 QString ArrayBounds(const QSqlDatabase &database, const QString &domain)
 {
-    QSqlQuery query = Select(database,
+    QSqlQuery query = ExecSqlQuery(database,
                              QStringLiteral("SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS"
                                             " WHERE RDB$FIELD_NAME = ? ORDER BY RDB$DIMENSION"),
                              {domain});
@@ -220,7 +211,7 @@ QString ColumnDefinition(const QSqlDatabase &database, const TSqlDialect &dialec
 // the unique constraints by name; a name the database made up is left out.
 QStringList KeyConstraints(const QSqlDatabase &database, const TSqlDialect &dialect, const QString &table)
 {
-    QSqlQuery query = Select(
+    QSqlQuery query = ExecSqlQuery(
         database,
         QStringLiteral("SELECT c.RDB$CONSTRAINT_NAME, c.RDB$CONSTRAINT_TYPE, s.RDB$FIELD_NAME"
                        " FROM RDB$RELATION_CONSTRAINTS c"
@@ -261,7 +252,7 @@ QString FirebirdTableDDL(const QSqlDatabase &database, const TSqlDialect &dialec
         return QStringLiteral("Unable to retrieve struct");
     QString databaseCharSet = QStringLiteral("NONE");
     {
-        QSqlQuery query = Select(database, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"), {});
+        QSqlQuery query = ExecSqlQuery(database, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"), {});
         if (query.next() && !query.isNull(0))
             databaseCharSet = FirebirdName(query.value(0));
     }
