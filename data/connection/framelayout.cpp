@@ -1,5 +1,8 @@
 #include "data/connection/framelayout.h"
 
+#include "data/connection/connection.h"
+
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -45,4 +48,21 @@ QLineEdit *NamedLineEdit(const char *name, QWidget *parent)
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
     return edit;
+}
+
+void AddLoginRows(TConnectionParamsFrame &frame, QGridLayout *grid, int row, QLineEdit *&userName,
+                  QLineEdit *&password, QCheckBox *&savePassword)
+{
+    userName = NamedLineEdit("eUserName", &frame);
+    password = NamedLineEdit("ePassword", &frame);
+    password->setEchoMode(QLineEdit::Password);
+    savePassword = new QCheckBox(QStringLiteral("Save password"), &frame);
+    savePassword->setObjectName(QStringLiteral("cbSavePassword"));
+    frame.BindProperty(QStringLiteral("UserName"), userName);
+    frame.BindProperty(QStringLiteral("Password"), password, TConnectionParamsFrame::vfEncoded);
+    frame.BindProperty(QStringLiteral("SavePassword"), savePassword);
+    AddLabelledRow(grid, row, QStringLiteral("&Username:"), userName);
+    AddLabelledRow(grid, row + 1, QStringLiteral("&Password:"), password);
+    grid->addWidget(savePassword, row + 2, 1, 1, 2);
+    grid->setRowStretch(row + 3, 1);
 }

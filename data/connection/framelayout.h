@@ -2,7 +2,9 @@
 
 #include <QString>
 
+class QCheckBox;
 class QGridLayout;
+class TConnectionParamsFrame;
 class QLineEdit;
 class QWidget;
 
@@ -14,3 +16,9 @@ void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *c
 void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *control, QWidget *button);
 // A line edit with its object name.
 QLineEdit *NamedLineEdit(const char *name, QWidget *parent);
+// The rows of a kind that logs on with a user name and a password, from
+// row on: eUserName ("&Username:"), ePassword ("&Password:", masked; the
+// property holds its encoded form) and cbSavePassword ("Save password"),
+// bound to UserName, Password and SavePassword.
+void AddLoginRows(TConnectionParamsFrame &frame, QGridLayout *grid, int row, QLineEdit *&userName,
+                  QLineEdit *&password, QCheckBox *&savePassword);
