@@ -5,6 +5,7 @@
 #include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mssql/connectionmssql.h"
 #include "data/kinds/mysql/connectionmysql.h"
+#include "data/kinds/oracle/connectionoracle.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
 #include "data/kinds/xml/connectionxml.h"
@@ -21,4 +22,5 @@ void RegisterConnections()
     RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();
     RegisterConnectionClass<TConnectionMSSQL>();
+    RegisterConnectionClass<TConnectionOracle>();
 }

@@ -262,9 +262,9 @@ QString TSqlTableDataSet::QuotedTable() const
 
 QString TSqlTableDataSet::SelectStatement() const
 {
-    QString sql = QStringLiteral("SELECT *");
-    if (!m_rowIdColumn.isEmpty())
-        sql += QStringLiteral(", ") + m_rowIdColumn;
+    // "SELECT t.*, ROWID": a star with more beside it must name its table
+    QString sql = m_rowIdColumn.isEmpty() ? QStringLiteral("SELECT *")
+                                          : QStringLiteral("SELECT %1.*, %2").arg(QuotedTable(), m_rowIdColumn);
     sql += QStringLiteral(" FROM ") + QuotedTable();
     if (Filtered() && !Filter().trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + Filter() + QLatin1Char(')');
@@ -326,9 +326,9 @@ bool TSqlTableDataSet::ReadRow(const QVariantList &keyRow, QVariantList &row) co
 {
     QVariantList parameters;
     const QString where = KeyCondition(keyRow, parameters);
-    QString sql = QStringLiteral("SELECT *");
-    if (!m_rowIdColumn.isEmpty())
-        sql += QStringLiteral(", ") + m_rowIdColumn;
+    // "SELECT t.*, ROWID": a star with more beside it must name its table
+    QString sql = m_rowIdColumn.isEmpty() ? QStringLiteral("SELECT *")
+                                          : QStringLiteral("SELECT %1.*, %2").arg(QuotedTable(), m_rowIdColumn);
     sql += QStringLiteral(" FROM ") + QuotedTable()
         + QStringLiteral(" WHERE ") + where;
     // through the dialect's cursor, so the row's values have the types the dataset read
