@@ -24,6 +24,8 @@ void AddSectionHeading(QGridLayout *grid, int row, const QString &text)
     layout->addWidget(label);
     layout->addWidget(rule, 1);
     grid->addWidget(heading, row, 0, 1, 3);
+    // the controls take the width the labels leave
+    grid->setColumnStretch(1, 1);
 }
 
 void AddLabelledRow(QGridLayout *grid, int row, const QString &label, QWidget *control)
