@@ -56,7 +56,8 @@ TConnectionParamsFrame *TConnectionOracle::CreateFrame()
 
 void TConnectionOracle::Open()
 {
-    LoginUnlessSaved(m_savePassword, m_userName, m_password);
+    if (!m_savePassword)
+        PromptLoginOrAbort(m_userName, m_password);
     QSqlDatabase db = Database();
     db.setDatabaseName(m_server);
     db.setUserName(m_userName);
