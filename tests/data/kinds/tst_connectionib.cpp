@@ -190,6 +190,7 @@ private slots:
         QFile(old).open(QIODevice::WriteOnly);
         TConnectionIB connection;
         connection.SetDatabaseName(old);
+        connection.SetUserName(QStringLiteral("SYSDBA"));
         connection.SetPlainPassword(QStringLiteral("old secret"));
         std::unique_ptr<TConnectionParamsFrame> frame(connection.CreateFrame());
         connection.WriteToFrame(frame.get());
@@ -212,9 +213,12 @@ private slots:
         }
         QCOMPARE(preset, old);
         QCOMPARE(own->eDatabase->text(), picked);
-        own->eUserName->setText(QStringLiteral("ANN"));
-        own->ePassword->setText(QStringLiteral("new secret"));
-        own->cbSavePassword->setChecked(true);
+        // typed over what the edits show
+        for (QLineEdit *edit : {own->eUserName, own->ePassword})
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(own->eUserName, QStringLiteral("ANN"));
+        QTest::keyClicks(own->ePassword, QStringLiteral("new secret"));
+        QTest::keyClick(own->cbSavePassword, Qt::Key_Space);
         connection.ReadFromFrame(frame.get());
         QCOMPARE(connection.DatabaseName(), picked);
         QCOMPARE(connection.UserName(), QStringLiteral("ANN"));
