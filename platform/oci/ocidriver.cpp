@@ -3,6 +3,7 @@
 #include "platform/oci/ocilibrary.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -30,7 +31,7 @@ QString DateTimeText(const QDateTime &value)
 
 } // namespace
 
-QString NumberedPlaceholders(const QString &statement)
+QString OciStatementText(const QString &statement)
 {
     QString out;
     out.reserve(statement.size() + 8);
@@ -58,6 +59,13 @@ QString NumberedPlaceholders(const QString &statement)
             out += c;
         }
     }
+    static const QRegularExpression block(
+        QStringLiteral("^\\s*(BEGIN|DECLARE|CREATE\\s+(OR\\s+REPLACE\\s+)?(PROCEDURE|FUNCTION|PACKAGE|TRIGGER|TYPE))\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    while (!out.isEmpty() && out.back().isSpace())
+        out.chop(1);
+    if (out.endsWith(QLatin1Char(';')) && !block.match(out).hasMatch())
+        out.chop(1);
     return out;
 }
 
@@ -136,7 +144,7 @@ protected:
         TOciSession *session = Session();
         if (!session)
             return false;
-        const QByteArray text = NumberedPlaceholders(query).toUtf8();
+        const QByteArray text = OciStatementText(query).toUtf8();
         const Oci::Status status = session->Api->StmtPrepare2(
             session->Service, &m_statement, session->Error, reinterpret_cast<const unsigned char *>(text.constData()),
             uint32_t(text.size()), nullptr, 0, Oci::NativeSyntax, Oci::Default);

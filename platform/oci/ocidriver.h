@@ -40,5 +40,6 @@ private:
 };
 
 // The statement as the client takes it: each "?" outside string literals,
-// quoted names and comments becomes ":1", ":2", ... in order.
-QString NumberedPlaceholders(const QString &statement);
+// quoted names and comments becomes ":1", ":2", ... in order, and the ";"
+// that ends a statement in a script goes (a PL/SQL block keeps its own).
+QString OciStatementText(const QString &statement);

@@ -137,7 +137,7 @@ private slots:
                  QStringLiteral("Importing not supported."));
     }
 
-    void placeholdersAreNumbered_data()
+    void statementsAsTheClientTakesThem_data()
     {
         QTest::addColumn<QString>("statement");
         QTest::addColumn<QString>("sent");
@@ -148,12 +148,17 @@ private slots:
         QTest::newRow("not in comments") << "SELECT ? -- why?\nFROM T /* or ? */ WHERE X = ?"
                                          << "SELECT :1 -- why?\nFROM T /* or ? */ WHERE X = :2";
         QTest::newRow("an open literal runs to the end") << "SELECT 'a ?" << "SELECT 'a ?";
+        QTest::newRow("the script's semicolon goes") << "SELECT * FROM EMP WHERE ID = ?;\n" << "SELECT * FROM EMP WHERE ID = :1";
+        QTest::newRow("a block keeps its own") << "begin\n  DELETE FROM T WHERE ID = ?;\nend;"
+                                               << "begin\n  DELETE FROM T WHERE ID = :1;\nend;";
+        QTest::newRow("a procedure keeps its own")
+            << "CREATE OR REPLACE PROCEDURE P AS BEGIN NULL; END;" << "CREATE OR REPLACE PROCEDURE P AS BEGIN NULL; END;";
     }
-    void placeholdersAreNumbered()
+    void statementsAsTheClientTakesThem()
     {
         QFETCH(QString, statement);
         QFETCH(QString, sent);
-        QCOMPARE(NumberedPlaceholders(statement), sent);
+        QCOMPARE(OciStatementText(statement), sent);
     }
 
     void savedPasswordIsEncoded()
