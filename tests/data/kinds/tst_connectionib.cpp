@@ -359,17 +359,25 @@ private slots:
         QTest::addColumn<QString>("literal");
         QTest::addColumn<int>("fieldType");
         QTest::addColumn<QString>("text");
-        QTest::newRow("smallint") << "SMALLINT" << "-7" << int(ftSmallint) << "-7";
-        QTest::newRow("integer") << "INTEGER" << "2147483647" << int(ftInteger) << "2147483647";
-        QTest::newRow("bigint") << "BIGINT" << "9000000000123" << int(ftLargeint) << "9000000000123";
-        QTest::newRow("numeric keeps its scale") << "NUMERIC(15, 2)" << "1234.5" << int(ftBCD) << "1234.50";
-        QTest::newRow("decimal keeps its scale") << "DECIMAL(9, 4)" << "-0.25" << int(ftBCD) << "-0.2500";
-        QTest::newRow("varchar in UTF-8") << "VARCHAR(20)" << "'Grüße, Ωmega'" << int(ftString) << "Grüße, Ωmega";
-        QTest::newRow("char pads to its characters") << "CHAR(5)" << "'äb'" << int(ftString) << "äb   ";
-        QTest::newRow("char of wide characters") << "CHAR(3)" << "'€€€'" << int(ftString) << "€€€";
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");   // as the second connection reads it
+        QTest::newRow("smallint") << "SMALLINT" << "-7" << int(ftSmallint) << "-7" << "12" << "12";
+        QTest::newRow("integer") << "INTEGER" << "2147483647" << int(ftInteger) << "2147483647" << "-1" << "-1";
+        QTest::newRow("bigint") << "BIGINT" << "9000000000123" << int(ftLargeint) << "9000000000123"
+                                << "-9000000000124" << "-9000000000124";
+        QTest::newRow("numeric keeps its scale") << "NUMERIC(15, 2)" << "1234.5" << int(ftBCD) << "1234.50" << "-9.99"
+                                                 << "-9.99";
+        QTest::newRow("decimal keeps its scale") << "DECIMAL(9, 4)" << "-0.25" << int(ftBCD) << "-0.2500" << "3.1416"
+                                                 << "3.1416";
+        QTest::newRow("varchar in UTF-8") << "VARCHAR(20)" << "'Grüße, Ωmega'" << int(ftString) << "Grüße, Ωmega"
+                                          << "Ωx" << "Ωx";
+        QTest::newRow("char pads to its characters") << "CHAR(5)" << "'äb'" << int(ftString) << "äb   " << "zz"
+                                                     << "zz";
+        QTest::newRow("char of wide characters") << "CHAR(3)" << "'€€€'" << int(ftString) << "€€€" << "ü€ü"
+                                                 << "ü€ü";
         QTest::newRow("text blob") << "BLOB SUB_TYPE TEXT" << "'long ünïcode text'" << int(ftMemo)
-                                   << "long ünïcode text";
-        QTest::newRow("double") << "DOUBLE PRECISION" << "1.5" << int(ftFloat) << "1.5";
+                                   << "long ünïcode text" << "ånother" << "ånother";
+        QTest::newRow("double") << "DOUBLE PRECISION" << "1.5" << int(ftFloat) << "1.5" << "-2.25" << "-2.25";
     }
     void valuesAsTheyAre()
     {
@@ -378,20 +386,28 @@ private slots:
         QFETCH(QString, literal);
         QFETCH(int, fieldType);
         QFETCH(QString, text);
-        FirebirdFile file({QStringLiteral("CREATE TABLE V (\"Wert ä\" %1)").arg(type),
-                           QStringLiteral("INSERT INTO V VALUES (%1)").arg(literal)});
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        FirebirdFile file({QStringLiteral("CREATE TABLE V (ID INTEGER NOT NULL PRIMARY KEY, \"Wert ä\" %1)").arg(type),
+                           QStringLiteral("INSERT INTO V VALUES (1, %1)").arg(literal)});
         auto connection = openIB(file);
-        std::unique_ptr<TDataSet> query(connection->CreateQuery(nullptr, QStringLiteral("SELECT * FROM V"), {}));
+        std::unique_ptr<TDataSet> query(
+            connection->CreateQuery(nullptr, QStringLiteral("SELECT \"Wert ä\" FROM V"), {}));
         query->Open();
         QCOMPARE(query->Fields().Count(), 1);
         const TField *field = query->Fields().Fields(0);
         QCOMPARE(field->FieldName(), QStringLiteral("Wert ä"));
         QCOMPARE(int(field->DataType()), fieldType);
         QCOMPARE(field->AsString(), text);
-        // the table tab writes it back as it came
+        // the table tab shows it the same way and writes what is typed
         std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("V")));
         table->Open();
-        QCOMPARE(table->Fields().Fields(0)->AsString(), text);
+        TField *cell = table->Fields().Fields(1);
+        QCOMPARE(cell->AsString(), text);
+        table->Edit();
+        cell->SetAsString(typed);
+        table->Post();
+        QCOMPARE(file.Rows(QStringLiteral("SELECT \"Wert ä\" FROM V")), QStringList{stored});
     }
 
     void parametersAreBound()
