@@ -111,7 +111,6 @@ struct TColumn
     uint16_t Type = 0;   // the external type it is defined as
     QByteArray Buffer;
     int16_t Indicator = 0;
-    uint16_t Length = 0;
     uint16_t Code = 0;
 };
 
@@ -264,10 +263,11 @@ private:
             session.Api->AttrGet(parameter, Oci::DtypeParam, &scale, nullptr, Oci::AttrScale, session.Error);
             session.Api->AttrGet(parameter, Oci::DtypeParam, &nullable, nullptr, Oci::AttrIsNull, session.Error);
             session.Api->AttrGet(parameter, Oci::DtypeParam, &name, &nameLength, Oci::AttrName, session.Error);
+            // the name belongs to the descriptor
+            const QString columnName = QString::fromUtf8(reinterpret_cast<const char *>(name), nameLength);
             session.Api->DescriptorFree(parameter, Oci::DtypeParam);
             TColumn &column = m_columns[i];
-            column.Field = QSqlField(QString::fromUtf8(reinterpret_cast<const char *>(name), nameLength),
-                                     ColumnType(dataType, precision, scale));
+            column.Field = QSqlField(columnName, ColumnType(dataType, precision, scale));
             // as the other drivers give them: digits or characters, and decimals
             column.Field.setLength(precision > 0 ? precision : dataSize);
             column.Field.setPrecision(scale > 0 ? scale : 0);
@@ -276,13 +276,14 @@ private:
             const bool bytes = column.Field.metaType().id() == QMetaType::QByteArray;
             const bool whole = dataType == Oci::TypeClob || dataType == Oci::TypeBlob || dataType == Oci::TypeLong
                 || dataType == Oci::TypeLongRaw;
-            column.Type = bytes ? Oci::TypeLongVarRaw : Oci::TypeString;
-            // text arrives in UTF-8: up to four bytes for each byte of the column's character set
-            column.Buffer.resize(whole ? LongValueLimit : bytes ? dataSize + 4 : qMax(64, dataSize * 4 + 1));
+            // every value arrives after its 4-byte length (which LOBs need); text in UTF-8,
+            // up to four bytes for each byte of the column's character set
+            column.Type = bytes ? Oci::TypeLongVarRaw : Oci::TypeLongVarChar;
+            column.Buffer.resize(whole ? LongValueLimit : 4 + (bytes ? dataSize : qMax(64, dataSize * 4)));
             Oci::Handle *define = nullptr;
             status = session.Api->DefineByPos(m_statement, &define, session.Error, i + 1, column.Buffer.data(),
                                               int32_t(column.Buffer.size()), column.Type, &column.Indicator,
-                                              &column.Length, &column.Code, Oci::Default);
+                                              nullptr, &column.Code, Oci::Default);
             if (session.Failed(status))
                 return Fail(QSqlError::StatementError, session.Message(status));
         }
@@ -350,12 +351,12 @@ private:
 
     static QVariant Value(const TColumn &column)
     {
-        if (column.Type == Oci::TypeLongVarRaw) {
-            int32_t length = 0;
-            memcpy(&length, column.Buffer.constData(), sizeof length);
-            return column.Buffer.mid(sizeof length, length);
-        }
-        const QString text = QString::fromUtf8(column.Buffer.constData(), qstrnlen(column.Buffer.constData(), column.Buffer.size()));
+        int32_t length = 0;
+        memcpy(&length, column.Buffer.constData(), sizeof length);
+        const QByteArray bytes = column.Buffer.mid(sizeof length, qBound(0, length, int(column.Buffer.size()) - 4));
+        if (column.Type == Oci::TypeLongVarRaw)
+            return bytes;
+        const QString text = QString::fromUtf8(bytes);
         switch (column.Field.metaType().id()) {
         case QMetaType::LongLong:
             return text.toLongLong();

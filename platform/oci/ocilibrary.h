@@ -63,7 +63,8 @@ enum : uint16_t {
     TypeTimestamp = 187,
     TypeTimestampTz = 188,
     TypeTimestampLtz = 232,
-    TypeLongVarRaw = 95
+    TypeLongVarChar = 94,   // 4-byte length, then the text
+    TypeLongVarRaw = 95     // 4-byte length, then the bytes
 };
 
 // The entry points, resolved by name.
