@@ -170,10 +170,7 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
 std::unique_ptr<TSqlCursor> TFirebirdDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                          const QVariantList &parameters) const
 {
-    QSqlQuery query = ExecSqlQuery(database, statement, parameters);
-    if (!query.isSelect())
-        NoRowsError();
-    return std::make_unique<TFirebirdCursor>(std::move(query), database);
+    return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, statement, parameters), database);
 }
 
 QString FirebirdName(const QVariant &value)

@@ -77,7 +77,7 @@ QList<TColumn> ReadColumns(const QSqlDatabase &database, const QString &table)
 {
     const QString identity = HasIdentityColumns(database) ? QStringLiteral("rf.RDB$IDENTITY_TYPE")
                                                           : QStringLiteral("CAST(NULL AS SMALLINT)");
-    QSqlQuery query = ExecSqlQuery(
+    QSqlQuery query = ExecuteSelectQuery(
         database,
         QStringLiteral(
             "SELECT rf.RDB$FIELD_NAME, rf.RDB$FIELD_SOURCE, f.RDB$FIELD_TYPE, f.RDB$FIELD_SUB_TYPE,"
@@ -122,7 +122,7 @@ QList<TColumn> ReadColumns(const QSqlDatabase &database, const QString &table)
 // "[3]" for bounds 1 to 3, "[0:2]" otherwise; one pair for each dimension.
 QString ArrayBounds(const QSqlDatabase &database, const QString &domain)
 {
-    QSqlQuery query = ExecSqlQuery(database,
+    QSqlQuery query = ExecuteSelectQuery(database,
                              QStringLiteral("SELECT RDB$LOWER_BOUND, RDB$UPPER_BOUND FROM RDB$FIELD_DIMENSIONS"
                                             " WHERE RDB$FIELD_NAME = ? ORDER BY RDB$DIMENSION"),
                              {domain});
@@ -211,7 +211,7 @@ QString ColumnDefinition(const QSqlDatabase &database, const TSqlDialect &dialec
 // the unique constraints by name; a name the database made up is left out.
 QStringList KeyConstraints(const QSqlDatabase &database, const TSqlDialect &dialect, const QString &table)
 {
-    QSqlQuery query = ExecSqlQuery(
+    QSqlQuery query = ExecuteSelectQuery(
         database,
         QStringLiteral("SELECT c.RDB$CONSTRAINT_NAME, c.RDB$CONSTRAINT_TYPE, s.RDB$FIELD_NAME"
                        " FROM RDB$RELATION_CONSTRAINTS c"
@@ -252,7 +252,7 @@ QString FirebirdTableDDL(const QSqlDatabase &database, const TSqlDialect &dialec
         return QStringLiteral("Unable to retrieve struct");
     QString databaseCharSet = QStringLiteral("NONE");
     {
-        QSqlQuery query = ExecSqlQuery(database, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"), {});
+        QSqlQuery query = ExecuteSelectQuery(database, QStringLiteral("SELECT RDB$CHARACTER_SET_NAME FROM RDB$DATABASE"), {});
         if (query.next() && !query.isNull(0))
             databaseCharSet = FirebirdName(query.value(0));
     }
