@@ -9,6 +9,7 @@
 #include "data/files/txtdataset.h"
 
 #include "benchcommon.h"
+#include "childrun.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,20 +56,20 @@ int main(int argc, char *argv[])
 
     // the best of five interleaved runs each: the machine's other work only adds
     constexpr int runs = 5;
-    const auto best = [](const Run &a, const Run &b) {
-        return Run{qMin(a.seconds, b.seconds), qMin(a.cpuSeconds, b.cpuSeconds), qMin(a.peakMiB, b.peakMiB), {}};
+    const auto best = [](const TChildRun &a, const TChildRun &b) {
+        return TChildRun{qMin(a.seconds, b.seconds), qMin(a.cpuSeconds, b.cpuSeconds), qMin(a.peakMiB, b.peakMiB), {}};
     };
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QList<QByteArray> sqliteCommand = {"sqlite3", ":memory:", ".import --csv " + fileName.toLocal8Bit() + " t"};
     const QList<QByteArray> ourCommand = {self, "--scan", fileName.toLocal8Bit(), QByteArray::number(rowCount)};
-    Run sqlite = Spawn(sqliteCommand, true);
-    Run ours = Spawn(ourCommand, true);
+    TChildRun sqlite = RunChild(sqliteCommand, true);
+    TChildRun ours = RunChild(ourCommand, true);
     for (int i = 1; i < runs; ++i) {
-        sqlite = best(sqlite, Spawn(sqliteCommand, true));
-        ours = best(ours, Spawn(ourCommand, true));
+        sqlite = best(sqlite, RunChild(sqliteCommand, true));
+        ours = best(ours, RunChild(ourCommand, true));
     }
     // what the program takes before any row: libraries, heap
-    const Run empty = Spawn({self, "--scan", emptyName.toLocal8Bit(), "0"}, true);
+    const TChildRun empty = RunChild({self, "--scan", emptyName.toLocal8Bit(), "0"}, true);
     const double rowsMiB = ours.peakMiB - empty.peakMiB;
     const bool fastEnough = ours.cpuSeconds <= sqlite.cpuSeconds;
     const bool smallEnough = rowsMiB < 2 * fileMiB;

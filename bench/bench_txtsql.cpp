@@ -20,6 +20,7 @@
 #include "data/kinds/txt/connectiontxt.h"
 
 #include "benchcommon.h"
+#include "childrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -125,7 +126,7 @@ QByteArray sqlite3(const QStringList &arguments)
     return process.readAllStandardOutput().trimmed();
 }
 
-void report(const char *what, const Run &ours, const Run &theirs, double factor, const char *theirName, bool &met)
+void report(const char *what, const TChildRun &ours, const TChildRun &theirs, double factor, const char *theirName, bool &met)
 {
     const bool ok = ours.cpuSeconds <= factor * theirs.cpuSeconds;
     met = met && ok;
@@ -161,17 +162,17 @@ int main(int argc, char *argv[])
 
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QByteArray select = Select.toUtf8() + ';';
-    const Run sqliteFromCsv = Best({"sqlite3", ":memory:", SqliteTable.toUtf8(),
+    const TChildRun sqliteFromCsv = BestOfThree({"sqlite3", ":memory:", SqliteTable.toUtf8(),
                                     ".import --csv " + file.toLocal8Bit() + " t", select}, true);
-    const Run sqliteAgain = Best({"sqlite3", database.toLocal8Bit(), select}, true);
-    const Run ours = Best({self, "--select", selectFolder.toLocal8Bit()}, false);
+    const TChildRun sqliteAgain = BestOfThree({"sqlite3", database.toLocal8Bit(), select}, true);
+    const TChildRun ours = BestOfThree({self, "--select", selectFolder.toLocal8Bit()}, false);
     const QList<QByteArray> printed = ours.printed.split('\n');
     if (printed.value(1) != expected)
         qFatal("the connection's SELECT gives %s rows, sqlite3's %s", printed.value(1).constData(), expected.constData());
-    Run oursAgain;
+    TChildRun oursAgain;
     oursAgain.cpuSeconds = ours.seconds; // the child's own figure for its second run
-    const Run update = Best({self, "--update", updateFolder.toLocal8Bit(), QByteArray::number(rowCount)}, true);
-    const Run openSave = Best({self, "--opensave", updateFolder.toLocal8Bit()}, true);
+    const TChildRun update = BestOfThree({self, "--update", updateFolder.toLocal8Bit(), QByteArray::number(rowCount)}, true);
+    const TChildRun openSave = BestOfThree({self, "--opensave", updateFolder.toLocal8Bit()}, true);
 
     bool met = true;
     report("SELECT from the CSV file:", ours, sqliteFromCsv, 2, "sqlite3 import+select", met);

@@ -13,6 +13,7 @@
 #include "platform/dataset/fields.h"
 
 #include "benchcommon.h"
+#include "childrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,11 +124,11 @@ int main(int argc, char *argv[])
 
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QByteArray folder = QFileInfo(file).absolutePath().toLocal8Bit() + '/';
-    const Run ours = Best({self, "--select", folder}, false);
+    const TChildRun ours = BestOfThree({self, "--select", folder}, false);
     const QByteArray count = ours.printed.split('\n').value(1);
     if (count != expected)
         qFatal("the connection counts %s records, xmllint %s", count.constData(), expected.constData());
-    const Run xmllint = Best({"xmllint", "--xpath", XPath, file.toLocal8Bit()}, true);
+    const TChildRun xmllint = BestOfThree({"xmllint", "--xpath", XPath, file.toLocal8Bit()}, true);
 
     const bool timeMet = ours.cpuSeconds <= 2 * xmllint.cpuSeconds;
     const bool memoryMet = ours.peakMiB < 4 * fileMiB;

@@ -35,16 +35,16 @@ TChildRun RunChild(const QList<QByteArray> &args, bool quiet)
         qFatal("cannot run %s", argv.first());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
-    QByteArray printed;
+    TChildRun run;
     char buffer[256];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        printed.append(buffer, n);
+        run.printed.append(buffer, n);
     close(out[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    TChildRun run;
-    run.seconds = quiet ? timer.nsecsElapsed() / 1e9 : printed.trimmed().toDouble();
+    const QByteArray firstLine = run.printed.left(run.printed.indexOf('\n')).trimmed();
+    run.seconds = quiet || firstLine.isEmpty() ? timer.nsecsElapsed() / 1e9 : firstLine.toDouble();
     run.peakMiB = usage.ru_maxrss / 1024.0;
     run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -66,6 +66,7 @@ TChildRun BestOfThree(const QList<QByteArray> &args, bool quiet, const std::func
             best.cpuSeconds = run.cpuSeconds;
         if (i == 0 || run.peakMiB < best.peakMiB)
             best.peakMiB = run.peakMiB;
+        best.printed = run.printed;
     }
     return best;
 }
