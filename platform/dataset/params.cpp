@@ -25,17 +25,23 @@ TFieldType TypeOfValue(const QVariant &value)
     }
 }
 
-// Index just past a quoted run that starts at i with the quote character open.
-qsizetype SkipQuoted(const QString &sql, qsizetype i, QChar close)
+// Index just past a quoted run that starts at i with the quote character open;
+// closed, when given, tells whether its closing quote was found.
+qsizetype SkipQuoted(const QString &sql, qsizetype i, QChar close, bool *closed = nullptr)
 {
     for (++i; i < sql.size(); ++i) {
         if (sql.at(i) == close) {
-            if (i + 1 < sql.size() && sql.at(i + 1) == close && close != QLatin1Char(']'))
+            if (i + 1 < sql.size() && sql.at(i + 1) == close && close != QLatin1Char(']')) {
                 ++i;   // a doubled quote stands for itself
-            else
+            } else {
+                if (closed)
+                    *closed = true;
                 return i + 1;
+            }
         }
     }
+    if (closed)
+        *closed = false;
     return i;
 }
 
@@ -107,8 +113,10 @@ TParsedSQL ParseSQLParams(const QString &sql)
                    && (next == QLatin1Char('"') || (!next.isNull() && IsNameChar(next)))) {
             QString name;
             if (next == QLatin1Char('"')) {
-                end = SkipQuoted(sql, i + 1, QLatin1Char('"'));
-                name = sql.mid(i + 2, end - i - 3).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                // an unterminated name runs to the end of the text
+                bool closed = false;
+                end = SkipQuoted(sql, i + 1, QLatin1Char('"'), &closed);
+                name = sql.mid(i + 2, end - i - (closed ? 3 : 2)).replace(QStringLiteral("\"\""), QStringLiteral("\""));
             } else {
                 end = i + 1;
                 while (end < sql.size() && IsNameChar(sql.at(end)))

@@ -36,6 +36,20 @@ void writeField(QDataStream &out, const QList<T> &list)
         out << item;
 }
 
+// Qt's writer takes a font's first family without asking whether it has
+// one: a font without families goes out with one empty family, which draws
+// the same.
+void writeField(QDataStream &out, const QFont &font)
+{
+    if (!font.families().isEmpty()) {
+        out << font;
+        return;
+    }
+    QFont named = font;
+    named.setFamilies({QString()});
+    out << named;
+}
+
 void writeField(QDataStream &out, const QPolygonF &polygon)
 {
     writeField(out, static_cast<const QList<QPointF> &>(polygon));

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("quoted name") << "SELECT :\"my value\"" << "SELECT ?" << QStringList{"my value"};
         QTest::newRow("lone colon") << "SELECT a : b" << "SELECT a : b" << QStringList{};
         QTest::newRow("unterminated quote") << "SELECT ':a" << "SELECT ':a" << QStringList{};
+        QTest::newRow("unterminated quoted name") << "SELECT :\"my" << "SELECT ?" << QStringList{"my"};
+        QTest::newRow("quoted name ending in a doubled quote") << "SELECT :\"a\"\"\"" << "SELECT ?" << QStringList{"a\""};
     }
     void parse()
     {

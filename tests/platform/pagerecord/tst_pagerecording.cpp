@@ -249,6 +249,20 @@ private slots:
         QCOMPARE(replay(copy), replay(recording));
     }
 
+    // A font made from an empty name has no family at all.
+    void fontWithoutFamilyIsStored()
+    {
+        const Scene scene = [](QPainter &p) {
+            p.setFont(QFont(QString(), 10));
+            p.drawText(QPointF(100, 300), QStringLiteral("no family"));
+        };
+        const PageRecording recording = record(scene);
+        QVERIFY(recordsOf<PageRecords::Text>(recording).at(0).font.families().isEmpty());
+        const PageRecording copy = PageRecording::fromByteArray(recording.toByteArray());
+        QCOMPARE(recordsOf<PageRecords::Text>(copy).at(0).text, QStringLiteral("no family"));
+        QCOMPARE(replay(copy), drawDirectly(scene));
+    }
+
     void damagedStoredFormRaises_data()
     {
         QTest::addColumn<QByteArray>("bytes");
