@@ -35,7 +35,7 @@ bool isUtf8(QByteArrayView data, qsizetype start)
     // decode in pieces without keeping the text
     constexpr qsizetype piece = 1 << 16;
     QStringDecoder decoder(QStringDecoder::Utf8);
-    QList<QChar> out(piece + 4);
+    QList<QChar> out(qMin(piece, data.size() - start) + 4);
     for (qsizetype i = start; i < data.size(); i += piece) {
         decoder.appendToBuffer(out.data(), data.sliced(i, qMin(piece, data.size() - i)));
         if (decoder.hasError())
