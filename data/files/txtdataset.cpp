@@ -420,6 +420,10 @@ QString TdsTxtDataset::recordToLine(const TTxtRecordBuffer &buffer) const
             if (i > 0)
                 result += m_delimiter;
             result += changed ? csvQuote(buffer.Written.at(i)) : line.mid(span.start - 1, span.length);
+            // a quote the file left open would take in the fields after it;
+            // closed, the field keeps its value
+            if (!changed && span.quoted && !span.closed)
+                result += QLatin1Char('"');
         }
     }
     return result += line.mid(buffer.TailStart);

@@ -240,6 +240,10 @@ private slots:
         QTest::newRow("delimited, short line") << int(tftDelimiter)
                                                << QByteArray("first,1,x\nonly\n")
                                                << QByteArray("first,1,x\nonly,,new\n");
+        // a quote the file left open gets closed, or it would take in the fields written after it
+        QTest::newRow("delimited, quote left open") << int(tftDelimiter)
+                                                    << QByteArray("first,1,x\n\"open,1\n")
+                                                    << QByteArray("first,1,x\n\"open,1\",,new\n");
         QTest::newRow("fixed") << int(tftFixed)
                                << QByteArray("aaaaa    1x\nbbbbb1234old  tail\n")
                                << QByteArray("aaaaa    1x\nbbbbb1234new  tail\n");
