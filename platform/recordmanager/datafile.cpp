@@ -425,7 +425,15 @@ bool DataFile::record(uint32_t position, Record &out)
         out.sequences = m_selectRecord.blob(1);
     }
     m_selectRecord.reset();
+    if (found)
+        checkWhole(out);
     return found;
+}
+
+void DataFile::checkWhole(const Record &record) const
+{
+    if (record.data.size() < m_layout.recordLength())
+        throw StorageError{SQLITE_CORRUPT};
 }
 
 DataFile::KeyValue DataFile::keyValue(int keyIndex, const QByteArray &data) const
@@ -648,6 +656,7 @@ bool DataFile::readRow(Scan &scan, int keyIndex, Row &row)
     row.record.position = uint32_t(scan.statement.integer(1));
     row.record.data = scan.statement.blob(2);
     row.record.sequences.clear();
+    checkWhole(row.record); // the scan ends with the rollback that follows
     if (keyIndex >= 0)
         row.entry = scan.last = scan.statement.blob(0);
     else
@@ -726,6 +735,8 @@ bool DataFile::nth(int keyIndex, uint32_t n, Row &row)
         row.record.data = nth.blob(2);
     }
     nth.reset();
+    if (found)
+        checkWhole(row.record);
     return found;
 }
 

@@ -133,6 +133,9 @@ private:
     void assignAutoIncrement(int keyIndex, QByteArray &data);
     Scan &scanFor(uint32_t cursor, int keyIndex, Seek seek);
     bool readRow(Scan &scan, int keyIndex, Row &row);
+    // StorageError for a record shorter than the layout's fixed part, which
+    // only a damaged file holds (its keys would be read past its end).
+    void checkWhole(const Record &record) const;
     bool advance(uint32_t cursor, int keyIndex, Seek seek, const QByteArray &entry,
                  qint64 position, Row &row);
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace Btrieve;
 using namespace BtrieveFixture;
 using namespace RecordManager;
@@ -491,6 +493,37 @@ private slots:
         QCOMPARE(file.key().left(10), cityAge("Bergen", 25));
         QCOMPARE(file.get(OpGetNext, 2), 0);
         QCOMPARE(le32(file.data()), 4);
+    }
+
+    // A damaged file whose record is shorter than the record length: the
+    // reads that reach it report an I/O error and the other records still read.
+    void shortRecordIsReported_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("get first") << int(OpGetFirst) << 0 << QByteArray();
+        QTest::newRow("get first, key only") << int(OpGetFirst + GetKeyBias) << 0 << QByteArray();
+        QTest::newRow("step first") << int(OpStepFirst) << 0 << QByteArray();
+        QTest::newRow("get direct") << int(OpGetDirect) << 1 << bytes32(1);
+    }
+    void shortRecordIsReported()
+    {
+        QFETCH(int, operation);
+        QFETCH(int, key);
+        QFETCH(QByteArray, data);
+        const QString path = build(people());
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "UPDATE records SET data = x'01' WHERE position = 1", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        QCOMPARE(file.call(quint16(operation), data, key, {}, 100), int(StatusIoError));
+        QCOMPARE(file.get(OpGetLast, 0), 0);
+        QCOMPARE(le32(file.data()), 5);
     }
 
     void statistics()
