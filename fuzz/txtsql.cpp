@@ -1,0 +1,23 @@
+// A folder of text files queried with SQL: a damaged saved definition of
+// the tables (object text) and a damaged file of the first table, read,
+// queried and changed through the SQL engine's tables. Input: the saved
+// connection, a "--8<--" line, the file.
+
+#include "filetables.h"
+
+#include "data/kinds/txt/connectiontxt.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const bool started = [] {
+        Fuzz::StartApplication();
+        RegisterConnections();
+        return true;
+    }();
+    Q_UNUSED(started);
+    const QList<QByteArray> parts = Fuzz::SplitInput(data, size, 2);
+    TTarvelRezovuziFile saved;
+    if (TConnectionTXT *connection = Fuzz::OpenSavedFolder<TConnectionTXT>(saved, parts.at(0), parts.at(1)))
+        Fuzz::QueryEveryTable(*connection, true);
+    return 0;
+}
