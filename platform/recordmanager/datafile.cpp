@@ -518,9 +518,14 @@ void DataFile::assignAutoIncrement(int keyIndex, QByteArray &data)
     const bool descending = segment.flags & KeyDescending;
     Statement &highest = descending ? m_keyStatements[keyIndex].first
                                     : m_keyStatements[keyIndex].last;
+    const bool found = highest.step();
+    const QByteArray entry = found ? highest.blob(0) : QByteArray();
+    highest.reset();
+    // an entry shorter than its key comes only from a damaged file
+    if (found && entry.size() < segment.length)
+        throw StorageError{SQLITE_CORRUPT};
     qint64 maximum = 0;
-    if (highest.step()) {
-        const QByteArray entry = highest.blob(0);
+    if (found) {
         uint64_t bits = 0;
         for (int i = 0; i < segment.length; ++i)
             bits = bits << 8 | uchar(descending ? ~entry[i] : entry[i]);
@@ -528,7 +533,6 @@ void DataFile::assignAutoIncrement(int keyIndex, QByteArray &data)
         bits ^= uint64_t(1) << (width - 1);
         maximum = width == 64 ? qint64(bits) : (qint64(bits << (64 - width)) >> (64 - width));
     }
-    highest.reset();
     const uint64_t next = uint64_t(qMax<qint64>(maximum, 0) + 1);
     for (int i = 0; i < segment.length; ++i)
         value[i] = char(next >> (8 * i));

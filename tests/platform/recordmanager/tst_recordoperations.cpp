@@ -66,6 +66,15 @@ QList<int> idsOf(BtrieveFile &file, int key)
     return ids;
 }
 
+// Runs a statement on a data file's database behind the record manager's back.
+void damage(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
 QByteArray fileHash(const QString &path)
 {
     QFile file(path);
@@ -513,17 +522,25 @@ private slots:
         QFETCH(int, key);
         QFETCH(QByteArray, data);
         const QString path = build(people());
-        sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db, "UPDATE records SET data = x'01' WHERE position = 1", nullptr, nullptr, nullptr),
-                 SQLITE_OK);
-        sqlite3_close(db);
-
+        damage(path, "UPDATE records SET data = x'01' WHERE position = 1");
         BtrieveFile file;
         QCOMPARE(file.open(path), 0);
         QCOMPARE(file.call(quint16(operation), data, key, {}, 100), int(StatusIoError));
         QCOMPARE(file.get(OpGetLast, 0), 0);
         QCOMPARE(le32(file.data()), 5);
+    }
+
+    // The highest entry of an autoincrement key, cut short in a damaged file.
+    void shortAutoIncrementEntryIsReported()
+    {
+        const Table table = Table(QStringLiteral("counted")).field("Id", AutoIncrement, 4).field("Name", String, 4)
+                                .key({"Id"}).row({0, "a"}).row({0, "b"});
+        const QString path = build(table);
+        damage(path, "UPDATE key0 SET entry = x'ff' WHERE entry = (SELECT max(entry) FROM key0)");
+        BtrieveFile file;
+        QCOMPARE(file.open(path), 0);
+        QCOMPARE(file.insert(table.record({0, "c"})), int(StatusIoError));
+        QCOMPARE(idsOf(file, -1), (QList<int>{1, 2}));
     }
 
     void statistics()
