@@ -44,6 +44,19 @@ bool isUtf8(QByteArrayView data, qsizetype start)
     return true;
 }
 
+// Whether bytes would be read as UTF-8 although they hold some above 127.
+bool readAsUtf8(const QList<QByteArray> &pieces)
+{
+    bool nonAscii = false;
+    for (const QByteArray &piece : pieces) {
+        const qsizetype at = firstNonAscii(piece);
+        if (at < piece.size() && !isUtf8(piece, at))
+            return false;
+        nonAscii = nonAscii || at < piece.size();
+    }
+    return nonAscii;
+}
+
 // Reads the rest of a file in pieces, noting where its first byte above 127
 // stands (its size when there is none) while each piece is fresh in the cache.
 QByteArray readWhole(QFile &file, qsizetype &firstNonAsciiAt)
@@ -128,16 +141,23 @@ void TTxtLines::LoadFromFile(const QString &fileName)
 
 void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
 {
+    const QByteArray headerBytes = header.isEmpty() ? QByteArray() : encode(header);
+    // windows-1252 lines that happen to be UTF-8 throughout would read back
+    // as UTF-8, another text: they go out as UTF-8 after a byte-order mark
+    const bool toUtf8 = !m_utf8 && readAsUtf8(QList<QByteArray>(m_lines) << headerBytes);
+    const auto lineBytes = [&](qsizetype i) { return toUtf8 ? Line(i).toUtf8() : m_lines.at(i); };
     QSaveFile file(fileName);
     bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && m_byteOrderMark)
+    if (ok && (m_byteOrderMark || toUtf8))
         ok = file.write(byteOrderMark) == byteOrderMark.size();
     if (ok && !header.isEmpty()) {
-        const QByteArray bytes = encode(header) + m_lineBreak;
+        const QByteArray bytes = (toUtf8 ? header.toUtf8() : headerBytes) + m_lineBreak;
         ok = file.write(bytes) == bytes.size();
     }
-    for (qsizetype i = 0; ok && i < m_lines.size(); ++i)
-        ok = file.write(m_lines.at(i)) == m_lines.at(i).size() && file.write(m_lineBreak) == m_lineBreak.size();
+    for (qsizetype i = 0; ok && i < m_lines.size(); ++i) {
+        const QByteArray bytes = lineBytes(i);
+        ok = file.write(bytes) == bytes.size() && file.write(m_lineBreak) == m_lineBreak.size();
+    }
     // a failed write may show only when the buffer is flushed, which commit would not report
     if (!ok || !file.flush() || !file.commit())
         throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));

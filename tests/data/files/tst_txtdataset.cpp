@@ -268,6 +268,23 @@ private slots:
         QCOMPARE(table.bytes(), after);
     }
 
+    // When an edit takes out the only bytes of a windows-1252 file that are
+    // no UTF-8, the file must not read back as UTF-8: its other rows keep their text.
+    void windows1252ThatLooksLikeUtf8AfterAnEdit()
+    {
+        Table table(m_dir, QByteArray("Stra\xdf" "e,1\n\xc3\xa9t\xc3\xa9,2\n"), {{"Name", tdtString, 10}, {"Num", tdtInteger, 4}});
+        table.dataSet.SetOptions(tfoSaveTableAfterPost);
+        table.dataSet.Open();
+        table.dataSet.Edit();
+        table.field("Name")->SetAsString(QStringLiteral("Strasse"));
+        table.dataSet.Post();
+        table.dataSet.Close();
+        table.dataSet.Open();
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("Strasse"));
+        table.dataSet.Next();
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("\u00c3\u00a9t\u00c3\u00a9"));
+    }
+
     // A post whose line would read back as another row is refused, and
     // nothing reaches the file.
     void refusedPosts_data()
