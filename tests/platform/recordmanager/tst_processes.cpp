@@ -1,8 +1,10 @@
 #include "support/btrievefile.h"
 #include "support/btrievefixture.h"
+#include "support/killedsaves.h"
 
 #include "platform/recordmanager/btrcall.h"
 
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,6 +57,64 @@ int insertForEver(const QString &path)
             return 3;
         if (id == 2)
             std::cout << "ready" << std::endl;
+    }
+}
+
+// The records (by id) after operation n of changeInBundles: two inserts, an
+// update of the second and a deletion of the first, in turn.
+void applyOperation(QMap<int, QByteArray> &records, int n)
+{
+    const Table table = counters();
+    switch (n % 4) {
+    case 1:
+    case 2: records[n + 1] = table.record({n + 1, n % 5, QStringLiteral("record %1").arg(n)}); break;
+    case 3: records[n] = table.record({n, 100 + n, QStringLiteral("updated %1").arg(n)}); break;
+    default: records.remove(n - 2); break;
+    }
+}
+
+// Makes the changes of applyOperation for ever, in bundles of 40 operations
+// that end with closing the file or with a pause long enough for them to be
+// committed; says "begin n" before operation n, "commit n" before a bundle's
+// end and "saved n" once the file that holds operations 1..n is closed.
+int changeInBundles(const QString &path)
+{
+    const Table table = counters();
+    ReportSave("ready");
+    for (int n = 1;;) {
+        BtrieveFile file;
+        if (file.open(path) != 0)
+            return 1;
+        for (const int end = n + 40; n < end; ++n) {
+            ReportSave("begin", n);
+            qint16 status = 0;
+            switch (n % 4) {
+            case 1:
+            case 2:
+                status = file.insert(table.record({n + 1, n % 5, QStringLiteral("record %1").arg(n)}));
+                break;
+            case 3:
+                status = file.get(OpGetEqual, 0, table.keyValue(0, {n}));
+                if (status == 0)
+                    status = file.update(table.record({n, 100 + n, QStringLiteral("updated %1").arg(n)}));
+                break;
+            default:
+                status = file.get(OpGetEqual, 0, table.keyValue(0, {n - 2}));
+                if (status == 0)
+                    status = file.remove();
+                break;
+            }
+            if (status != 0)
+                return 2;
+        }
+        ReportSave("commit", n - 1);
+        if (n % 80 == 1) {
+            if (file.close() != 0)
+                return 3;
+            ReportSave("saved", n - 1);
+        } else {
+            QThread::msleep(60);
+        }
     }
 }
 
@@ -206,6 +266,53 @@ private slots:
                  QStringList{QFileInfo(path).fileName()});
     }
 
+    // A process killed while it changes the file, commits a bundle or closes
+    // it leaves the file as it was after some whole number of operations, and
+    // never before those of a bundle it closed: every key and the record
+    // count agree with the records.
+    void killedDuringBundles()
+    {
+        int interrupted = 0;
+        for (int kill = 0; kill < 8; ++kill) {
+            const QString path = build();
+            // half the kills at a random moment, half as a bundle is committed
+            const KilledSaves killed = KillWhileSaving({"--child", "bundles", path}, 500,
+                                                       kill % 2 ? "commit" : "");
+            if (QTest::currentTestFailed())
+                return;
+
+            BtrieveFile file;
+            QCOMPARE(file.open(path), 0);
+            QMap<int, QByteArray> found;
+            for (qint16 s = file.get(OpGetFirst, 0); s == 0; s = file.get(OpGetNext, 0))
+                found[le32(file.data())] = file.data();
+            QList<int> byCount;
+            for (qint16 s = file.get(OpGetFirst, 1); s == 0; s = file.get(OpGetNext, 1))
+                byCount.append(le32(file.data()));
+            QCOMPARE(file.call(OpStat, {}, 0, {}, 1920), 0);
+            QCOMPARE(le32(file.data(), 6), int(found.size()));
+            QCOMPARE(file.close(), 0);
+
+            QMap<int, QByteArray> expected{{1, counters().record({1, 0, "first"})}};
+            int operations = 0;
+            for (; operations < killed.saved; )
+                applyOperation(expected, ++operations);
+            while (expected != found && operations < killed.begun)
+                applyOperation(expected, ++operations);
+            QVERIFY2(expected == found, qPrintable(QStringLiteral("begun %1, closed after %2, %3 records")
+                                                       .arg(killed.begun).arg(killed.saved).arg(found.size())));
+            // the kill lost operations of a bundle not committed yet
+            interrupted += operations < killed.begun;
+            QList<int> ordered = found.keys();
+            std::sort(ordered.begin(), ordered.end(), [&](int a, int b) {
+                const int countA = le32(found[a], 4), countB = le32(found[b], 4);
+                return countA != countB ? countA < countB : a < b;
+            });
+            QCOMPARE(byCount, ordered);
+        }
+        QVERIFY(interrupted > 0);
+    }
+
     // Changes are committed a moment after the last call, and when the
     // program ends without closing its files.
     void changesOutliveTheProcess_data()
@@ -344,6 +451,8 @@ int main(int argc, char **argv)
         const QString path = QString::fromLocal8Bit(argv[3]);
         if (role == "insert")
             return insertForEver(path);
+        if (role == "bundles")
+            return changeInBundles(path);
         if (role.startsWith("insert-"))
             return insertAndStop(path, role == "insert-wait");
         return holdOpen(path, argc > 4 ? atoi(argv[4]) : 0, role == "lock");
