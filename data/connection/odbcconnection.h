@@ -21,6 +21,12 @@ class TOdbcConnection : public TSqlConnection
 public:
     explicit TOdbcConnection(QObject *parent = nullptr);
 
+    // What a connection string names, for the connection list: its provider
+    // or driver, data source or server, and database, each under the first
+    // of its names the string gives ("Driver SQLite3, Database /data/a.db").
+    // A password is never part of it.
+    static QString DescribeConnectionString(const QString &connectionString);
+
 protected:
     // Connects with the string as described above; raises the driver's error.
     void ConnectWith(const QString &connectionString);

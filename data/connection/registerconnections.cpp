@@ -6,6 +6,7 @@
 #include "data/kinds/mssql/connectionmssql.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/oracle/connectionoracle.h"
+#include "data/kinds/psql/connectionpsql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/txt/connectiontxt.h"
 #include "data/kinds/xml/connectionxml.h"
@@ -22,5 +23,6 @@ void RegisterConnections()
     RegisterConnectionClass<TConnectionXML>();
     RegisterConnectionClass<TConnectionABS>();
     RegisterConnectionClass<TConnectionMSSQL>();
+    RegisterConnectionClass<TConnectionPSQL>();
     RegisterConnectionClass<TConnectionOracle>();
 }

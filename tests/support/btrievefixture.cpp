@@ -313,7 +313,7 @@ Table fieldExtensionDictionary()
         .key({"XX$File", "XX$Field"});
 }
 
-qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool withReserved)
+QList<Table> dictionary(const QList<Table> &tables, bool withReserved)
 {
     Table files = fileDictionary(withReserved).owner(DictionaryOwner);
     Table fields = fieldDictionary().owner(DictionaryOwner);
@@ -323,8 +323,6 @@ qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool w
     for (int t = 0; t < tables.size(); ++t) {
         const Table &table = tables[t];
         const int fileId = t + 1;
-        if (const qint16 status = table.build(folder))
-            return status;
         files.row({fileId, table.name(), table.fileName(), 0});
         QMap<QByteArray, int> ids;
         for (const Field &field : table.fields()) {
@@ -346,8 +344,16 @@ qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool w
         for (const auto &[field, code] : table.extendedTypes())
             extensions.row({fileId, ids.value(field), code, table.fieldNamed(field).decimals});
     }
-    for (const Table *dictionary : {&files, &fields, &indexes, &extensions})
-        if (const qint16 status = dictionary->build(folder))
+    return {files, fields, indexes, extensions};
+}
+
+qint16 buildDictionary(const QString &folder, const QList<Table> &tables, bool withReserved)
+{
+    for (const Table &table : tables)
+        if (const qint16 status = table.build(folder))
+            return status;
+    for (const Table &table : dictionary(tables, withReserved))
+        if (const qint16 status = table.build(folder))
             return status;
     return Btrieve::StatusSuccess;
 }

@@ -67,6 +67,7 @@ public:
     const QList<Field> &fields() const { return m_fields; }
     const QList<Key> &keys() const { return m_keys; }
     const QList<QPair<QByteArray, quint8>> &extendedTypes() const { return m_extendedTypes; }
+    const QList<QVariantList> &rows() const { return m_rows; }
     quint16 recordLength() const { return m_recordLength; }
     const Field &fieldNamed(const QByteArray &name) const;
 
@@ -98,6 +99,9 @@ private:
 // The owner name of the dictionary files.
 inline const QByteArray DictionaryOwner = "__QV____";
 
+// The dictionary describing the tables, its rows filled in: FILE, FIELD,
+// INDEX (owned by DictionaryOwner) and FIELDEXT, in this order.
+QList<Table> dictionary(const QList<Table> &tables, bool withReserved = true);
 // Writes the data files of the tables and a dictionary describing them:
 // FILE.DDF, FIELD.DDF, INDEX.DDF (owned by DictionaryOwner) and FIELDEXT.DDF.
 // FILE.DDF records have 97 bytes, or 87 without the reserved field.

@@ -1,7 +1,6 @@
 #include "data/kinds/ado/connectionado.h"
 
 #include "data/kinds/ado/connectionadoframe.h"
-#include "platform/odbc/odbcconnectionstring.h"
 
 #include <QLineEdit>
 
@@ -50,21 +49,5 @@ int TConnectionADO::ExecSQL(const QString &sql, const TTarvelParams &params)
 
 QString TConnectionADO::GetDescription() const
 {
-    // each part under the first of its names that the string gives
-    static const QList<QStringList> parts{
-        {QStringLiteral("Provider"), QStringLiteral("Driver")},
-        {QStringLiteral("Data Source"), QStringLiteral("DSN"), QStringLiteral("Server")},
-        {QStringLiteral("Initial Catalog"), QStringLiteral("Database")}};
-    const TOdbcConnectionString entries = TOdbcConnectionString::Parse(m_connectionString);
-    QStringList described;
-    for (const QStringList &names : parts) {
-        for (const QString &name : names) {
-            const QString value = entries.Value(name);
-            if (!value.isEmpty()) {
-                described << name + QLatin1Char(' ') + value;
-                break;
-            }
-        }
-    }
-    return described.join(QStringLiteral(", "));
+    return DescribeConnectionString(m_connectionString);
 }

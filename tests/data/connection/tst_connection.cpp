@@ -1,6 +1,7 @@
 #include "data/connection/connection.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/sqlite/connectionsqliteframe.h"
+#include "data/kinds/bde/connectionbde.h"
 #include "foundation/dfmutils.h"
 #include "platform/dataset/memorydataset.h"
 #include "foundation/scrambler/tokens.h"
@@ -186,21 +187,16 @@ private slots:
         RegisterConnections();
     }
 
-    void registryKeepsTheKindsInTheirOrder()
+    void registryHoldsEveryKindInItsOrder()
     {
-        // the kinds appear in the dialog's list in this order; a kind not
-        // built (or not available here) is left out
-        const QStringList order{"TConnectionADO", "TConnectionBDE", "TConnectionTXT", "TConnectionMySQL",
-                                "TConnectionSQLite", "TConnectionIB", "TConnectionXML", "TConnectionABS",
-                                "TConnectionMSSQL", "TConnectionPSQL", "TConnectionOracle"};
-        const QStringList registered = RegisteredConnections();
-        QVERIFY(registered.contains(QStringLiteral("TConnectionMySQL")));
-        qsizetype previous = -1;
-        for (const QString &name : registered) {
-            const qsizetype at = order.indexOf(name);
-            QVERIFY2(at > previous, qPrintable(registered.join(QLatin1Char(' '))));
-            previous = at;
-        }
+        // the kinds appear in the dialog's list in this order; BDE only where
+        // its engine is installed
+        QStringList order{"TConnectionADO", "TConnectionBDE", "TConnectionTXT", "TConnectionMySQL",
+                          "TConnectionSQLite", "TConnectionIB", "TConnectionXML", "TConnectionABS",
+                          "TConnectionMSSQL", "TConnectionPSQL", "TConnectionOracle"};
+        if (!IsBDEInstalled())
+            order.removeOne(QStringLiteral("TConnectionBDE"));
+        QCOMPARE(RegisteredConnections(), order);
     }
 
     void registryCreatesKindsByName()
