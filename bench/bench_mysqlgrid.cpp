@@ -89,9 +89,9 @@ void MakeTable(const Server &server, int rowCount)
 
 // --- the children ---
 
-// Opens the table through the MySQL kind, its table dataset and the model;
-// with all, fetches every row. Prints the seconds it took.
-int Browse(const Server &server, bool all, int rowCount)
+// Opens the table through the MySQL kind, its table dataset and the model,
+// and goes as far as mode says. Prints the seconds it took.
+int Browse(const Server &server, TBrowse mode, int rowCount)
 {
     QElapsedTimer timer;
     timer.start();
@@ -103,7 +103,7 @@ int Browse(const Server &server, bool all, int rowCount)
     connection.SetPassword(EncodeToken(server.password));
     connection.SetSavePassword(true);
     connection.Open();
-    const int status = BrowseInGrid(connection, all, rowCount, timer);
+    const int status = BrowseInGrid(connection, mode, rowCount, timer);
     connection.Close();
     return status;
 }
@@ -116,7 +116,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const Server server;
     if (args.size() == 4 && args.at(1) == QLatin1String("--child"))
-        return Browse(server, args.at(2) == QLatin1String("all"), args.at(3).toInt());
+        return Browse(server, BrowseMode(args.at(2)), args.at(3).toInt());
     if (server.port == 0) {
         std::printf("bench_mysqlgrid: no MariaDB test server (TARVEL_MARIADB_PORT is not set): run it through bench/run\n");
         return 1;

@@ -7,7 +7,8 @@
 //                                    in the temporary folder when missing
 //
 // Prints: the sqlite3 scan; the time to the first 100 rows and the memory
-// while only they are shown; the time and peak memory to fetch every row.
+// while only they are shown; the time and peak memory to fetch every row;
+// the time of the grid's Ctrl+End (the stepped fetch to the last row).
 // Exits non-zero when a target is missed (the full fetch is compared with
 // the scan by CPU time, which a busy machine disturbs less than the clock).
 
@@ -30,16 +31,16 @@ namespace {
 
 // --- the children ---
 
-// Opens the table through the SQLite kind, its table dataset and the model; with all, fetches every
-// row. Prints the seconds it took.
-int Browse(const QString &fileName, bool all, int rowCount)
+// Opens the table through the SQLite kind, its table dataset and the model, and goes as far as mode
+// says. Prints the seconds it took.
+int Browse(const QString &fileName, TBrowse mode, int rowCount)
 {
     QElapsedTimer timer;
     timer.start();
     TConnectionSQLite connection;
     connection.SetDatabaseName(fileName);
     connection.Open();
-    const int status = BrowseInGrid(connection, all, rowCount, timer);
+    const int status = BrowseInGrid(connection, mode, rowCount, timer);
     connection.Close();
     return status;
 }
@@ -51,7 +52,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
-        return Browse(args.at(3), args.at(2) == QLatin1String("all"), args.at(4).toInt());
+        return Browse(args.at(3), BrowseMode(args.at(2)), args.at(4).toInt());
 
     // Options meant for other benchmarks of the run are passed over.
     const qsizetype records = args.indexOf(QStringLiteral("--records"));
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     const TChildRun sqlite = BestOfThree({"sqlite3", file, "SELECT * FROM t"}, true);
     const TChildRun first = BestOfThree({self, "--child", "first", file, rows}, false);
     const TChildRun all = BestOfThree({self, "--child", "all", file, rows}, false);
+    const TChildRun last = BestOfThree({self, "--child", "last", file, rows}, false);
 
     const bool firstMet = first.seconds < 0.050;
     const bool allMet = all.cpuSeconds <= 2 * sqlite.cpuSeconds;
@@ -76,6 +78,7 @@ int main(int argc, char **argv)
     // fetch takes beyond the process that shows the first screen.
     const double rowsMiB = all.peakMiB - first.peakMiB;
     const bool memoryMet = rowsMiB <= 2 * fileMiB;
+    const bool lastMet = last.seconds <= 2 * all.seconds;
     std::printf("file: %s, %.1f MiB, %d rows of 10 columns\n", qPrintable(fileName), fileMiB, rowCount);
     std::printf("sqlite3 scan to /dev/null:        %6.3f s (cpu %6.3f s), peak %7.1f MiB\n", sqlite.seconds,
                 sqlite.cpuSeconds, sqlite.peakMiB);
@@ -85,5 +88,7 @@ int main(int argc, char **argv)
                 all.seconds, all.cpuSeconds, all.peakMiB, 2 * sqlite.cpuSeconds, allMet ? "met" : "MISSED");
     std::printf("memory of the rows:                         %7.1f MiB  (target <= %.1f MiB: %s)\n", rowsMiB,
                 2 * fileMiB, memoryMet ? "met" : "MISSED");
-    return firstMet && allMet && memoryMet ? 0 : 1;
+    std::printf("Ctrl+End, the last row shown:     %6.3f s (cpu %6.3f s), peak %7.1f MiB  (target <= %.3f s: %s)\n",
+                last.seconds, last.cpuSeconds, last.peakMiB, 2 * all.seconds, lastMet ? "met" : "MISSED");
+    return firstMet && allMet && memoryMet && lastMet ? 0 : 1;
 }

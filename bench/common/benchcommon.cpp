@@ -62,12 +62,20 @@ QString TextTableFile(int rowCount)
     return fileName;
 }
 
-int BrowseInGrid(TConnection &connection, bool all, int rowCount, const QElapsedTimer &timer)
+TBrowse BrowseMode(const QString &name)
+{
+    if (name == QLatin1String("all"))
+        return TBrowse::All;
+    return name == QLatin1String("last") ? TBrowse::Last : TBrowse::First;
+}
+
+int BrowseInGrid(TConnection &connection, TBrowse mode, int rowCount, const QElapsedTimer &timer)
 {
     std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
     TDataSource source;
     source.SetDataSet(table.get());
     TDataSetModel model(&source);
+    const int gridStep = model.FetchStep();
     model.SetFetchStep(ScreenRows);
     table->Open();
     // the first screen, every cell of it as a grid asks for it
@@ -75,13 +83,23 @@ int BrowseInGrid(TConnection &connection, bool all, int rowCount, const QElapsed
         for (int column = 0; column < model.columnCount(); ++column)
             model.data(model.index(row, column));
     }
-    if (all) {
+    if (mode == TBrowse::All) {
         model.SetFetchStep(10000);
         while (model.canFetchMore(QModelIndex()))
             model.fetchMore(QModelIndex());
+    } else if (mode == TBrowse::Last) {
+        model.SetFetchStep(gridStep);
+        while (model.FetchFor(TDataSetModel::FetchSlice)) {
+        }
     }
-    const bool complete = model.rowCount() == (all ? rowCount : ScreenRows)
+    bool complete = model.rowCount() == (mode == TBrowse::First ? ScreenRows : rowCount)
         && model.data(model.index(ScreenRows - 1, 0)).toInt() == ScreenRows;
+    if (mode == TBrowse::Last) {
+        const int last = model.rowCount() - 1;
+        complete = complete && model.SetCurrentRow(last) && model.data(model.index(last, 0)).toInt() == rowCount;
+        for (int column = 0; column < model.columnCount(); ++column)
+            model.data(model.index(last, column));
+    }
     std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
     std::fflush(stdout);
     return complete ? 0 : 1;

@@ -18,8 +18,15 @@ QString TextTableFile(int rowCount);
 
 // The rows of a grid's first screen.
 constexpr int ScreenRows = 100;
+// How far BrowseInGrid goes after the first screen: no further, every row
+// fetched in large steps, or the grid's Ctrl+End (the model's time-sliced
+// fetch to the end, as the grid runs it between repaints, and the last row's
+// cells read).
+enum class TBrowse { First, All, Last };
+// The mode a child's argument names ("first", "all", "last").
+TBrowse BrowseMode(const QString &name);
 // Opens the connection's table t through its table dataset and the grid
-// model, headless, and reads every cell of the first screen; with all, then
-// fetches every row. Prints the seconds since timer started; non-zero when
-// the rows are not those of the table of rowCount rows (ids 1 to rowCount).
-int BrowseInGrid(TConnection &connection, bool all, int rowCount, const QElapsedTimer &timer);
+// model, headless, reads every cell of the first screen, then goes as far as
+// mode says. Prints the seconds since timer started; non-zero when the rows
+// are not those of the table of rowCount rows (ids 1 to rowCount).
+int BrowseInGrid(TConnection &connection, TBrowse mode, int rowCount, const QElapsedTimer &timer);

@@ -26,6 +26,7 @@ TOdbcDialect::TOdbcDialect(const TFacts &facts)
         m_countsChangedRows = true;
     } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
         m_newRowKeyQuery = QStringLiteral("SELECT last_insert_rowid()");
+        m_texts = TOdbcTexts::Utf8;
     } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
         m_newRowKeyQuery = QStringLiteral("SELECT SCOPE_IDENTITY()");
     }
@@ -61,6 +62,12 @@ QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
             value = value.toString().toUtf8();
     }
     return bound;
+}
+
+std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
+                                                     const QVariantList &parameters) const
+{
+    return OpenOdbcCursor(ExecuteSelectQuery(database, statement, BindValues(parameters)), m_texts);
 }
 
 TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/dataset/odbccursor.h"
 #include "platform/dataset/sqldialect.h"
 
 #include <memory>
@@ -37,6 +38,11 @@ public:
     QString NewRowKeyQuery() const override { return m_newRowKeyQuery; }
     bool CountsChangedRows() const override { return m_countsChangedRows; }
     bool OneActiveStatement() const override { return m_facts.OneActiveStatement; }
+    // The rows are read with ODBC's own calls on the statement Qt's driver
+    // ran (platform/dataset/odbccursor.h); SQLite's driver gives its texts as
+    // the UTF-8 they are stored in.
+    std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
+                                           const QVariantList &parameters) const override;
     // Qt's ODBC driver hands a text over with its terminating NUL counted,
     // which MySQL's driver stores as a character of the value: texts go to
     // it as their UTF-8 bytes, which the database takes as the same text.
@@ -54,4 +60,5 @@ private:
     TFacts m_facts;
     QString m_newRowKeyQuery;
     bool m_countsChangedRows = false;
+    TOdbcTexts m_texts = TOdbcTexts::Wide;
 };

@@ -161,6 +161,11 @@ QList<TOdbcDataSource> OdbcDataSources()
     return sources;
 }
 
+TOdbcDiagnostic OdbcDiagnostic(short handleType, void *handle)
+{
+    return Diagnostic(handleType, handle);
+}
+
 TOdbcDiagnostic OdbcTryConnect(const QString &connectionString)
 {
     const Environment env;

@@ -33,6 +33,9 @@ struct TOdbcDiagnostic
     QString Message;
     bool Failed() const { return !State.isEmpty() || !Message.isEmpty(); }
 };
+// The first diagnostic of an ODBC handle of the given type (SQL_HANDLE_STMT,
+// ...) after a call on it failed.
+TOdbcDiagnostic OdbcDiagnostic(short handleType, void *handle);
 // Connects with a connection string without any prompt of the driver's and
 // disconnects again; nothing failed when the result has no state.
 TOdbcDiagnostic OdbcTryConnect(const QString &connectionString);

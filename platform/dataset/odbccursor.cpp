@@ -1,0 +1,275 @@
+#include "platform/dataset/odbccursor.h"
+
+#include "platform/core/exceptions.h"
+#include "platform/odbc/odbcapi.h"
+
+#include <QDateTime>
+#include <QSqlField>
+#include <QSqlResult>
+#include <QStringEncoder>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC speaks UTF-16");
+
+// How a column's values are asked for, by the type of its field.
+enum class TRead { Integer, Unsigned, Float, Text, Text8, Bytes, Date, Time, DateTime };
+
+TRead ReadOf(const QSqlField &field, TOdbcTexts texts)
+{
+    switch (field.metaType().id()) {
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return TRead::Integer;
+    case QMetaType::ULongLong:
+        return TRead::Unsigned;
+    case QMetaType::Double: case QMetaType::Float:
+        return TRead::Float;
+    case QMetaType::QString:
+        return texts == TOdbcTexts::Utf8 ? TRead::Text8 : TRead::Text;
+    case QMetaType::QByteArray:
+        return TRead::Bytes;
+    case QMetaType::QDate:
+        return TRead::Date;
+    case QMetaType::QTime:
+        return TRead::Time;
+    case QMetaType::QDateTime:
+        return TRead::DateTime;
+    default:
+        // what Qt's driver reads as a text of 8-bit characters
+        return TRead::Text8;
+    }
+}
+
+// A buffer the values of variable length are read into, kept from value to
+// value and grown for longer ones.
+template <typename T>
+class TBuffer
+{
+public:
+    T *At(qsizetype offset) { return m_data.data() + offset; }
+    qsizetype Size() const { return qsizetype(m_data.size()); }
+    void Grow(qsizetype size) { m_data.resize(size_t(qMax(size, 2 * Size()))); }
+    // After a very long value, the memory goes back to what an ordinary value needs.
+    void Shrink()
+    {
+        if (Size() > MaxKept) {
+            m_data.resize(Initial);
+            m_data.shrink_to_fit();
+        }
+    }
+
+private:
+    static constexpr qsizetype Initial = 4096;
+    static constexpr qsizetype MaxKept = 1 << 20;
+    std::vector<T> m_data = std::vector<T>(Initial);
+};
+
+class TOdbcCursor : public TSqlCursor
+{
+public:
+    TOdbcCursor(QSqlQuery executed, TOdbcTexts texts)
+        : m_query(std::move(executed))
+        , m_record(m_query.record())
+    {
+        const QVariant handle = m_query.result() ? m_query.result()->handle() : QVariant();
+        if (handle.metaType() == QMetaType::fromType<void *>())
+            m_statement = *static_cast<void *const *>(handle.constData());
+        if (!m_statement)
+            throw EDatabaseError(QStringLiteral("The ODBC statement is not open"));
+        for (int c = 0; c < m_record.count(); ++c)
+            m_reads << ReadOf(m_record.field(c), texts);
+    }
+
+    QSqlRecord Record() const override { return m_record; }
+
+    bool Fetch(TRowStore &store) override
+    {
+        if (m_done)
+            return false;
+        const SQLRETURN r = SQLFetch(m_statement);
+        if (r == SQL_NO_DATA) {
+            m_done = true;
+            return false;
+        }
+        if (!SQL_SUCCEEDED(r))
+            Raise();
+        store.BeginRow();
+        for (int c = 0; c < m_reads.size(); ++c)
+            AddValue(store, SQLUSMALLINT(c + 1), m_reads.at(c));
+        store.EndRow();
+        return true;
+    }
+
+private:
+    [[noreturn]] void Raise() const
+    {
+        throw EDatabaseError(OdbcDiagnostic(SQL_HANDLE_STMT, m_statement).Message);
+    }
+
+    // A value's read failed: one the driver cannot convert to its column's
+    // type (SQLSTATE class 22) is NULL, as Qt's driver gives it; anything
+    // else is the fetch's error.
+    void Failed(TRowStore &store) const
+    {
+        const TOdbcDiagnostic diagnostic = OdbcDiagnostic(SQL_HANDLE_STMT, m_statement);
+        if (!diagnostic.State.startsWith(QLatin1String("22")))
+            throw EDatabaseError(diagnostic.Message);
+        store.AddNull();
+    }
+
+    // A value of fixed size into value; false when it is NULL or failed (then added to store).
+    template <typename T>
+    bool Fixed(TRowStore &store, SQLUSMALLINT column, SQLSMALLINT type, T &value) const
+    {
+        SQLLEN indicator = 0;
+        const SQLRETURN r = SQLGetData(m_statement, column, type, &value, sizeof value, &indicator);
+        if (!SQL_SUCCEEDED(r)) {
+            Failed(store);
+            return false;
+        }
+        if (indicator == SQL_NULL_DATA) {
+            store.AddNull();
+            return false;
+        }
+        return true;
+    }
+
+    // A value of variable length into buffer, in as many parts as it takes;
+    // terminator is the units of the NUL the driver ends a text with (0 for
+    // bytes). The number of units read; -1 when it is NULL or failed.
+    template <typename T>
+    qsizetype Variable(TRowStore &store, SQLUSMALLINT column, SQLSMALLINT type, TBuffer<T> &buffer,
+                       qsizetype terminator) const
+    {
+        constexpr qsizetype unit = sizeof(T);
+        qsizetype read = 0;
+        for (;;) {
+            const qsizetype offered = (buffer.Size() - read) * unit;
+            SQLLEN indicator = 0;
+            const SQLRETURN r = SQLGetData(m_statement, column, type, buffer.At(read), SQLLEN(offered), &indicator);
+            if (r == SQL_NO_DATA && read > 0)
+                return read;
+            if (!SQL_SUCCEEDED(r)) {
+                Failed(store);
+                return -1;
+            }
+            if (indicator == SQL_NULL_DATA) {
+                store.AddNull();
+                return -1;
+            }
+            const bool cut = r == SQL_SUCCESS_WITH_INFO
+                && (indicator == SQL_NO_TOTAL || indicator + terminator * unit > offered);
+            if (!cut)
+                return read + qsizetype(indicator) / unit;
+            // the part that came fills the buffer but for the terminator;
+            // the indicator counted what was left before it
+            const qsizetype whole = read + qsizetype(indicator) / unit;
+            read += offered / unit - terminator;
+            buffer.Grow(indicator == SQL_NO_TOTAL ? 2 * buffer.Size() : whole + terminator);
+        }
+    }
+
+    // Some drivers end a text with a NUL of their own, which Qt's driver drops.
+    template <typename T>
+    static qsizetype WithoutNul(const T *text, qsizetype size)
+    {
+        return size > 0 && text[size - 1] == 0 ? size - 1 : size;
+    }
+
+    void AddValue(TRowStore &store, SQLUSMALLINT column, TRead read)
+    {
+        switch (read) {
+        case TRead::Integer: {
+            SQLBIGINT value = 0;
+            if (Fixed(store, column, SQL_C_SBIGINT, value))
+                store.AddInteger(value);
+            return;
+        }
+        case TRead::Unsigned: {
+            SQLUBIGINT value = 0;
+            if (!Fixed(store, column, SQL_C_UBIGINT, value))
+                return;
+            if (value <= SQLUBIGINT(std::numeric_limits<qint64>::max()))
+                store.AddInteger(qint64(value));
+            else
+                store.AddValue(qulonglong(value));
+            return;
+        }
+        case TRead::Float: {
+            SQLDOUBLE value = 0;
+            if (Fixed(store, column, SQL_C_DOUBLE, value))
+                store.AddFloat(value);
+            return;
+        }
+        case TRead::Text: {
+            const qsizetype size = Variable(store, column, SQL_C_WCHAR, m_wide, 1);
+            if (size < 0)
+                return;
+            const QStringView text(m_wide.At(0), WithoutNul(m_wide.At(0), size));
+            m_utf8.resize(m_toUtf8.requiredSpace(text.size()));
+            char *end = m_toUtf8.appendToBuffer(m_utf8.data(), text);
+            store.AddText(m_utf8.constData(), end - m_utf8.constData());
+            m_wide.Shrink();
+            return;
+        }
+        case TRead::Text8: {
+            const qsizetype size = Variable(store, column, SQL_C_CHAR, m_bytes, 1);
+            if (size >= 0)
+                store.AddText(m_bytes.At(0), WithoutNul(m_bytes.At(0), size));
+            m_bytes.Shrink();
+            return;
+        }
+        case TRead::Bytes: {
+            const qsizetype size = Variable(store, column, SQL_C_BINARY, m_bytes, 0);
+            if (size >= 0)
+                store.AddBytes(m_bytes.At(0), size);
+            m_bytes.Shrink();
+            return;
+        }
+        case TRead::Date: {
+            DATE_STRUCT value{};
+            if (Fixed(store, column, SQL_C_DATE, value))
+                store.AddValue(QDate(value.year, value.month, value.day));
+            return;
+        }
+        case TRead::Time: {
+            TIME_STRUCT value{};
+            if (Fixed(store, column, SQL_C_TIME, value))
+                store.AddValue(QTime(value.hour, value.minute, value.second));
+            return;
+        }
+        case TRead::DateTime: {
+            TIMESTAMP_STRUCT value{};
+            if (Fixed(store, column, SQL_C_TIMESTAMP, value)) {
+                store.AddValue(QDateTime(QDate(value.year, value.month, value.day),
+                                         QTime(value.hour, value.minute, value.second, int(value.fraction / 1000000))));
+            }
+            return;
+        }
+        }
+    }
+
+    QSqlQuery m_query;   // owns the statement, and frees it when the cursor goes
+    QSqlRecord m_record;
+    SQLHSTMT m_statement = SQL_NULL_HSTMT;
+    QList<TRead> m_reads;
+    bool m_done = false;
+    TBuffer<char16_t> m_wide;
+    TBuffer<char> m_bytes;
+    QByteArray m_utf8;
+    QStringEncoder m_toUtf8{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
+} // namespace
+
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts)
+{
+    return std::make_unique<TOdbcCursor>(std::move(executed), texts);
+}

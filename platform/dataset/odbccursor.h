@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/dataset/sqlcursor.h"
+
+#include <memory>
+
+// How the driver is asked for a text column's values: as UTF-16 (what ODBC
+// defines for every driver), or as its 8-bit texts where the dialect knows
+// them to be UTF-8 (the same values, without the driver's conversion).
+enum class TOdbcTexts { Wide, Utf8 };
+
+// The rows of a SELECT executed through Qt's ODBC driver (a forward-only
+// QSqlQuery), read with ODBC's own calls on the query's statement: each value
+// goes from the driver into the row store as the type the column has, with
+// no QVariant on its way. The columns (Record) are the query's; values are
+// those the query would give, except that integers are read 64 bits wide
+// whatever the column's declared size, and a failure while reading raises
+// (a value the driver cannot convert to its column's type stays NULL).
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts);
