@@ -154,7 +154,7 @@ private:
             const qsizetype offered = (buffer.Size() - read) * unit;
             SQLLEN indicator = 0;
             const SQLRETURN r = SQLGetData(m_statement, column, type, buffer.At(read), SQLLEN(offered), &indicator);
-            if (r == SQL_NO_DATA && read > 0)
+            if (r == SQL_NO_DATA)   // all of it came with the parts before
                 return read;
             if (!SQL_SUCCEEDED(r)) {
                 Failed(store);
