@@ -4,9 +4,9 @@
 
 #include <memory>
 
-// How the driver is asked for a text column's values: as UTF-16 (what ODBC
-// defines for every driver), or as its 8-bit texts where the dialect knows
-// them to be UTF-8 (the same values, without the driver's conversion).
+// How the driver is asked for a text column's values: as UTF-16, or as its
+// 8-bit texts taken as UTF-8 (as Qt's driver reads them from a driver it
+// finds unable to give UTF-16, and as SQLite's driver keeps them).
 enum class TOdbcTexts { Wide, Utf8 };
 
 // The rows of a SELECT executed through Qt's ODBC driver (a forward-only

@@ -2,6 +2,8 @@
 
 #include "platform/odbc/odbcapi.h"
 
+#include <QSqlDriver>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -13,6 +15,7 @@ std::shared_ptr<const TOdbcDialect> TOdbcDialect::ForConnection(const QSqlDataba
     const QString quote = catalog.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
     facts.Quote = quote.isEmpty() ? QLatin1Char(' ') : quote.front();
     facts.OneActiveStatement = catalog.InfoNumber(SQL_MAX_CONCURRENT_ACTIVITIES) == 1;
+    facts.WideTexts = database.driver()->hasFeature(QSqlDriver::Unicode);
     return std::make_shared<const TOdbcDialect>(facts);
 }
 
@@ -20,6 +23,7 @@ TOdbcDialect::TOdbcDialect(const TFacts &facts)
     : m_facts(facts)
 {
     const QString dbms = facts.DbmsName;
+    m_texts = facts.WideTexts ? TOdbcTexts::Wide : TOdbcTexts::Utf8;
     if (IsMySQLFamily()) {
         m_newRowKeyQuery = QStringLiteral("SELECT LAST_INSERT_ID()");
         // unless the connection string sets the driver's FOUND_ROWS option

@@ -26,6 +26,8 @@ public:
         QString DbmsName;        // SQL_DBMS_NAME
         QChar Quote;             // SQL_IDENTIFIER_QUOTE_CHAR; a blank for none
         bool OneActiveStatement = false;
+        // Qt's driver reads texts as UTF-16 (else as UTF-8 bytes), as it found the driver able to
+        bool WideTexts = true;
     };
     explicit TOdbcDialect(const TFacts &facts);
 
@@ -39,8 +41,8 @@ public:
     bool CountsChangedRows() const override { return m_countsChangedRows; }
     bool OneActiveStatement() const override { return m_facts.OneActiveStatement; }
     // The rows are read with ODBC's own calls on the statement Qt's driver
-    // ran (platform/dataset/odbccursor.h); SQLite's driver gives its texts as
-    // the UTF-8 they are stored in.
+    // ran (platform/dataset/odbccursor.h), texts in the form Qt's driver asks
+    // for them; SQLite's driver gives its texts as the UTF-8 they are stored in.
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // Qt's ODBC driver hands a text over with its terminating NUL counted,
