@@ -2,7 +2,9 @@
 
 #include "platform/core/exceptions.h"
 
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -490,9 +492,74 @@ int StrToInt(const QString &text)
     return value;
 }
 
+namespace {
+
+// The text of value with 15 significant digits, as QString::number(value,
+// 'g', 15) writes it, for a value whose shortest exact digits are at most 15,
+// as most stored values have: rounding to 15 digits then gives those digits,
+// which std::to_chars finds without the locale machinery. Null for other values.
+QString ShortFloatText(double value)
+{
+    // below the normal range the shortest digits can be fewer than the value's own
+    if (!std::isfinite(value) || std::fabs(value) < std::numeric_limits<double>::min())
+        return {};
+    char scientific[40];
+    const char *end = std::to_chars(scientific, scientific + sizeof scientific, value,
+                                    std::chars_format::scientific).ptr;
+    const char *p = scientific;
+    char digits[20];
+    int count = 0;
+    for (p += *p == '-'; p < end && *p != 'e'; ++p) {
+        if (*p == '.')
+            continue;
+        if (count == 15)
+            return {};
+        digits[count++] = *p;
+    }
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
+    char text[48];
+    char *out = text;
+    const auto put = [&out](const char *from, int n) {
+        for (int i = 0; i < n; ++i)
+            *out++ = from[i];
+    };
+    if (value < 0)
+        *out++ = '-';
+    if (exponent < -4 || exponent >= 15) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = '.';
+            put(digits + 1, count - 1);
+        }
+        *out++ = 'e';
+        *out++ = exponent < 0 ? '-' : '+';
+        if (std::abs(exponent) < 10)
+            *out++ = '0';
+        out = std::to_chars(out, text + sizeof text, std::abs(exponent)).ptr;
+    } else if (exponent < 0) {
+        put("0.0000", 1 - exponent);
+        put(digits, count);
+    } else {
+        const int whole = exponent + 1;
+        put(digits, qMin(count, whole));
+        for (int i = count; i < whole; ++i)
+            *out++ = '0';
+        if (count > whole) {
+            *out++ = '.';
+            put(digits + whole, count - whole);
+        }
+    }
+    return QString::fromLatin1(text, out - text);
+}
+
+} // namespace
+
 QString FloatToStr(double value, const TFormatSettings &settings)
 {
-    QString text = QString::number(value, 'g', 15);
+    QString text = ShortFloatText(value);
+    if (text.isNull())
+        text = QString::number(value, 'g', 15);
     if (text.contains(QLatin1Char('e'))) {
         // the class library writes exponents as E+NN / E-NN
         const int e = text.indexOf(QLatin1Char('e'));

@@ -114,6 +114,8 @@ QVariant TField::ToNative(const QVariant &value) const
 {
     if (VarIsNullOrEmpty(value))
         return Null();
+    if (IsNative(value))
+        return value;
     if (value.typeId() == QMetaType::QString)
         return NativeFromString(value.toString());
     return ConvertToNative(value);

@@ -130,6 +130,9 @@ protected:
 
     // The typed subclasses: native values to and from the accessors' types.
     virtual QVariant ConvertToNative(const QVariant &value) const = 0;
+    // Whether a value (not null) is already what ToNative would make of it, so
+    // that it can be taken as it is: most values read come in the field's type.
+    virtual bool IsNative(const QVariant &value) const { return false; }
     virtual QVariant NativeFromString(const QString &text) const;
     virtual QString NativeToString(const QVariant &native) const;
     virtual QString NativeToText(const QVariant &native, bool displayText) const;

@@ -22,6 +22,7 @@ public:
 protected:
     explicit TStringField(TFieldType type) : TField(type) {}
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::QString; }
     QVariant NativeFromString(const QString &text) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;
@@ -64,6 +65,10 @@ public:
 protected:
     TIntegerField(TFieldType type, qint64 min, qint64 max) : TNumericField(type), m_min(min), m_max(max) {}
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override
+    {
+        return value.typeId() == QMetaType::Int && value.toInt() >= m_min && value.toInt() <= m_max;
+    }
     QVariant NativeFromString(const QString &text) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;
@@ -102,6 +107,7 @@ public:
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::LongLong; }
     QVariant NativeFromString(const QString &text) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;
@@ -121,6 +127,7 @@ public:
 protected:
     explicit TFloatField(TFieldType type) : TNumericField(type) {}
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::Double; }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
@@ -179,6 +186,7 @@ public:
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::Bool; }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
@@ -240,6 +248,7 @@ class TBinaryField : public TField
 protected:
     explicit TBinaryField(TFieldType type) : TField(type) {}
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::QByteArray; }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     QString NativeToText(const QVariant &native, bool displayText) const override;
@@ -288,6 +297,11 @@ protected:
     QVariant ConvertToNative(const QVariant &value) const override;
     QByteArray NativeToBytes(const QVariant &native) const override;
     int DefaultDisplayWidth() const override { return 30; }
+    // An empty text is no value.
+    bool IsNative(const QVariant &value) const override
+    {
+        return value.typeId() == QMetaType::QString && !static_cast<const QString *>(value.constData())->isEmpty();
+    }
 };
 
 class TWideMemoField : public TMemoField

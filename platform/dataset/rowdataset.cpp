@@ -33,7 +33,7 @@ void TRowDataSet::FetchAll()
 void TRowDataSet::FillBuffer(TRecordBuffer &buffer, int index)
 {
     auto &values = static_cast<TValueRecordBuffer &>(buffer);
-    values.Values = m_store->Row(index);
+    m_store->ReadRow(index, values.Values);
     values.Changed.fill(false, values.Values.size());
     values.Bookmark = IntToBookmark(m_store->RowId(index));
     values.BookmarkFlag = bfCurrent;
@@ -124,7 +124,11 @@ void TRowDataSet::InternalInitRecord(TRecordBuffer &buffer)
 
 void TRowDataSet::InternalGotoBookmark(const TBookmark &bookmark)
 {
-    const int index = m_store->IndexOfId(BookmarkToInt(bookmark));
+    const qint64 id = BookmarkToInt(bookmark);
+    // reading on from the row the cursor stands on (the views' way) needs no search
+    if (m_cursor >= 0 && m_cursor < m_store->Count() && m_store->RowId(m_cursor) == id)
+        return;
+    const int index = m_store->IndexOfId(id);
     if (index < 0)
         DatabaseError(DbMessages::RecordNotFound, this);
     m_cursor = index;

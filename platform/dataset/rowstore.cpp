@@ -33,7 +33,10 @@ char *TRowStore::Room(qsizetype n)
     if (!m_chunks.isEmpty() && m_used + n <= m_chunks.last().size())
         return m_chunks.last().data() + m_used;
     const qsizetype partial = m_chunks.isEmpty() ? 0 : m_used - m_rowStart;
-    QByteArray fresh(qMax(ChunkSize, 2 * (partial + n)), Qt::Uninitialized);
+    const qsizetype size = qMax(ChunkSize, 2 * (partial + n));
+    // memory written before costs less than fresh pages
+    QByteArray fresh = m_spareChunk.size() >= size ? std::exchange(m_spareChunk, {})
+                                                   : QByteArray(size, Qt::Uninitialized);
     if (partial > 0)
         std::memcpy(fresh.data(), m_chunks.last().constData() + m_rowStart, size_t(partial));
     m_chunks.append(std::move(fresh));
@@ -294,7 +297,7 @@ qint64 TRowStore::ByteSize() const
     qint64 size = qint64(m_rows.capacity()) * qint64(sizeof(Location));
     for (const QByteArray &chunk : m_chunks)
         size += chunk.capacity();
-    return size + m_largeBytes;
+    return size + m_spareChunk.capacity() + m_largeBytes;
 }
 
 void TRowStore::BeginRow()
@@ -396,13 +399,18 @@ void TRowStore::DropBefore(int index)
     quint32 firstUsed = quint32(m_chunks.size() - 1);
     for (const Location &row : std::as_const(m_rows))
         firstUsed = qMin(firstUsed, row.Chunk);
-    for (quint32 c = 0; c < firstUsed; ++c)
-        m_chunks[c] = QByteArray();
+    for (quint32 c = 0; c < firstUsed; ++c) {
+        if (m_chunks.at(c).size() == ChunkSize && m_spareChunk.isEmpty())
+            m_spareChunk = std::exchange(m_chunks[c], {});
+        else
+            m_chunks[c] = QByteArray();
+    }
 }
 
 void TRowStore::Clear()
 {
     m_chunks.clear();
+    m_spareChunk.clear();
     m_used = 0;
     m_rowStart = 0;
     m_rows.clear();
@@ -434,13 +442,18 @@ void TRowStore::Compact()
 
 QVariantList TRowStore::Row(int index) const
 {
+    QVariantList values;
+    ReadRow(index, values);
+    return values;
+}
+
+void TRowStore::ReadRow(int index, QVariantList &values) const
+{
     const Location &location = m_rows.at(index);
     Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset, m_large);
-    QVariantList values;
-    values.reserve(m_columns);
-    for (int i = 0; i < m_columns; ++i)
-        values << reader.Value();
-    return values;
+    values.resize(m_columns);
+    for (QVariant &value : values)
+        value = reader.Value();
 }
 
 QVariant TRowStore::Value(int index, int column) const

@@ -45,6 +45,8 @@ public:
     void Clear();
 
     QVariantList Row(int index) const;
+    // The same into values, whose memory serves again.
+    void ReadRow(int index, QVariantList &values) const;
     QVariant Value(int index, int column) const;
     qint64 RowId(int index) const { return m_rows.at(index).Id; }
     // The position of the row with that id, -1 when there is none.
@@ -73,6 +75,7 @@ private:
 
     int m_columns;
     QList<QByteArray> m_chunks;
+    QByteArray m_spareChunk;    // a chunk no row uses any more, to be written again
     QList<Location> m_rows;
     QList<QVariant> m_large;    // the large values, by the number their rows hold
     qint64 m_largeBytes = 0;

@@ -56,6 +56,25 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow)
     return field;
 }
 
+// Binds a text as UTF-8 (SQLite copies it). Texts of a row are mostly short
+// and plain ASCII: those are narrowed on the stack, without a QByteArray.
+int BindText(sqlite3_stmt *statement, int index, const QString &text)
+{
+    constexpr qsizetype Short = 256;
+    if (text.size() <= Short) {
+        char ascii[Short];
+        const QChar *p = text.constData();
+        qsizetype i = 0;
+        for (; i < text.size() && p[i].unicode() < 0x80; ++i)
+            ascii[i] = char(p[i].unicode());
+        if (i == text.size())
+            return sqlite3_bind_text64(statement, index, ascii, sqlite3_uint64(i), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+}
+
 // Binds a value the way the QSQLITE driver binds it, so that both read and
 // write the same texts.
 int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
@@ -73,20 +92,14 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
         const QByteArray bytes = value.toByteArray();
         return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
-    default: {
-        QString text;
-        if (value.typeId() == QMetaType::QString)
-            text = *static_cast<const QString *>(value.constData());
-        else if (value.typeId() == QMetaType::QDateTime)
-            text = value.toDateTime().toString(Qt::ISODateWithMs);
-        else if (value.typeId() == QMetaType::QTime)
-            text = value.toTime().toString(QStringLiteral("hh:mm:ss.zzz"));
-        else
-            text = value.toString();
-        const QByteArray utf8 = text.toUtf8();
-        return sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
-    }
+    case QMetaType::QString:
+        return BindText(statement, index, *static_cast<const QString *>(value.constData()));
+    case QMetaType::QDateTime:
+        return BindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return BindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default:
+        return BindText(statement, index, value.toString());
     }
 }
 

@@ -40,6 +40,12 @@ QString VarToStr(const QVariant &value, const TFormatSettings &settings)
     if (value.isNull())
         return QString();
     switch (value.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString *>(value.constData());
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::Int:
+        return QString::number(value.toInt());
     case QMetaType::Double:
     case QMetaType::Float:
         return FloatToStr(value.toDouble(), settings);

@@ -133,9 +133,50 @@ private slots:
     void floatToStr()
     {
         QCOMPARE(FloatToStr(12.5, german()), QStringLiteral("12,5"));
-        QCOMPARE(FloatToStr(0.1 + 0.2), QStringLiteral("0.3"));
-        QCOMPARE(FloatToStr(1e20), QStringLiteral("1E+20"));
-        QCOMPARE(FloatToStr(-3), QStringLiteral("-3"));
+        QCOMPARE(FloatToStr(1.5e-7, german()), QStringLiteral("1,5E-07"));
+    }
+
+    // Values with few digits take a quicker way than those that need
+    // rounding to 15 digits; both must give the same texts.
+    void floatToStrDigits_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("integer") << -3.0 << "-3";
+        QTest::newRow("price") << 1234.56 << "1234.56";
+        QTest::newRow("sum rounded") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("third") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345";
+        QTest::newRow("16 digits") << 1234567890123456.0 << "1.23456789012346E+15";
+        QTest::newRow("tie at the 16th digit") << 676681678602812.5 << "676681678602813";
+        QTest::newRow("large") << 1e20 << "1E+20";
+        QTest::newRow("limit of fixed") << 1e15 << "1E+15";
+        QTest::newRow("below limit") << 999999999999999.0 << "999999999999999";
+        QTest::newRow("small") << 0.0001 << "0.0001";
+        QTest::newRow("smaller") << 0.00001 << "1E-05";
+        QTest::newRow("tiny") << 1.5e-300 << "1.5E-300";
+        QTest::newRow("smallest") << 5e-324 << "4.94065645841247E-324";
+        QTest::newRow("largest") << 1.7976931348623157e308 << "1.79769313486232E+308";
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "inf";
+    }
+    void floatToStrDigits()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(FloatToStr(value), text);
+    }
+
+    // Doubles of both ways give Qt's 15-digit text.
+    void floatToStrMatchesQt()
+    {
+        quint64 seed = 7;
+        for (int i = 0; i < 200000; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const double value = i % 2 ? double(qint64(seed >> 20) % 10000000) / 100 : std::ldexp(double(seed >> 11), int(seed % 120) - 90);
+            QCOMPARE(FloatToStr(value), QString::number(value, 'g', 15).replace(QLatin1Char('e'), QLatin1Char('E')));
+        }
     }
 
     void dateTimeAsDays_data()
