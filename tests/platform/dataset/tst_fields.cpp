@@ -74,6 +74,19 @@ private slots:
         QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
         QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
         QTest::newRow("blob keeps every byte") << int(ftBlob) << QVariant(QByteArray("\xff\x00\x01", 3)) << QString::fromLatin1("\xff\x00\x01", 3) << QVariant(QByteArray("\xff\x00\x01", 3)) << "";
+        // values already of the field's type are taken as they are, within the field's limits
+        QTest::newRow("integer as it is") << int(ftInteger) << QVariant(-7) << "-7" << QVariant(-7) << "";
+        QTest::newRow("smallint at its limit") << int(ftSmallint) << QVariant(-32768) << "-32768" << QVariant(-32768) << "";
+        QTest::newRow("word beyond its limit") << int(ftWord) << QVariant(65536) << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("largeint as it is") << int(ftLargeint) << QVariant(qint64(-1) << 62) << "-4611686018427387904" << QVariant(qint64(-1) << 62) << "";
+        QTest::newRow("largeint from 32 bits") << int(ftLargeint) << QVariant(5) << "5" << QVariant(qint64(5)) << "";
+        QTest::newRow("integer from 64 bits") << int(ftInteger) << QVariant(qint64(5)) << "5" << QVariant(5) << "";
+        QTest::newRow("float as it is") << int(ftFloat) << QVariant(-0.001) << "-0.001" << QVariant(-0.001) << "";
+        QTest::newRow("currency as it is") << int(ftCurrency) << QVariant(2.5) << "2.5" << QVariant(2.5) << "";
+        QTest::newRow("boolean as it is") << int(ftBoolean) << QVariant(false) << "False" << QVariant(false) << "";
+        QTest::newRow("memo keeps its text") << int(ftMemo) << QVariant("line\nline") << "line\nline" << QVariant("line\nline") << "";
+        QTest::newRow("memo's empty text is null") << int(ftMemo) << QVariant("") << "" << QVariant() << "";
+        QTest::newRow("bytes as they are") << int(ftVarBytes) << QVariant(QByteArray("\x00" "a", 2)) << QString::fromLatin1("\x00" "a", 2) << QVariant(QByteArray("\x00" "a", 2)) << "";
         QTest::newRow("memo from bytes is UTF-8") << int(ftMemo) << QVariant(QByteArray("\xc3\xa9t\xc3\xa9")) << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9")) << "";
     }
     void conversions()
