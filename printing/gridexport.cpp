@@ -135,13 +135,22 @@ int TDBGridEhExport::PointSize(const QFont &font)
 
 // --- output ---
 
-void TDBGridEhExport::WriteUtf8(QStringView text)
+char *TDBGridEhExport::Room(qsizetype n)
 {
     const qsizetype used = m_buffer.size();
-    m_buffer.resize(used + m_utf8.requiredSpace(text.size()));
-    char *end = m_utf8.appendToBuffer(m_buffer.data() + used, text);
+    m_buffer.resize(used + n);
+    return m_buffer.data() + used;
+}
+
+void TDBGridEhExport::Written(const char *end)
+{
     m_buffer.resize(end - m_buffer.constData());
     FlushIfFull();
+}
+
+void TDBGridEhExport::WriteUtf8(QStringView text)
+{
+    Written(PutUtf8(Room(m_utf8.requiredSpace(text.size())), text));
 }
 
 void TDBGridEhExport::Flush()
@@ -247,12 +256,25 @@ void TDBGridEhExportAsCSV::WriteCellSeparator()
 
 void TDBGridEhExportAsCSV::WriteValue(const QString &text)
 {
-    Write('"');
-    if (text.contains(QLatin1Char('"'))) {
-        QString doubled = text;
-        WriteUtf8(doubled.replace(QLatin1Char('"'), QLatin1String("\"\"")));
-    } else {
-        WriteUtf8(text);
+    // a doubled quote takes 2 bytes, any other UTF-16 unit at most 3 (and the
+    // half of a pair held from a text before one more)
+    char *const open = Room(3 * text.size() + 4);
+    *open = '"';
+    char *const first = open + 1;
+    char *end = PutUtf8(first, text);
+    // a quote's byte stands for nothing else in UTF-8: the quotes are doubled
+    // from the back, in place
+    const qsizetype quotes = std::count(first, end, '"');
+    if (quotes > 0) {
+        char *to = end + quotes;
+        for (char *from = end; from > first;) {
+            const char c = *--from;
+            *--to = c;
+            if (c == '"')
+                *--to = '"';
+        }
+        end += quotes;
     }
-    Write('"');
+    *end++ = '"';
+    Written(end);
 }

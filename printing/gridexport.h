@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 class QIODevice;
 class TDBGridEh;
 class TField;
@@ -88,11 +90,17 @@ protected:
     qint64 RecordNo() const { return m_recordNo; }
 
     // Output, buffered, into the run's stream.
-    void Write(const QByteArray &bytes) { m_buffer.append(bytes); FlushIfFull(); }
+    void Write(const QByteArray &bytes) { Written(std::copy(bytes.cbegin(), bytes.cend(), Room(bytes.size()))); }
     void Write(const char *text) { m_buffer.append(text); FlushIfFull(); }
     void Write(char c) { m_buffer.append(c); FlushIfFull(); }
     void WriteUtf8(QStringView text);
     void WriteLine(const QByteArray &bytes) { Write(bytes); Write("\r\n"); }
+    // Room for at most n more bytes at the end of the output; Written keeps
+    // what was put there up to end.
+    char *Room(qsizetype n);
+    void Written(const char *end);
+    // Puts text as UTF-8 at to; gives the end of what it put (3 bytes a UTF-16 unit at most).
+    char *PutUtf8(char *to, QStringView text) { return m_utf8.appendToBuffer(to, text); }
 
 private:
     static constexpr qsizetype flushSize = 1 << 16;

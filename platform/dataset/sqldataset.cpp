@@ -151,16 +151,12 @@ int TSqlDataSet::GetKnownRecordCount()
 
 bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value)
 {
-    QVariant raw;
-    if (!TRowDataSet::GetFieldData(field, buffer, raw)) {
-        value = raw;
+    if (!TRowDataSet::GetFieldData(field, buffer, value))
         return false;
-    }
     // A value the column's type cannot hold (SQLite keeps what it is given) is shown as it is.
     try {
-        value = field->ToNative(raw);
+        value = field->ToNative(value);
     } catch (const Exception &) {
-        value = raw;
     }
     return true;
 }

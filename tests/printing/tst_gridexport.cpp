@@ -192,6 +192,9 @@ private slots:
             << "csv" << two << false << QChar(';') << QByteArray("\"x\";\"1\"\r\n\"y\";\"\"");
         QTest::newRow("comma separates titles and cells alike")
             << "csv" << two << true << QChar(',') << QByteArray("\"a\",\"b\"\r\n\"x\",\"1\"\r\n\"y\",\"\"");
+        QTest::newRow("quotes at the ends, in runs and beside wide characters doubled")
+            << "csv" << QString::fromUtf8("('\"', 1), ('\"\"é\"', 2), ('€\"\"\"x', 3), ('', 4)") << false << QChar(';')
+            << QByteArray("\"\"\"\";\"1\"\r\n\"\"\"\"\"\xc3\xa9\"\"\";\"2\"\r\n\"\xe2\x82\xac\"\"\"\"\"\"x\";\"3\"\r\n\"\";\"4\"");
         QTest::newRow("no titles, no records: nothing") << "txt" << QString() << false << QChar() << QByteArray();
         QTest::newRow("tab-separated") << "txt" << two << true << QChar() << QByteArray("a\tb\r\nx\t1\r\ny\t");
     }
