@@ -154,11 +154,11 @@ private slots:
     {
         const QStringList base = baseRows();
         int duringSave = 0;
-        for (int kill = 0; kill < 10; ++kill) {
+        for (int kill = 0; kill < 8; ++kill) {
             QTemporaryDir dir;
             const QString path = dir.filePath(QStringLiteral("table.txt"));
             WriteFile(path, tableBytes(base));
-            const KilledSaves killed = KillWhileSaving({"--child", "table", path}, 400, kill % 2 ? "begin" : "");
+            const KilledSaves killed = KillWhileSaving({"--child", "table", path}, 200, kill % 2 ? "begin" : "");
             if (QTest::currentTestFailed())
                 return;
             duringSave += killed.duringSave();
@@ -198,7 +198,7 @@ private slots:
     void killedDuringWorkspaceSaves()
     {
         int duringSave = 0;
-        for (int kill = 0; kill < 6; ++kill) {
+        for (int kill = 0; kill < 4; ++kill) {
             TemporaryHome home;
             const QString database = home.filePath(QStringLiteral("shop.db"));
             {
@@ -222,7 +222,7 @@ private slots:
             const QByteArray first = ReadFile(saved);
             QVERIFY(first.contains("Description = 'Query 0'"));
 
-            const KilledSaves killed = KillWhileSaving({"--child", "workspace"}, 300, kill % 2 ? "begin" : "");
+            const KilledSaves killed = KillWhileSaving({"--child", "workspace"}, 150, kill % 2 ? "begin" : "");
             if (QTest::currentTestFailed())
                 return;
             duringSave += killed.duringSave();

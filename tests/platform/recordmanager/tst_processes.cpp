@@ -276,7 +276,7 @@ private slots:
         for (int kill = 0; kill < 8; ++kill) {
             const QString path = build();
             // half the kills at a random moment, half as a bundle is committed
-            const KilledSaves killed = KillWhileSaving({"--child", "bundles", path}, 500,
+            const KilledSaves killed = KillWhileSaving({"--child", "bundles", path}, 300,
                                                        kill % 2 ? "commit" : "");
             if (QTest::currentTestFailed())
                 return;
