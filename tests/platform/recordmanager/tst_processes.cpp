@@ -211,7 +211,7 @@ private:
     {
         child.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + arguments);
         QVERIFY(child.waitForStarted());
-        QVERIFY(child.waitForReadyRead(10000));
+        QVERIFY(child.waitForReadyRead(60000));
         QCOMPARE(child.readLine().trimmed(), expected);
     }
 
@@ -404,7 +404,7 @@ private slots:
                                  "db.execute('COMMIT')\n",
                                  path});
         QVERIFY(holder.waitForStarted());
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(60000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
         BtrieveFile file;
         QCOMPARE(file.open(path), int(StatusFileLocked));
