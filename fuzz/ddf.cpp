@@ -3,6 +3,7 @@
 // customers and records from the input, opened as the tables the
 // dictionary names and read record by record, physically and by each
 // index. The dictionary files themselves are sound: what they say is not.
+// Warning boxes are answered with OK.
 //
 // Input: one byte of options (bit 0: FILE.DDF records without the reserved
 // field; bit 1: read them as such; bit 2: extended field types; bits 3-4:
@@ -19,6 +20,7 @@
 #include "data/btrieve/btrvtable.h"
 #include "platform/recordmanager/btrcall.h"
 #include "platform/dataset/fields.h"
+#include "platform/widgets/modal.h"
 
 #include <memory>
 
@@ -117,6 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Folder *folders[2] = {nullptr, nullptr};
     if (!folders[0]) {
         Fuzz::StartApplication();
+        // a field's size clamped to its type's is told in a warning box: OK
+        SetModalHook([](QDialog &) { return int(mrOk); });
         folders[0] = new Folder(true);
         folders[1] = new Folder(false);
     }
