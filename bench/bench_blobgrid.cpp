@@ -14,6 +14,7 @@
 // Exits non-zero when a target is missed.
 
 #include "platform/widgets/dbgrideh.h"
+#include "benchcommon.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/dataset.h"
@@ -115,8 +116,7 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
         return Show(args.at(2), queries[args.at(3).toInt()], args.at(4).toLongLong());
 
-    const qsizetype option = args.indexOf(QStringLiteral("--megabytes"));
-    const int megabytes = option > 0 && option + 1 < args.size() ? args.at(option + 1).toInt() : 20;
+    const int megabytes = IntOption(args, QStringLiteral("--megabytes"), 20);
     const qint64 bytes = qint64(megabytes) * 1000 * 1000;
     const QString fileName = QDir::temp().filePath(QStringLiteral("bench_blobgrid_%1.db").arg(megabytes));
     if (!QFileInfo::exists(fileName))

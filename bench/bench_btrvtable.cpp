@@ -4,6 +4,7 @@
 // then a jump to the last row), beside the record manager's own read in
 // blocks of extended gets.
 
+#include "benchcommon.h"
 #include "recordfile.h"
 
 #include "data/btrieve/btrvapi32.h"
@@ -75,7 +76,7 @@ bool report(const char *what, double value, double limit, const char *unit)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int records = RecordsArgument(app.arguments());
+    const int records = IntOption(app.arguments(), QStringLiteral("--records"), 1000000);
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("bench.btr"));

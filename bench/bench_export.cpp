@@ -10,6 +10,7 @@
 // table through the grid model, whose peak the export's is held against.
 // Exits non-zero when a target is missed.
 
+#include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
@@ -76,9 +77,7 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // Options meant for other benchmarks of the run are passed over.
-    const qsizetype records = args.indexOf(QStringLiteral("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
     const QString fileName = BenchTable(rowCount);
     const QByteArray file = fileName.toLocal8Bit();
     const QByteArray rows = QByteArray::number(rowCount);

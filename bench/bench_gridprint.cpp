@@ -9,6 +9,7 @@
 //
 // Exits with 1 when a target is missed.
 
+#include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
@@ -37,8 +38,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--rows"));
-    const int rowCount = at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : 100000;
+    const int rowCount = IntOption(arguments, QStringLiteral("--rows"), 100000);
     const QString fileName = BenchTable(rowCount);
 
     TConnectionSQLite connection;

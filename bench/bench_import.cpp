@@ -20,6 +20,7 @@
 // 64 MiB above that of an import of no rows. Exits non-zero when one is
 // missed.
 
+#include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
 #include "data/connection/connection.h"
@@ -174,9 +175,7 @@ int main(int argc, char **argv)
     if (args.size() == 7 && args.at(1) == QLatin1String("--child") && args.at(2) == QLatin1String("import"))
         return Import(args.at(3), args.at(4), args.at(5), args.at(6).toInt());
 
-    // Options meant for other benchmarks of the run are passed over.
-    const qsizetype records = args.indexOf(QStringLiteral("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
     if (rowCount < 1000) {
         std::fprintf(stderr, "bench_import: --records needs at least 1000\n");
         return 2;

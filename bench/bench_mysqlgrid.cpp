@@ -122,9 +122,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Options meant for other benchmarks of the run are passed over.
-    const qsizetype records = args.indexOf(QStringLiteral("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
     if (rowCount < ScreenRows) {
         std::fprintf(stderr, "bench_mysqlgrid: --records needs at least %d\n", ScreenRows);
         return 2;

@@ -7,6 +7,7 @@
 //
 // Target: the ODBC fetch within 3x of the SQLite kind's (by CPU time).
 
+#include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
 #include "data/kinds/ado/connectionado.h"
@@ -16,22 +17,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 #include <memory>
 
 #include <cstdio>
 
 namespace {
-
-QString SQLiteOdbcDriver()
-{
-    for (const char *path : {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "/usr/lib/odbc/libsqlite3odbc.so"}) {
-        if (QFileInfo::exists(QString::fromLatin1(path)))
-            return QString::fromLatin1(path);
-    }
-    return QString();
-}
 
 // Reads every cell of every row of t through the kind; prints the seconds it took.
 int Fetch(const QString &kind, const QString &fileName, int rowCount)
@@ -78,8 +69,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_odbcfetch: the SQLite ODBC driver (libsqliteodbc) is missing\n");
         return 2;
     }
-    const qsizetype records = args.indexOf(QStringLiteral("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
     const QString fileName = BenchTable(rowCount);
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QByteArray file = fileName.toLocal8Bit();

@@ -6,6 +6,7 @@
 //
 //   bench_preview [--pages N]   N pages (500); other arguments are ignored
 
+#include "benchcommon.h"
 #include "childrun.h"
 #include "printing/dsprinter.h"
 #include "printing/printpreview.h"
@@ -101,11 +102,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    int pageCount = 500;
-    const QStringList arguments = application.arguments();
-    const qsizetype at = arguments.indexOf(QStringLiteral("--pages"));
-    if (at >= 0 && at + 1 < arguments.size())
-        pageCount = arguments[at + 1].toInt();
+    const int pageCount = IntOption(application.arguments(), QStringLiteral("--pages"), 500);
 
     TdsPrinter printer;
     printer.SwapPages = SwapPages;

@@ -4,6 +4,7 @@
 // the same records. A figure to watch, with no target of its own: the
 // table side is the Btrieve table's, whose targets bench_btrvtable checks.
 
+#include "benchcommon.h"
 #include "recordfile.h"
 
 #include "data/kinds/psql/connectionpsql.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtSql>
 
@@ -22,16 +22,6 @@
 using namespace RecordFile;
 
 namespace {
-
-QString sqliteOdbcDriver()
-{
-    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libsqlite3odbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
-}
 
 // The source table r (id, name, rest) with the records' values.
 void makeSource(const QString &path, int records)
@@ -62,9 +52,8 @@ void makeSource(const QString &path, int records)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    // 100,000 rows unless told otherwise
-    const int records = app.arguments().contains(QStringLiteral("--records")) ? RecordsArgument(app.arguments()) : 100000;
-    const QString driver = sqliteOdbcDriver();
+    const int records = IntOption(app.arguments(), QStringLiteral("--records"), 100000);
+    const QString driver = SQLiteOdbcDriver();
     if (driver.isEmpty()) {
         std::printf("bench_psqlimport: the SQLite ODBC driver (libsqliteodbc) is missing\n");
         return 1;

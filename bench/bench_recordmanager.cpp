@@ -1,6 +1,7 @@
 // The record manager beside SQLite used directly: inserting fixed-length
 // records with two keys, then reading them all by key and by step.
 
+#include "benchcommon.h"
 #include "recordfile.h"
 
 #include "data/btrieve/btrvapi32.h"
@@ -111,7 +112,7 @@ bool report(const char *what, double ours, double direct, const char *unit)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int records = RecordsArgument(app.arguments());
+    const int records = IntOption(app.arguments(), QStringLiteral("--records"), 1000000);
 
     QTemporaryDir folder;
     const QString ourFile = folder.filePath(QStringLiteral("bench.btr"));

@@ -54,9 +54,7 @@ int main(int argc, char **argv)
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
         return Browse(args.at(3), BrowseMode(args.at(2)), args.at(4).toInt());
 
-    // Options meant for other benchmarks of the run are passed over.
-    const qsizetype records = args.indexOf(QStringLiteral("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
     if (rowCount < ScreenRows) {
         std::fprintf(stderr, "bench_sqlitegrid: --records needs at least %d\n", ScreenRows);
         return 2;

@@ -46,8 +46,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() == 4 && args.at(1) == QLatin1String("--scan"))
         return scan(args.at(2), args.at(3).toInt());
-    const qsizetype records = args.indexOf(QLatin1String("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
 
     const QString fileName = TextTableFile(rowCount);
     const QString emptyName = TextTableFile(0);

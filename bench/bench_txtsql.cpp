@@ -147,8 +147,7 @@ int main(int argc, char *argv[])
         return updateChild(args.at(2), args.at(3).toInt());
     if (args.size() == 3 && args.at(1) == QLatin1String("--opensave"))
         return openSaveChild(args.at(2));
-    const qsizetype records = args.indexOf(QLatin1String("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 1000000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
 
     const QString file = TextTableFile(rowCount);
     const QString selectFolder = copyOf(file, QStringLiteral("bench_txtsql_select"));

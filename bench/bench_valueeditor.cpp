@@ -15,6 +15,7 @@
 // Targets: opening and storing each within 2 s, and within 3x the reference
 // tool's time where there is one. Exits non-zero when a target is missed.
 
+#include "benchcommon.h"
 #include "app/dialogs/editform.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fields.h"
@@ -199,8 +200,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const qsizetype option = args.indexOf(QStringLiteral("--megabytes"));
-    const int megabytes = option > 0 && option + 1 < args.size() ? args.at(option + 1).toInt() : 10;
+    const int megabytes = IntOption(args, QStringLiteral("--megabytes"), 10);
     const qint64 bytes = qint64(megabytes) * 1000 * 1000;
     QTemporaryDir dir;
 

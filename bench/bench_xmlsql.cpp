@@ -113,8 +113,7 @@ int main(int argc, char *argv[])
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--select"))
         return selectChild(args.at(2));
-    const qsizetype records = args.indexOf(QLatin1String("--records"));
-    const int rowCount = records > 0 && records + 1 < args.size() ? args.at(records + 1).toInt() : 200000;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 200000);
 
     const QString file = xmlFile(rowCount);
     const double fileMiB = QFileInfo(file).size() / 1048576.0;

@@ -15,12 +15,6 @@ using namespace RecordManager;
 
 namespace RecordFile {
 
-int RecordsArgument(const QStringList &arguments)
-{
-    const int at = int(arguments.indexOf(QStringLiteral("--records")));
-    return at > 0 && at + 1 < arguments.size() ? arguments[at + 1].toInt() : 1000000;
-}
-
 // The name of record i: five records share each name, in an order unlike theirs.
 QByteArray nameOf(int i, int records)
 {

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -19,8 +18,6 @@ constexpr int NameLength = 20;
 constexpr int RestLength = RecordLength - NameOffset - NameLength;
 constexpr int ExtendedBuffer = 12288;
 
-// The number after "--records" in a benchmark's arguments, else 1,000,000.
-int RecordsArgument(const QStringList &arguments);
 // The name of record i: five records share each name.
 QByteArray nameOf(int i, int records);
 QByteArray recordOf(int i, int records);

@@ -6,9 +6,16 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class QElapsedTimer;
 class TConnection;
+
+// The number after option ("--records") in a benchmark's arguments, else
+// fallback. Options meant for other benchmarks of a run are passed over.
+int IntOption(const QStringList &arguments, const QString &option, int fallback);
+// The SQLite ODBC driver's library (libsqliteodbc), empty when it is missing.
+QString SQLiteOdbcDriver();
 
 // The large delimited text table: ten columns of every type, about 100
 // bytes a row, no header.

@@ -5,13 +5,29 @@
 #include "platform/dataset/datasource.h"
 
 #include <QDir>
-#include <memory>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cstdio>
+#include <memory>
+
+int IntOption(const QStringList &arguments, const QString &option, int fallback)
+{
+    const qsizetype at = arguments.indexOf(option);
+    return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
+}
+
+QString SQLiteOdbcDriver()
+{
+    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
+        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libsqlite3odbc.so");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
 
 const QList<QPair<QString, TTxtDataType>> &TextTableColumns()
 {
