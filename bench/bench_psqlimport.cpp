@@ -11,7 +11,7 @@
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/dataset.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtSql>
@@ -51,7 +51,7 @@ void makeSource(const QString &path, int records)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const int records = IntOption(app.arguments(), QStringLiteral("--records"), 100000);
     const QString driver = SQLiteOdbcDriver();
     if (driver.isEmpty()) {
