@@ -5,6 +5,7 @@
 // blocks of extended gets.
 
 #include "benchcommon.h"
+#include "childrun.h"
 #include "recordfile.h"
 
 #include "data/btrieve/btrvapi32.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -27,18 +27,6 @@ namespace {
 constexpr double Target = 1.5;
 constexpr double FirstRowsTarget = 50;   // ms
 constexpr double MemoryTarget = 2.0;     // times the file's size
-
-double residentMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
-    }
-    return 0;
-}
 
 void openTable(TBTRVTable &table, const QString &path)
 {
@@ -109,7 +97,7 @@ int main(int argc, char **argv)
     openTable(table, path);
     TDataSource source;
     source.SetDataSet(&table);
-    const double before = residentMiB();
+    const double before = StatusMiB("VmRSS:");
     QElapsedTimer timer;
     timer.start();
     TDataSetModel model(&source);
@@ -125,7 +113,7 @@ int main(int argc, char **argv)
     std::printf("%-44s %10lld ms   (%d rows, last %s)\n", "grid, the jump to the last row", jump, model.rowCount(),
                 qPrintable(last.trimmed()));
     const double fileMiB = double(QFileInfo(path).size()) / 1048576;
-    met &= report("grid, memory for the jump (MiB)", residentMiB() - before, MemoryTarget * fileMiB, "MiB");
+    met &= report("grid, memory for the jump (MiB)", StatusMiB("VmRSS:") - before, MemoryTarget * fileMiB, "MiB");
 
     if (rawCount != records || counts[0] != records || counts[1] != records / 10 || model.rowCount() != records) {
         std::fprintf(stderr, "bench_btrvtable: read %d, %d, %d and %d records\n", rawCount, counts[0], counts[1],
