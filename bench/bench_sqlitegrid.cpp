@@ -16,18 +16,14 @@
 #include "benchcommon.h"
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
-#include "platform/dataset/sqldataset.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
-#include <memory>
-
 #include <cstdio>
 
 namespace {
-
 
 // --- the children ---
 
