@@ -13,8 +13,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QtSql>
 
 #include <cstdio>
 #include <memory>
