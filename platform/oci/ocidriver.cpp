@@ -409,23 +409,17 @@ bool TOciDriver::open(const QString &database, const QString &user, const QStrin
     close();
     QString reason;
     const Oci::Api *api = Oci::Load(reason);
-    if (!api) {
-        setLastError(QSqlError(QString(), reason, QSqlError::ConnectionError));
-        setOpenError(true);
-        return false;
-    }
+    if (!api)
+        return OpenFailed(QSqlError(QString(), reason, QSqlError::ConnectionError));
     auto session = std::make_unique<TOciSession>();
     session->Api = api;
     Oci::Status status = api->EnvNlsCreate(&session->Env, Oci::Threaded, nullptr, nullptr, nullptr, nullptr, 0,
                                            nullptr, Oci::Al32Utf8, Oci::Al32Utf8);
     if (status == Oci::Success)
         status = api->HandleAlloc(session->Env, &session->Error, Oci::HtypeError, 0, nullptr);
-    if (status != Oci::Success) {
-        setLastError(QSqlError(QString(), QStringLiteral("The Oracle client could not be set up"),
-                               QSqlError::ConnectionError));
-        setOpenError(true);
-        return false;
-    }
+    if (status != Oci::Success)
+        return OpenFailed(QSqlError(QString(), QStringLiteral("The Oracle client could not be set up"),
+                                    QSqlError::ConnectionError));
     const QByteArray userText = user.toUtf8();
     const QByteArray passwordText = password.toUtf8();
     const QByteArray databaseText = database.toUtf8();
@@ -437,9 +431,7 @@ bool TOciDriver::open(const QString &database, const QString &user, const QStrin
                          uint32_t(databaseText.size()), Oci::Default);
     if (session->Failed(status)) {
         session->Service = nullptr;
-        setLastError(QSqlError(QString(), session->Message(status), QSqlError::ConnectionError));
-        setOpenError(true);
-        return false;
+        return OpenFailed(QSqlError(QString(), session->Message(status), QSqlError::ConnectionError));
     }
     m_session = session.release();
     setOpen(true);
@@ -450,12 +442,18 @@ bool TOciDriver::open(const QString &database, const QString &user, const QStrin
                                      "NLS_TIMESTAMP_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF3' "
                                      "NLS_TIMESTAMP_TZ_FORMAT = 'YYYY-MM-DD HH24:MI:SS.FF3' "
                                      "NLS_NUMERIC_CHARACTERS = '.,'"))) {
-        setLastError(formats.lastError());
+        const QSqlError error = formats.lastError();
         close();
-        setOpenError(true);
-        return false;
+        return OpenFailed(error);
     }
     return true;
+}
+
+bool TOciDriver::OpenFailed(const QSqlError &error)
+{
+    setLastError(error);
+    setOpenError(true);
+    return false;
 }
 
 void TOciDriver::close()
@@ -480,22 +478,20 @@ bool TOciDriver::beginTransaction()
 
 bool TOciDriver::commitTransaction()
 {
-    if (!m_session)
-        return false;
-    const Oci::Status status = m_session->Api->TransCommit(m_session->Service, m_session->Error, Oci::Default);
-    m_session->InTransaction = false;
-    if (m_session->Failed(status)) {
-        setLastError(QSqlError(QString(), m_session->Message(status), QSqlError::TransactionError));
-        return false;
-    }
-    return true;
+    return EndTransaction(true);
 }
 
 bool TOciDriver::rollbackTransaction()
 {
+    return EndTransaction(false);
+}
+
+bool TOciDriver::EndTransaction(bool commit)
+{
     if (!m_session)
         return false;
-    const Oci::Status status = m_session->Api->TransRollback(m_session->Service, m_session->Error, Oci::Default);
+    const auto end = commit ? m_session->Api->TransCommit : m_session->Api->TransRollback;
+    const Oci::Status status = end(m_session->Service, m_session->Error, Oci::Default);
     m_session->InTransaction = false;
     if (m_session->Failed(status)) {
         setLastError(QSqlError(QString(), m_session->Message(status), QSqlError::TransactionError));

@@ -36,6 +36,11 @@ public:
     TOciSession *Session() const { return m_session; }
 
 private:
+    // Records a failed open with its message; false.
+    bool OpenFailed(const QSqlError &error);
+    // Ends the transaction with the client's commit or rollback.
+    bool EndTransaction(bool commit);
+
     TOciSession *m_session = nullptr;
 };
 
