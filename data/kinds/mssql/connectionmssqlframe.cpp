@@ -41,10 +41,8 @@ TConnectionMSSQLFrame::TConnectionMSSQLFrame(TConnectionMSSQL *connection, QWidg
     eAuthentication = new QComboBox(this);
     eAuthentication->setObjectName(QStringLiteral("eAuthentication"));
     eAuthentication->addItems({QStringLiteral("Windows Authentication"), QStringLiteral("SQL Server Authentication")});
-    eUserName = new QLineEdit(this);
-    eUserName->setObjectName(QStringLiteral("eUserName"));
-    ePassword = new QLineEdit(this);
-    ePassword->setObjectName(QStringLiteral("ePassword"));
+    eUserName = NamedLineEdit("eUserName", this);
+    ePassword = NamedLineEdit("ePassword", this);
     ePassword->setEchoMode(QLineEdit::Password);
     cbSavePassword = new QCheckBox(QStringLiteral("Save password"), this);
     cbSavePassword->setObjectName(QStringLiteral("cbSavePassword"));

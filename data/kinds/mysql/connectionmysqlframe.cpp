@@ -6,26 +6,15 @@
 #include <QGridLayout>
 #include <QLineEdit>
 
-namespace {
-
-QLineEdit *NamedEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    return edit;
-}
-
-} // namespace
-
 TConnectionMySQLFrame::TConnectionMySQLFrame(TConnection *connection, QWidget *parent)
     : TConnectionParamsFrame(connection, parent)
 {
     setObjectName(QStringLiteral("ConnectionMySQLFrame"));
-    eHost = NamedEdit("eHost", this);
-    ePort = NamedEdit("ePort", this);
-    eDatabaseName = NamedEdit("eDatabaseName", this);
-    eUsername = NamedEdit("eUsername", this);
-    ePassword = NamedEdit("ePassword", this);
+    eHost = NamedLineEdit("eHost", this);
+    ePort = NamedLineEdit("ePort", this);
+    eDatabaseName = NamedLineEdit("eDatabaseName", this);
+    eUsername = NamedLineEdit("eUsername", this);
+    ePassword = NamedLineEdit("ePassword", this);
     ePassword->setEchoMode(QLineEdit::Password);
     cbSavePassword = new QCheckBox(QStringLiteral("Save password"), this);
     cbSavePassword->setObjectName(QStringLiteral("cbSavePassword"));
