@@ -109,6 +109,13 @@ QStringList TSqlConnection::ColumnValues(const QString &sql)
     return values;
 }
 
+QSqlQuery TSqlConnection::SelectQuery(const QString &sql, const QVariantList &params)
+{
+    EnsureConnected();
+    BeforeStatement();
+    return ExecuteSelectQuery(Database(), sql, params);
+}
+
 void TSqlConnection::GetParams(const QString &sql, TTarvelParams &list)
 {
     AppendSQLParams(sql, list);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSqlDriver;
+class QSqlQuery;
 class TSqlQueryDataSet;
 class TSqlTableDataSet;
 
@@ -86,6 +87,10 @@ protected:
     int ExecuteStatement(const QString &sql, const TTarvelParams &params);
     // Runs a statement that returns rows and gives the first column of each.
     QStringList ColumnValues(const QString &sql);
+    // Runs a statement of the connection's own that returns rows, its
+    // parameters ("?") bound in order, connecting first when needed; the
+    // rows are read forward. Raises the database's error.
+    QSqlQuery SelectQuery(const QString &sql, const QVariantList &params = {});
 
 private:
     QString m_connectionName;

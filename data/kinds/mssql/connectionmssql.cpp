@@ -5,7 +5,6 @@
 #include "data/kinds/mssql/mssqlddl.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/mssqldialect.h"
-#include "platform/dataset/sqlcursor.h"
 
 #include <QSqlQuery>
 
@@ -139,11 +138,9 @@ QString TConnectionMSSQL::GetSelectSQL(const QString &tableName) const
 
 QString TConnectionMSSQL::GetTableDDL(const QString &tableName)
 {
-    EnsureConnected();
-    BeforeStatement();
     QList<TMSSQLColumn> columns;
     {
-        QSqlQuery query = ExecuteSelectQuery(Database(), MSSQLColumnsQuery(), {QuoteTableName(tableName)});
+        QSqlQuery query = SelectQuery(MSSQLColumnsQuery(), {QuoteTableName(tableName)});
         while (query.next())
             columns << TMSSQLColumn{query.value(0).toString(), query.value(1).toString(), query.value(2).toInt(),
                                     query.value(3).toInt(), query.value(4).toInt(), query.value(5).toBool()};

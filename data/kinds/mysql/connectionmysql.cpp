@@ -4,9 +4,7 @@
 #include "data/kinds/mysql/connectionmysqlframe.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/mysqldialect.h"
-#include "platform/dataset/sqlcursor.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 const PropertyList &TConnectionMySQL::properties()
@@ -77,13 +75,8 @@ QString TConnectionMySQL::GetSelectSQL(const QString &tableName) const
 
 QString TConnectionMySQL::GetTableDDL(const QString &tableName)
 {
-    EnsureConnected();
-    BeforeStatement();
     const QString table = QuoteTableName(tableName);
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("DESCRIBE ") + table))
-        RaiseSqlError(query.lastError());
+    QSqlQuery query = SelectQuery(QStringLiteral("DESCRIBE ") + table);
     QString s = QStringLiteral("CREATE TABLE ") + table + QLatin1Char('(');
     while (query.next())
         s += QStringLiteral("\r\n ") + QuoteName(query.value(0).toString()) + QLatin1Char(' ')

@@ -6,7 +6,6 @@
 #include "data/kinds/psql/psqlddl.h"
 #include "foundation/stringutils.h"
 #include "platform/dataset/field.h"
-#include "platform/dataset/sqlcursor.h"
 #include "platform/odbc/odbcconnectionstring.h"
 
 #include <QComboBox>
@@ -113,9 +112,7 @@ void TConnectionPSQL::Close()
 
 void TConnectionPSQL::GetTableNames(QStringList &list)
 {
-    EnsureConnected();
-    BeforeStatement();
-    QSqlQuery query = ExecuteSelectQuery(Database(), QStringLiteral("SELECT Xf$Name, Xf$Flags FROM X$File"), {});
+    QSqlQuery query = SelectQuery(QStringLiteral("SELECT Xf$Name, Xf$Flags FROM X$File"));
     while (query.next()) {
         if (!(query.value(1).toInt() & DictionaryFileFlag))
             list << query.value(0).toString().trimmed();
@@ -124,10 +121,8 @@ void TConnectionPSQL::GetTableNames(QStringList &list)
 
 void TConnectionPSQL::GetFieldNames(const QString &tableName, QStringList &list)
 {
-    EnsureConnected();
-    BeforeStatement();
-    const QSqlQuery query = ExecuteSelectQuery(
-        Database(), QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName) + QStringLiteral(" WHERE 1 = -1"), {});
+    const QSqlQuery query =
+        SelectQuery(QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName) + QStringLiteral(" WHERE 1 = -1"));
     const QSqlRecord columns = query.record();
     for (int i = 0; i < columns.count(); ++i)
         list << columns.fieldName(i);
@@ -210,11 +205,9 @@ QString TConnectionPSQL::GetSelectSQL(const QString &tableName) const
 
 QString TConnectionPSQL::GetTableDDL(const QString &tableName)
 {
-    EnsureConnected();
-    BeforeStatement();
     QList<TPSQLField> fields;
     {
-        QSqlQuery query = ExecuteSelectQuery(Database(), PSQLFieldsQuery(), {tableName});
+        QSqlQuery query = SelectQuery(PSQLFieldsQuery(), {tableName});
         while (query.next())
             fields << TPSQLField{query.value(0).toInt(), query.value(1).toString().trimmed(), query.value(2).toInt(),
                                  query.value(3).toInt(), query.value(4).toInt(), query.value(5).toInt(),
