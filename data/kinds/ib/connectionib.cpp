@@ -1,9 +1,7 @@
 #include "data/kinds/ib/connectionib.h"
 
-#include "data/connection/loginprompt.h"
 #include "data/kinds/ib/connectionibframe.h"
 #include "data/kinds/ib/ibtableddl.h"
-#include "foundation/scrambler/tokens.h"
 #include "platform/dataset/firebirddialect.h"
 #include "platform/dataset/sqldataset.h"
 
@@ -20,18 +18,8 @@ const PropertyList &TConnectionIB::properties()
 }
 
 TConnectionIB::TConnectionIB(QObject *parent)
-    : TSqlConnection(QStringLiteral("QIBASE"), std::make_shared<TFirebirdDialect>(), parent)
+    : TSqlLoginConnection(QStringLiteral("QIBASE"), std::make_shared<TFirebirdDialect>(), parent)
 {
-}
-
-QString TConnectionIB::Password() const
-{
-    return m_password.isEmpty() ? QString() : EncodeToken(m_password);
-}
-
-void TConnectionIB::SetPassword(const QString &stored)
-{
-    m_password = DecodeToken(stored);
 }
 
 TConnectionParamsFrame *TConnectionIB::CreateFrame()
@@ -43,31 +31,25 @@ void TConnectionIB::Open()
 {
     if (m_databaseName.trimmed().isEmpty())
         throw EDatabaseError(QStringLiteral("No database name given"));
-    if (!m_savePassword)
-        PromptLoginOrAbort(m_userName, m_password);
-    QSqlDatabase db = Database();
-    db.setDatabaseName(m_databaseName);
-    db.setUserName(m_userName);
-    db.setPassword(m_password);
-    Connect();
+    LogOn(m_databaseName);
 }
 
 void TConnectionIB::GetInfo(QStringList &lines)
 {
-    lines << QStringLiteral("Database name: ") + m_databaseName << QStringLiteral("User name: ") + m_userName
+    lines << QStringLiteral("Database name: ") + m_databaseName << QStringLiteral("User name: ") + UserName()
           << QStringLiteral("Password: ") + Password();
 }
 
 void TConnectionIB::Commit()
 {
     TSqlDataSet::FinishPendingRows(Database());
-    TSqlConnection::Commit();
+    TSqlLoginConnection::Commit();
 }
 
 void TConnectionIB::Rollback()
 {
     TSqlDataSet::FinishPendingRows(Database());
-    TSqlConnection::Rollback();
+    TSqlLoginConnection::Rollback();
 }
 
 int TConnectionIB::ImportData(TDataSet &source, const QString &tableName, const QString &fields,
@@ -84,12 +66,12 @@ int TConnectionIB::ImportData(TDataSet &source, const QString &tableName, const 
         if (matches.size() == 1)
             table = matches.constFirst();
     }
-    return TSqlConnection::ImportData(source, table, fields, keyFields, mode);
+    return TSqlLoginConnection::ImportData(source, table, fields, keyFields, mode);
 }
 
 QString TConnectionIB::GetSelectSQL(const QString &tableName) const
 {
-    return QStringLiteral("SELECT FIRST 100 * FROM ") + Dialect().QuoteTableName(tableName);
+    return QStringLiteral("SELECT FIRST 100 * FROM ") + QuoteTableName(tableName);
 }
 
 QString TConnectionIB::GetTableDDL(const QString &tableName)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/connection/sqlconnection.h"
+#include "data/connection/sqlloginconnection.h"
 
 // A Firebird or InterBase database: a file opened by the embedded engine
 // (a path), or a database on a server ("server:path", "server/port:path").
 //
 // Outside a transaction begun with StartTransaction every statement commits
 // as it runs, so closing the connection never takes back work that was done.
-class TConnectionIB : public TSqlConnection
+class TConnectionIB : public TSqlLoginConnection
 {
     Q_OBJECT
     PUBLISHED_PROPERTIES
@@ -16,16 +16,6 @@ public:
 
     const QString &DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &name) { m_databaseName = name; }
-    const QString &UserName() const { return m_userName; }
-    void SetUserName(const QString &name) { m_userName = name; }
-    // The property holds EncodeToken of the password, which is kept plain.
-    QString Password() const;
-    void SetPassword(const QString &stored);
-    const QString &PlainPassword() const { return m_password; }
-    void SetPlainPassword(const QString &password) { m_password = password; }
-    // Off: Open asks for user name and password, and the file holds no password.
-    bool SavePassword() const { return m_savePassword; }
-    void SetSavePassword(bool save) { m_savePassword = save; }
 
     TConnectionParamsFrame *CreateFrame() override;
 
@@ -56,7 +46,4 @@ public:
 
 private:
     QString m_databaseName;
-    QString m_userName;
-    QString m_password;
-    bool m_savePassword = false;
 };

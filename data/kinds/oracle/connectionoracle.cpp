@@ -1,6 +1,5 @@
 #include "data/kinds/oracle/connectionoracle.h"
 
-#include "data/connection/loginprompt.h"
 #include "data/kinds/oracle/connectionoracleframe.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
@@ -22,7 +21,7 @@ const PropertyList &TConnectionOracle::properties()
 }
 
 TConnectionOracle::TConnectionOracle(QObject *parent)
-    : TSqlConnection(new TOciDriver, std::make_shared<TOracleDialect>(), parent)
+    : TSqlLoginConnection(new TOciDriver, std::make_shared<TOracleDialect>(), parent)
 {
 }
 
@@ -39,14 +38,9 @@ QString StoredPassword(const QString &stored)
     return EncodeToken(decoded) == stored ? decoded : stored;
 }
 
-QString TConnectionOracle::Password() const
+QString TConnectionOracle::PasswordFromStored(const QString &stored) const
 {
-    return m_password.isEmpty() ? QString() : EncodeToken(m_password);
-}
-
-void TConnectionOracle::SetPassword(const QString &stored)
-{
-    m_password = StoredPassword(stored);
+    return StoredPassword(stored);
 }
 
 TConnectionParamsFrame *TConnectionOracle::CreateFrame()
@@ -56,18 +50,12 @@ TConnectionParamsFrame *TConnectionOracle::CreateFrame()
 
 void TConnectionOracle::Open()
 {
-    if (!m_savePassword)
-        PromptLoginOrAbort(m_userName, m_password);
-    QSqlDatabase db = Database();
-    db.setDatabaseName(m_server);
-    db.setUserName(m_userName);
-    db.setPassword(m_password);
-    Connect();
+    LogOn(m_server);
 }
 
 void TConnectionOracle::GetInfo(QStringList &lines)
 {
-    lines << QStringLiteral("Server: ") + m_server << QStringLiteral("UserName: ") + m_userName
+    lines << QStringLiteral("Server: ") + m_server << QStringLiteral("UserName: ") + UserName()
           << QStringLiteral("Password: ") + Password();
 }
 
@@ -79,7 +67,7 @@ int TConnectionOracle::ImportData(TDataSet &source, const QString &tableName, co
 
 QString TConnectionOracle::GetSelectSQL(const QString &tableName) const
 {
-    return QStringLiteral("SELECT * FROM ") + Dialect().QuoteTableName(tableName) + QStringLiteral(" WHERE ROWNUM <= 100");
+    return QStringLiteral("SELECT * FROM ") + QuoteTableName(tableName) + QStringLiteral(" WHERE ROWNUM <= 100");
 }
 
 QString TConnectionOracle::GetTableDDL(const QString &)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "data/connection/sqlconnection.h"
+#include "data/connection/sqlloginconnection.h"
 
 // An Oracle schema, reached through the Oracle client library (platform/oci),
 // which is loaded when the connection opens: without it, Open says so.
 //
 // Outside a transaction begun with StartTransaction every statement commits
 // as it runs, as with the other kinds.
-class TConnectionOracle : public TSqlConnection
+class TConnectionOracle : public TSqlLoginConnection
 {
     Q_OBJECT
     PUBLISHED_PROPERTIES
@@ -17,18 +17,6 @@ public:
     // The Oracle service: a TNS name or host:port/service.
     const QString &Server() const { return m_server; }
     void SetServer(const QString &server) { m_server = server; }
-    const QString &UserName() const { return m_userName; }
-    void SetUserName(const QString &name) { m_userName = name; }
-    // The property holds EncodeToken of the password, which is kept plain.
-    // Older files hold it in clear: a stored value that is no encoded text
-    // (StoredPassword) is taken as the password itself.
-    QString Password() const;
-    void SetPassword(const QString &stored);
-    const QString &PlainPassword() const { return m_password; }
-    void SetPlainPassword(const QString &password) { m_password = password; }
-    // Off: Open asks for user name and password, and the file holds no password.
-    bool SavePassword() const { return m_savePassword; }
-    void SetSavePassword(bool save) { m_savePassword = save; }
 
     TConnectionParamsFrame *CreateFrame() override;
 
@@ -51,11 +39,13 @@ public:
     QString GetDescription() const override { return m_server; }
     QString GetTypeName() const override { return QStringLiteral("Oracle"); }
 
+protected:
+    // Older files hold the password in clear: a stored value that is no
+    // encoded text (StoredPassword) is taken as the password itself.
+    QString PasswordFromStored(const QString &stored) const override;
+
 private:
     QString m_server;
-    QString m_userName;
-    QString m_password;
-    bool m_savePassword = false;
 };
 
 // The password a stored Password value holds: the decoded text of an
