@@ -99,14 +99,7 @@ QStringList TSqlConnection::ColumnValues(const QString &sql)
 {
     EnsureConnected();
     BeforeStatement();
-    QSqlQuery query(Database());
-    query.setForwardOnly(true);
-    if (!query.exec(sql))
-        RaiseSqlError(query.lastError());
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
+    return FirstColumnValues(Database(), sql, {});
 }
 
 QSqlQuery TSqlConnection::SelectQuery(const QString &sql, const QVariantList &params)
