@@ -53,9 +53,11 @@ void TOdbcConnection::ConnectWith(const QString &connectionString)
         driverString = entries.ToString();
     }
 
+    const QString databaseName = QodbcDatabaseName(entries);
+
     QSqlDatabase db = Database();
     db.close();
-    db.setDatabaseName(QodbcDatabaseName(TOdbcConnectionString::Parse(driverString)));
+    db.setDatabaseName(databaseName);
     if (!db.open()) {
         const QSqlError error = db.lastError();
         // the driver's error stands unless it refused a login the string did not complete
@@ -64,8 +66,7 @@ void TOdbcConnection::ConnectWith(const QString &connectionString)
             RaiseSqlError(error);
         QString user = entries.FirstValue(OdbcUserKeys());
         QString password;
-        if (!LoginPrompt(user, password, true, true))
-            throw EAbort();
+        PromptLoginOrAbort(user, password);
         for (const QString &key : OdbcUserKeys() + OdbcPasswordKeys())
             entries.Remove(key);
         entries.SetValue(QStringLiteral("UID"), user);
@@ -73,7 +74,7 @@ void TOdbcConnection::ConnectWith(const QString &connectionString)
         db.setDatabaseName(QodbcDatabaseName(entries));
         Connect();
         // what was typed is not kept in the connection
-        db.setDatabaseName(QodbcDatabaseName(TOdbcConnectionString::Parse(driverString)));
+        db.setDatabaseName(databaseName);
     }
     SetDialect(TOdbcDialect::ForConnection(db));
 }
