@@ -19,10 +19,7 @@
 #include "data/btrieve/btrvdatabase.h"
 #include "data/btrieve/btrvtable.h"
 #include "platform/recordmanager/btrcall.h"
-#include "platform/dataset/fields.h"
 #include "platform/widgets/modal.h"
-
-#include <memory>
 
 using namespace BtrieveFixture;
 
@@ -103,15 +100,6 @@ private:
     BtrieveFile m_files[5];
 };
 
-void readAll(TBTRVTable &table)
-{
-    for (table.First(); !table.Eof(); table.Next())
-        for (const TField *field : table.Fields())
-            field->DisplayText();
-    for (table.Last(); !table.Bof(); table.Prior()) {
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -157,11 +145,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         table.SetZStringOptions(TZStringOptions::fromInt((options >> 3) & 3));
         table.SetTableName(name);
         Fuzz::Try([&] {
-            table.Open();
-            readAll(table);
+            Fuzz::ReadRows(table);
             for (int i = 0; i < table.IndexDefs().Count() && i < 4; ++i) {
                 table.SetIndexName(table.IndexDefs().Items(i)->Name());
-                readAll(table);
+                Fuzz::ReadRows(table);
             }
         });
     }

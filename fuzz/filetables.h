@@ -12,26 +12,10 @@
 #include "data/files/filetable.h"
 #include "foundation/dfmutils.h"
 #include "foundation/fileutils.h"
-#include "platform/dataset/dataset.h"
-#include "platform/dataset/fields.h"
 
 #include <memory>
 
 namespace Fuzz {
-
-// Every value of every row, as the grid shows them.
-inline void ReadRows(TDataSet &dataSet)
-{
-    dataSet.Open();
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-        for (const TField *field : dataSet.Fields()) {
-            field->DisplayText();
-            field->AsVariant();
-        }
-    }
-    for (dataSet.Last(); !dataSet.Bof(); dataSet.Prior()) {
-    }
-}
 
 inline void Query(TConnection &connection, const QString &sql)
 {

@@ -1,10 +1,12 @@
 #pragma once
 
-// What the targets over files and windows share: Qt's application object
-// (widgets on the offscreen platform), an input cut into parts, a scratch
-// folder emptied for every input, and object text read as a saved file is.
+// What the targets share: Qt's application object (widgets, fonts and
+// images on the offscreen platform), an input cut into parts, a scratch
+// folder emptied for every input, and every row of a dataset read.
 
 #include "platform/core/exceptions.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/fields.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,6 +69,20 @@ inline bool WriteScratchFile(const QString &folder, const QString &name, const Q
     if (!file.open(QIODevice::WriteOnly))
         return false;
     return file.write(bytes) == bytes.size();
+}
+
+// Every value of every row, as the grid shows them, and the rows back again.
+inline void ReadRows(TDataSet &dataSet)
+{
+    dataSet.Open();
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        for (const TField *field : dataSet.Fields()) {
+            field->DisplayText();
+            field->AsVariant();
+        }
+    }
+    for (dataSet.Last(); !dataSet.Bof(); dataSet.Prior()) {
+    }
 }
 
 // Runs a step; the errors it reports as it should are no finding.
