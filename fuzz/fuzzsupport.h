@@ -14,8 +14,11 @@
 
 namespace Fuzz {
 
-// The application object, made on the first call.
-inline void StartApplication()
+// The application object, made on the first call: QApplication for
+// widgets, QGuiApplication for fonts and images, QCoreApplication for
+// neither.
+template <class Application = QApplication>
+void StartApplication()
 {
     if (QCoreApplication::instance())
         return;
@@ -24,7 +27,7 @@ inline void StartApplication()
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    new Application(argc, argv);
 }
 
 // The input cut at each separator line into at most `count` parts; the

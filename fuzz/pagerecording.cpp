@@ -5,10 +5,9 @@
 // page and one record after another, each field from the next bytes) that
 // is stored and read back: it must come back equal, whatever its values.
 
-#include "platform/core/exceptions.h"
-#include "platform/pagerecord/pagerecording.h"
+#include "fuzzsupport.h"
 
-#include <QGuiApplication>
+#include "platform/pagerecord/pagerecording.h"
 
 #include <cmath>
 
@@ -136,16 +135,10 @@ PageRecord record(Input &in)
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    // fonts and images need the application object
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QGuiApplication(*argc, *argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // fonts and images need the application object
+    Fuzz::StartApplication<QGuiApplication>();
     try {
         PageRecording::fromByteArray(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
     } catch (const EStreamError &) {

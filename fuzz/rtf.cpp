@@ -2,7 +2,8 @@
 // and what is read written again and read back, which must give the same
 // text. The first byte picks the form.
 
-#include "platform/core/exceptions.h"
+#include "fuzzsupport.h"
+
 #include "platform/richtext/rtfreader.h"
 #include "platform/richtext/rtfwriter.h"
 
@@ -14,11 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_rtf";
-    static char *argv[] = {name, nullptr};
-    static QGuiApplication *application = new QGuiApplication(argc, argv);
-    Q_UNUSED(application);
+    Fuzz::StartApplication<QGuiApplication>();
     if (size == 0)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));

@@ -5,26 +5,15 @@
 // delimiter, the scroll position and where the clicks land; the rest is the
 // file.
 
-#include "data/files/txtwizard.h"
-#include "platform/core/exceptions.h"
+#include "fuzzsupport.h"
+#include "fuzz/scratchfile.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
+#include "data/files/txtwizard.h"
+
 #include <QImage>
 #include <QMouseEvent>
 
 namespace {
-
-QString scratchFile()
-{
-    static const QString path = [] {
-        const QString folder = QDir::tempPath() + QStringLiteral("/fuzz_txtpreview.%1").arg(QCoreApplication::applicationPid());
-        QDir().mkpath(folder);
-        return folder + QStringLiteral("/preview.txt");
-    }();
-    return path;
-}
 
 void paint(TTxtWizard &preview, int mode)
 {
@@ -50,24 +39,17 @@ void names(TTxtWizard &preview)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_txtpreview";
-    static char *argv[] = {name, nullptr};
-    static QApplication *application = new QApplication(argc, argv);
-    Q_UNUSED(application);
+    Fuzz::StartApplication();
     if (size == 0)
         return 0;
+    static const ScratchFile file(QStringLiteral("preview.txt"));
+    file.write(data + 1, size - 1);
     const quint8 flags = data[0];
-    QFile file(scratchFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        abort();
-    file.write(reinterpret_cast<const char *>(data) + 1, qint64(size - 1));
-    file.close();
 
     TTxtWizard preview;
     preview.resize(320, 120);
     try {
-        preview.LoadFile(scratchFile());
+        preview.LoadFile(file.fileName());
     } catch (const Exception &) {
         return 0;
     }

@@ -2,10 +2,10 @@
 // byte picks their size), cut at the largest page read, and scanned for the
 // version it names.
 
+#include "fuzzsupport.h"
+
 #include "app/mainform.h"
 #include "app/updatecheck.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -21,11 +21,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static int argc = 1;
-    static char name[] = "fuzz_updatepage";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication *application = new QCoreApplication(argc, argv);
-    Q_UNUSED(application);
+    Fuzz::StartApplication<QCoreApplication>();
     if (size == 0)
         return 0;
     const qsizetype part = qsizetype(data[0]) * 64 + 1;
