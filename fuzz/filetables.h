@@ -92,4 +92,22 @@ inline void QueryEveryTable(TFileConnection &connection, bool changes)
     }
 }
 
+// One input of a target over folders of kind C: the saved connection, a
+// "--8<--" line and the first table's file, read and queried (and changed
+// where the kind writes its files).
+template <class C>
+void QuerySavedFolder(const uint8_t *data, size_t size, bool changes)
+{
+    static const bool started = [] {
+        StartApplication();
+        RegisterConnections();
+        return true;
+    }();
+    Q_UNUSED(started);
+    const QList<QByteArray> parts = SplitInput(data, size, 2);
+    TTarvelRezovuziFile saved;
+    if (C *connection = OpenSavedFolder<C>(saved, parts.at(0), parts.at(1)))
+        QueryEveryTable(*connection, changes);
+}
+
 } // namespace Fuzz

@@ -9,15 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool started = [] {
-        Fuzz::StartApplication();
-        RegisterConnections();
-        return true;
-    }();
-    Q_UNUSED(started);
-    const QList<QByteArray> parts = Fuzz::SplitInput(data, size, 2);
-    TTarvelRezovuziFile saved;
-    if (TConnectionTXT *connection = Fuzz::OpenSavedFolder<TConnectionTXT>(saved, parts.at(0), parts.at(1)))
-        Fuzz::QueryEveryTable(*connection, true);
+    Fuzz::QuerySavedFolder<TConnectionTXT>(data, size, true);
     return 0;
 }

@@ -9,15 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool started = [] {
-        Fuzz::StartApplication();
-        RegisterConnections();
-        return true;
-    }();
-    Q_UNUSED(started);
-    const QList<QByteArray> parts = Fuzz::SplitInput(data, size, 2);
-    TTarvelRezovuziFile saved;
-    if (TConnectionXML *connection = Fuzz::OpenSavedFolder<TConnectionXML>(saved, parts.at(0), parts.at(1)))
-        Fuzz::QueryEveryTable(*connection, false);
+    Fuzz::QuerySavedFolder<TConnectionXML>(data, size, false);
     return 0;
 }
