@@ -1,6 +1,7 @@
 #include "support/btrievefile.h"
 #include "support/btrievefixture.h"
 #include "support/killedsaves.h"
+#include "support/sqlitefile.h"
 
 #include "platform/recordmanager/btrcall.h"
 
@@ -257,10 +258,7 @@ private slots:
         QCOMPARE(file.close(), 0);
 
         // SQLite itself finds the file sound
-        QProcess check;
-        check.start("sqlite3", {path, "PRAGMA integrity_check"});
-        QVERIFY(check.waitForFinished());
-        QCOMPARE(check.readAllStandardOutput().trimmed(), QByteArray("ok"));
+        QCOMPARE(SQLiteClient(path, QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
         // and nothing is left beside it
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files),
                  QStringList{QFileInfo(path).fileName()});
