@@ -62,8 +62,7 @@ class Folder
 {
 public:
     explicit Folder(bool reservedField)
-        : m_path(QDir::tempPath() + QStringLiteral("/fuzz_ddf.%1.%2/").arg(QCoreApplication::applicationPid())
-                                        .arg(reservedField ? 97 : 87))
+        : m_path(Fuzz::ProcessFolder() + QStringLiteral("ddf.%1/").arg(reservedField ? 97 : 87))
         , m_tables{fileDictionary(reservedField), fieldDictionary(), indexDictionary(), fieldExtensionDictionary(),
                    customers()}
     {

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace Fuzz {
 
@@ -51,14 +52,21 @@ inline QList<QByteArray> SplitInput(const uint8_t *data, size_t size, int count)
     return parts;
 }
 
+// A folder of this process's own, removed when the process ends: the
+// targets' folders live below it, so that no run leaves one behind.
+inline QString ProcessFolder()
+{
+    static const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/fuzz-XXXXXX"));
+    return folder.path() + QLatin1Char('/');
+}
+
 // A folder of this process's own, empty; the same path on every call.
 inline QString ScratchFolder()
 {
-    static const QString folder =
-        QDir::tempPath() + QStringLiteral("/fuzz_%1.%2").arg(QCoreApplication::applicationName()).arg(QCoreApplication::applicationPid());
+    static const QString folder = ProcessFolder() + QStringLiteral("scratch/");
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
-    return folder + QLatin1Char('/');
+    return folder;
 }
 
 // Writes bytes under a name from the input when it names a file of the

@@ -40,7 +40,7 @@ inline int AnswerDialog(QDialog &dialog)
 inline TMainForm &MainWindow()
 {
     static TMainForm *form = [] {
-        const QString home = QDir::tempPath() + QStringLiteral("/fuzz_home.%1").arg(QCoreApplication::applicationPid());
+        const QString home = ProcessFolder() + QStringLiteral("home");
         qputenv("XDG_DATA_HOME", home.toLocal8Bit());
         StartApplication();
         SetUpdateHost(QString());

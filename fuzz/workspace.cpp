@@ -25,7 +25,7 @@ const QStringList LocalKinds = {QStringLiteral("TConnectionSQLite"), QStringLite
 
 const QString &fixtureFolder()
 {
-    static const QString folder = QDir::tempPath() + QStringLiteral("/fuzz_workspace.%1/").arg(QCoreApplication::applicationPid());
+    static const QString folder = Fuzz::ProcessFolder() + QStringLiteral("workspace/");
     return folder;
 }
 
