@@ -19,6 +19,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/modal.h"
+#include "platform/widgets/waitcursor.h"
 #include "platform/widgets/windowshortcuts.h"
 
 #include <QAction>
@@ -45,14 +46,6 @@ namespace {
 
 const QString settingsSection = QStringLiteral("Settings");
 const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
-
-// The hourglass for the length of a scope.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString savedFileName(const QString &name)
 {

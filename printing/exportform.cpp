@@ -3,11 +3,11 @@
 #include "foundation/msgbox.h"
 #include "foundation/stringutils.h"
 #include "platform/widgets/modal.h"
+#include "platform/widgets/waitcursor.h"
 #include "printing/gridexport.h"
 #include "printing/gridexportdoc.h"
 #include "printing/gridexportxls.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <memory>
@@ -137,8 +136,7 @@ void TExportForm::btnOkClick()
     const QString fileName = SaveDialog1->selectedFiles().constFirst();
 
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        const WaitCursor wait;
         writer->DBGridEh = DBGrid;
         writer->SaveToFile(fileName);
     }

@@ -5,6 +5,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/pagerecord/pageplayer.h"
 #include "platform/widgets/modal.h"
+#include "platform/widgets/waitcursor.h"
 #include "printing/dsprinter.h"
 #include "printing/previewicons.h"
 #include "printing/printfrompreview.h"
@@ -15,7 +16,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -26,7 +26,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -93,15 +92,6 @@ public:
 private:
     std::vector<std::unique_ptr<QTemporaryFile>> m_files;
     QStringList m_names;
-};
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
 // The export dialog, then a save dialog: the file name chosen, or empty
@@ -941,8 +931,7 @@ bool TPrintPreviewForm::eventFilter(QObject *watched, QEvent *event)
 void PrintWithPreview(TdsPrinter &printer, const std::function<void()> &record)
 {
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        const WaitCursor wait;
         record();
     }
     TdsPrintPreview preview;

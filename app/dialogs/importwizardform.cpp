@@ -11,8 +11,8 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/waitcursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QToolButton>
@@ -51,13 +50,6 @@ QStringList fieldNames(const TDataSet *dataSet)
 bool containsName(const QStringList &names, const QString &name)
 {
     return names.contains(name, Qt::CaseInsensitive);
-}
-
-// The hourglass for the length of a scope.
-auto waitCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 }
 
 QVBoxLayout *pageLayout(QWidget *page)
@@ -281,7 +273,7 @@ bool TImportWizardForm::CreatesTable() const
 void TImportWizardForm::Init()
 {
     {
-        const auto cursor = waitCursor();
+        const WaitCursor wait;
         eSrcConn->clear();
         for (const QString &file : SavedConnectionFiles())
             eSrcConn->addItem(ExtractFileNameNoExt(file));
@@ -403,7 +395,7 @@ void TImportWizardForm::btnTestClick()
     DiscardSourceData();
     if (!m_sourceFile || !m_sourceFile->Connection())
         return;
-    const auto cursor = waitCursor();
+    const WaitCursor wait;
     try {
         const QString text = eSQL->text();
         const QString sql = ImportSourceSQL(text);
@@ -426,7 +418,7 @@ void TImportWizardForm::LoadSource()
     const QString name = eSrcConn->currentText();
     if (m_sourceFile && name == m_sourceName && m_sourceFile->Connection()->GetConnected())
         return;
-    const auto cursor = waitCursor();
+    const WaitCursor wait;
     DiscardSourceData();
     delete m_sourceFile.data();
     m_sourceName.clear();
@@ -445,7 +437,7 @@ void TImportWizardForm::OpenTarget()
 {
     if (m_targetData && !MappingChanged)
         return;
-    const auto cursor = waitCursor();
+    const WaitCursor wait;
     delete m_targetData.data();
     std::unique_ptr<TDataSet> table(TargetFile->Connection()->CreateTable(this, eDestTable->currentText()));
     table->Open();

@@ -7,16 +7,15 @@
 #include "app/statements.h"
 #include "foundation/fileutils.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/waitcursor.h"
 #include "printing/dbgridprinter.h"
 #include "printing/editorprint.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -170,8 +169,7 @@ void TQueryTab::ReportNothingToRun(const QString &source)
 
 void TQueryTab::Execute(bool atLoad)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
     TQueryFrame *frame = QueryFrame();
     if (DataSet() && DataSet()->Active())
         StoreColumns();

@@ -4,14 +4,13 @@
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/waitcursor.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 
@@ -57,8 +56,7 @@ TTabFrame *TTableTab::CreateFrame()
 
 void TTableTab::Execute(bool)
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const WaitCursor wait;
     SetDataSet(nullptr);
     TTableFrame *frame = TableFrame();
     frame->Memo1->clear();
