@@ -9,7 +9,6 @@
 #include "foundation/msgbox.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
-#include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/waitcursor.h"
 
@@ -39,12 +38,7 @@ const QStringList modeWords = {QString(), QStringLiteral("SKIP"), QStringLiteral
 
 QStringList fieldNames(const TDataSet *dataSet)
 {
-    QStringList names;
-    if (dataSet) {
-        for (int i = 0; i < dataSet->FieldCount(); ++i)
-            names << dataSet->Fields().Fields(i)->FieldName();
-    }
-    return names;
+    return dataSet ? dataSet->GetFieldNames() : QStringList();
 }
 
 bool containsName(const QStringList &names, const QString &name)
