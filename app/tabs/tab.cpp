@@ -100,4 +100,3 @@ void TTarvelDbRezovuziTab::SetUpPrinter(TdsPrinter &printer) const
     // a big table prints into a file, not into memory
     printer.SwapPages = 20;
 }
-

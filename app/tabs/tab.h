@@ -5,8 +5,6 @@
 #include <QFrame>
 #include <QPointer>
 
-#include <functional>
-
 class TdsPrinter;
 class TTarvelDbRezovuziTab;
 class TTarvelRezovuziFile;
