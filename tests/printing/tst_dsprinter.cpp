@@ -1,6 +1,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/pagerecord/pageplayer.h"
 #include "printing/dsprinter.h"
+#include "support/tooloutput.h"
 
 #include <QPrinter>
 #include <QtTest>
@@ -93,15 +94,6 @@ QRect inkBox(const QImage &image)
 bool isMarker(const QImage &image, QPoint point)
 {
     return image.rect().contains(point) && image.pixelColor(point) == Marker;
-}
-
-QString runTool(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 class LoggingObject : public TSpecialPageObject
@@ -573,20 +565,20 @@ private slots:
             }
         }
 
-        const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
+        const QString info = ToolOutput(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                                 QStringLiteral("-l"), QStringLiteral("3"), pdf});
         QVERIFY2(info.contains(QLatin1String("Pages:           3")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +1 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +2 size: +84[12](\\.\\d+)? x 595(\\.\\d+)? pts"))), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Page +3 size: +595(\\.\\d+)? x 84[12](\\.\\d+)? pts"))), qPrintable(info));
-        const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        const QString text = ToolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
         for (int page = 1; page <= 3; ++page) {
             QVERIFY2(text.contains(QStringLiteral("Page %1 of 3").arg(page)), qPrintable(text));
             QVERIFY2(text.contains(QStringLiteral("Body %1").arg(page)), qPrintable(text));
         }
 
         const QString stem = folder.filePath(QStringLiteral("page"));
-        runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), pdf, stem});
+        ToolOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), pdf, stem});
         for (int page = 1; page <= 3; ++page) {
             const QImage fromPdf(QStringLiteral("%1-%2.png").arg(stem).arg(page));
             QCOMPARE(fromPdf.size(), images[page - 1].size());

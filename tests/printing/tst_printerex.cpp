@@ -2,6 +2,7 @@
 #include "printing/printerex.h"
 #include "printing/printpreview.h"
 #include "support/sheetsink.h"
+#include "support/tooloutput.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
@@ -37,14 +38,6 @@ const Run *find(const QList<Run> &runs, const QString &text)
         if (run.Text == text)
             return &run;
     return nullptr;
-}
-
-QString run(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 // Dark pixels of a picture inside a rectangle.
@@ -199,7 +192,7 @@ private slots:
         const QString pdf = folder.filePath(QStringLiteral("pages.pdf"));
         preview.ExportToPDF(pdf, QString(), 0);
         for (const int page : {1, 3, 12}) {
-            const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
+            const QString text = ToolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page),
                                                                    QStringLiteral("-l"), QString::number(page),
                                                                    pdf, QStringLiteral("-")});
             QVERIFY2(text.contains(QStringLiteral("Connection: shop")), qPrintable(text));

@@ -16,6 +16,7 @@
 #include "support/savedfiles.h"
 #include "support/sheetsink.h"
 #include "support/temporaryhome.h"
+#include "support/tooloutput.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -114,17 +115,6 @@ void typeAtEnd(TEditForm &form, const QString &text)
     type(form.SynEdit1, text);
 }
 
-QString run(const QString &program, const QStringList &arguments, const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.start(program, arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return QStringLiteral("failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // What the print preview showed: every page's text runs and pictures, in
 // the page's pixels, and the page geometry.
 struct Printout
@@ -176,7 +166,7 @@ Printout recorded(TdsPrinter &printer)
 
 QString canonical(const QString &xml)
 {
-    return run(QStringLiteral("xmllint"), {QStringLiteral("--c14n"), QStringLiteral("-")}, xml.toUtf8());
+    return ToolOutput(QStringLiteral("xmllint"), {QStringLiteral("--c14n"), QStringLiteral("-")}, xml.toUtf8());
 }
 
 } // namespace

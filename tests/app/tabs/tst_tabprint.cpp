@@ -12,6 +12,7 @@
 #include "support/savedfiles.h"
 #include "support/sheetsink.h"
 #include "support/temporaryhome.h"
+#include "support/tooloutput.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -30,14 +31,6 @@ struct Printout
     QString StatusWhilePrinting;
 };
 
-QString run(const QString &tool, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(tool, arguments);
-    process.waitForFinished(60000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // A word of a PDF page with its box in points, read back by pdftotext.
 struct PdfWord
 {
@@ -48,7 +41,7 @@ struct PdfWord
 
 QList<PdfWord> pdfWords(const QString &pdf, int page)
 {
-    const QString html = run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), QStringLiteral("-f"),
+    const QString html = ToolOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox-layout"), QStringLiteral("-f"),
                                                            QString::number(page), QStringLiteral("-l"),
                                                            QString::number(page), pdf, QStringLiteral("-")});
     static const QRegularExpression word(
