@@ -4,6 +4,7 @@
 #include "platform/dataset/memorydataset.h"
 #include "printing/dbgridprinter.h"
 #include "support/exportfixture.h"
+#include "support/picturebytes.h"
 #include "support/sheetsink.h"
 
 #include <QHeaderView>
@@ -66,11 +67,7 @@ QByteArray pngPicture()
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return PictureBytes(image, "PNG");
 }
 
 } // namespace
