@@ -6,9 +6,6 @@
 
 namespace {
 
-const QString RowNotFoundMessage = QStringLiteral(
-    "Row cannot be located for updating. Some values may have been changed since it was last read.");
-
 // The positions of the characters of text that have a case; with
 // beyondAscii, only those outside ASCII.
 QList<int> CasedLetters(const QString &text, bool beyondAscii = false)
@@ -277,7 +274,7 @@ void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool u
 {
     // a database that counts changed rows counts none for values the row already has
     if (statement.RowsAffected() == 0 && !(update && m_dialect.CountsChangedRows()))
-        DatabaseError(RowNotFoundMessage);
+        DatabaseError(DbMessages::RowNotFound);
 }
 
 // Moves the values of the columns set onto parameters, in column order.

@@ -32,6 +32,9 @@ inline const QString FieldNotFound = QStringLiteral("Field '%1' not found");
 inline const QString FieldRequired = QStringLiteral("Field '%1' must have a value");
 inline const QString FieldReadOnly = QStringLiteral("Field '%1' cannot be modified");
 inline const QString FieldAccessError = QStringLiteral("Cannot access field '%1' as type %2");
+// An update or delete by key that reached no row.
+inline const QString RowNotFound = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read.");
 inline const QString FieldRangeError = QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4");
 inline const QString InvalidBoolValue = QStringLiteral("'%1' is not a valid boolean value for field '%2'");
 inline const QString FieldNoDataSet = QStringLiteral("Field '%1' has no dataset");

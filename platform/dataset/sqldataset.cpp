@@ -8,9 +8,6 @@
 
 namespace {
 
-const QString RowNotFoundMessage = QStringLiteral(
-    "Row cannot be located for updating. Some values may have been changed since it was last read.");
-
 // The datasets whose statements still have rows to give, by connection name.
 QMultiHash<QString, TSqlDataSet *> &PendingDataSets()
 {
@@ -358,7 +355,7 @@ void TSqlTableDataSet::ExecKeyed(const QString &statement, const QVariantList &r
     // values the row has: the row is there all the same
     QVariantList found;
     if (query.numRowsAffected() == 0 && !(Dialect().CountsChangedRows() && ReadRow(row, found)))
-        DatabaseError(RowNotFoundMessage, this);
+        DatabaseError(DbMessages::RowNotFound, this);
 }
 
 void TSqlTableDataSet::PostEdit(TValueRecordBuffer &buffer)
