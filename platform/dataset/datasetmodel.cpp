@@ -179,15 +179,8 @@ bool TDataSetModel::canFetchMore(const QModelIndex &parent) const
 
 void TDataSetModel::fetchMore(const QModelIndex &parent)
 {
-    if (parent.isValid() || !DataSet() || m_changing)
-        return;
-    try {
-        FlagScope self(m_selfChange);
-        Expose(m_fetchStep);
-    } catch (const Exception &e) {
-        ReportError(e);
-    }
-    AnnounceRows();
+    if (!parent.isValid())
+        FetchFor(0);   // one step
 }
 
 bool TDataSetModel::FetchFor(int milliseconds)
