@@ -27,13 +27,14 @@ struct TColumnMend
     int Count = 0;   // Char: the characters of the column; Scaled: its decimals
 };
 
-class TFirebirdCursor : public TSqlCursor
+class TFirebirdCursor : public TQueryCursor
 {
 public:
-    TFirebirdCursor(QSqlQuery query, const QSqlDatabase &database)
-        : m_query(std::move(query))
+    TFirebirdCursor(QSqlQuery executed, const QSqlDatabase &database)
+        : TQueryCursor(std::move(executed))
     {
-        const QSqlRecord driverRecord = m_query.record();
+        const QSqlRecord driverRecord = Record();
+        QSqlRecord record;
         QHash<QString, QSet<QString>> textBlobs;   // by table
         for (int c = 0; c < driverRecord.count(); ++c) {
             QSqlField field = driverRecord.field(c);
@@ -53,25 +54,10 @@ public:
                     field.setMetaType(QMetaType::fromType<QString>());
                 }
             }
-            m_record.append(field);
+            record.append(field);
             m_mends << mend;
         }
-    }
-
-    QSqlRecord Record() const override { return m_record; }
-
-    bool Fetch(TRowStore &store) override
-    {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid())
-                RaiseSqlError(m_query.lastError());
-            return false;
-        }
-        store.BeginRow();
-        for (int c = 0; c < store.Columns(); ++c)
-            store.AddValue(Mended(c, m_query.value(c)));
-        store.EndRow();
-        return true;
+        SetRecord(record);
     }
 
 private:
@@ -86,8 +72,9 @@ private:
         return QSet<QString>(names.begin(), names.end());
     }
 
-    QVariant Mended(int column, const QVariant &value) const
+    QVariant Value(int column) const override
     {
+        const QVariant value = TQueryCursor::Value(column);
         const TColumnMend &mend = m_mends.at(column);
         if (mend.Kind == TColumnMend::None || value.isNull())
             return value;
@@ -110,8 +97,6 @@ private:
         return value;
     }
 
-    QSqlQuery m_query;
-    QSqlRecord m_record;
     QList<TColumnMend> m_mends;
 };
 

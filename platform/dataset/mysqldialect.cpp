@@ -3,6 +3,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/sqlcursor.h"
 
+#include <QBitArray>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -246,50 +247,36 @@ private:
 // The rows of a statement with parameters, through the driver's prepared
 // statement. The driver hands a BIT column's value over as a text of its
 // bytes: it is read as the number it is.
-class TMySQLQueryCursor : public TSqlCursor
+class TMySQLQueryCursor : public TQueryCursor
 {
 public:
-    explicit TMySQLQueryCursor(QSqlQuery query)
-        : m_query(std::move(query))
-        , m_record(m_query.record())
+    explicit TMySQLQueryCursor(QSqlQuery executed)
+        : TQueryCursor(std::move(executed))
     {
-        for (int c = 0; c < m_record.count(); ++c) {
-            if (m_record.field(c).typeID() == MYSQL_TYPE_BIT) {
-                m_bitColumns << c;
-                QSqlField field = m_record.field(c);
+        QSqlRecord record = Record();
+        m_bitColumns.resize(record.count());
+        for (int c = 0; c < record.count(); ++c) {
+            if (record.field(c).typeID() == MYSQL_TYPE_BIT) {
+                m_bitColumns.setBit(c);
+                QSqlField field = record.field(c);
                 field.setMetaType(QMetaType::fromType<qulonglong>());
-                m_record.replace(c, field);
+                record.replace(c, field);
             }
         }
-    }
-
-    QSqlRecord Record() const override { return m_record; }
-
-    bool Fetch(TRowStore &store) override
-    {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid())
-                RaiseSqlError(m_query.lastError());
-            return false;
-        }
-        store.BeginRow();
-        for (int c = 0; c < m_record.count(); ++c) {
-            const QVariant value = m_query.value(c);
-            if (m_bitColumns.contains(c) && !value.isNull()) {
-                const QByteArray bytes = value.toString().toLatin1();
-                store.AddValue(BitValue(bytes.constData(), bytes.size()));
-            } else {
-                store.AddValue(value);
-            }
-        }
-        store.EndRow();
-        return true;
+        SetRecord(record);
     }
 
 private:
-    QSqlQuery m_query;
-    QSqlRecord m_record;
-    QList<int> m_bitColumns;
+    QVariant Value(int column) const override
+    {
+        const QVariant value = TQueryCursor::Value(column);
+        if (!m_bitColumns.testBit(column) || value.isNull())
+            return value;
+        const QByteArray bytes = value.toString().toLatin1();
+        return BitValue(bytes.constData(), bytes.size());
+    }
+
+    QBitArray m_bitColumns;
 };
 
 } // namespace

@@ -2,6 +2,17 @@
 
 #include "platform/dataset/dataset.h"
 
+namespace {
+
+// Binds the parameters in order; an Unassigned one binds as NULL.
+void BindInOrder(QSqlQuery &query, const QVariantList &parameters)
+{
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+}
+
+} // namespace
+
 QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters,
                           bool forwardOnly)
 {
@@ -11,8 +22,7 @@ QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement
     query.setForwardOnly(forwardOnly);
     if (!query.prepare(statement))
         RaiseSqlError(query.lastError());
-    for (int i = 0; i < parameters.size(); ++i)
-        query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+    BindInOrder(query, parameters);
     return query;
 }
 
@@ -22,31 +32,27 @@ void RaiseSqlError(const QSqlError &error)
     DatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
 }
 
-namespace {
-
-class TQueryCursor : public TSqlCursor
+TQueryCursor::TQueryCursor(QSqlQuery executed)
+    : m_query(std::move(executed))
+    , m_record(m_query.record())
 {
-public:
-    explicit TQueryCursor(QSqlQuery query) : m_query(std::move(query)) {}
+}
 
-    QSqlRecord Record() const override { return m_query.record(); }
-    bool Fetch(TRowStore &store) override
-    {
-        if (!m_query.next()) {
-            if (m_query.lastError().isValid())
-                RaiseSqlError(m_query.lastError());
-            return false;
-        }
-        store.BeginRow();
-        for (int c = 0; c < store.Columns(); ++c)
-            store.AddValue(m_query.value(c));
-        store.EndRow();
-        return true;
+bool TQueryCursor::Fetch(TRowStore &store)
+{
+    if (!m_query.next()) {
+        if (m_query.lastError().isValid())
+            RaiseSqlError(m_query.lastError());
+        return false;
     }
+    store.BeginRow();
+    for (int c = 0; c < store.Columns(); ++c)
+        store.AddValue(Value(c));
+    store.EndRow();
+    return true;
+}
 
-private:
-    QSqlQuery m_query;
-};
+namespace {
 
 class TQueryStatement : public TSqlStatement
 {
@@ -59,9 +65,7 @@ public:
 
     void Exec(const QVariantList &given) override
     {
-        const QVariantList parameters = m_bindValues(given);
-        for (int i = 0; i < parameters.size(); ++i)
-            m_query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+        BindInOrder(m_query, m_bindValues(given));
         if (!m_query.exec())
             RaiseSqlError(m_query.lastError());
     }

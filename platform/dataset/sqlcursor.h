@@ -43,6 +43,28 @@ QSqlQuery ExecuteSelectQuery(const QSqlDatabase &database, const QString &statem
 // catalogue's names); raises EDatabaseError with the database's message.
 QStringList FirstColumnValues(const QSqlDatabase &database, const QString &statement,
                               const QVariantList &parameters = {});
+// A cursor over an executed forward-only QSqlQuery: each row's values go into
+// the row store as Value gives them. A dialect whose driver reads some
+// columns otherwise than the database has them mends those in a subclass
+// (Value, and the columns it gives SetRecord).
+class TQueryCursor : public TSqlCursor
+{
+public:
+    explicit TQueryCursor(QSqlQuery executed);
+
+    QSqlRecord Record() const override { return m_record; }
+    bool Fetch(TRowStore &store) override;
+
+protected:
+    void SetRecord(const QSqlRecord &record) { m_record = record; }
+    // A column's value in the row the query stands on; the base gives the query's.
+    virtual QVariant Value(int column) const { return m_query.value(column); }
+
+private:
+    QSqlQuery m_query;
+    QSqlRecord m_record;
+};
+
 // A cursor over a forward-only QSqlQuery of statement (with "?" for
 // parameters); raises EDatabaseError with the database's message, and when
 // the statement returns no rows.
