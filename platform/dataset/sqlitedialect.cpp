@@ -126,30 +126,47 @@ bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
                                  "of its line"));
 }
 
+// Raises with the message of the connection's last error.
+[[noreturn]] void RaiseSQLiteError(sqlite3 *database)
+{
+    DatabaseError(QString::fromUtf8(sqlite3_errmsg(database)));
+}
+
 struct Finalize
 {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
+using TStatementHandle = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+// The one statement of a text, prepared on the connection's handle; raises
+// with SQLite's message, and when the text holds more than one statement.
+TStatementHandle PrepareOne(sqlite3 *database, const QString &statement)
+{
+    const QByteArray sql = statement.toUtf8();
+    sqlite3_stmt *prepared = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
+    TStatementHandle handle(prepared);
+    if (rc != SQLITE_OK)
+        RaiseSQLiteError(database);
+    if (MoreStatements(database, tail, sql.constData() + sql.size()))
+        MoreThanOneStatement();
+    return handle;
+}
 
 class TSQLiteCursor : public TSqlCursor
 {
 public:
-    TSQLiteCursor(sqlite3 *database, const QString &statement, const QVariantList &parameters) : m_database(database)
+    TSQLiteCursor(sqlite3 *database, const QString &statement, const QVariantList &parameters)
+        : m_database(database)
+        , m_statement(PrepareOne(database, statement))
     {
-        const QByteArray sql = statement.toUtf8();
-        sqlite3_stmt *prepared = nullptr;
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
-        m_statement.reset(prepared);
-        if (rc != SQLITE_OK)
-            Raise();
-        if (MoreStatements(database, tail, sql.constData() + sql.size()))
-            MoreThanOneStatement();
+        sqlite3_stmt *prepared = m_statement.get();
         if (sqlite3_column_count(prepared) == 0)
             NoRowsError();
         for (int i = 0; i < parameters.size(); ++i) {
             if (Bind(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
-                Raise();
+                RaiseSQLiteError(m_database);
         }
         // the first row is read now: it gives the types of expressions
         m_pending = Step();
@@ -190,18 +207,17 @@ public:
     }
 
 private:
-    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_database))); }
     // The next row; false after the last one.
     bool Step()
     {
         const int rc = sqlite3_step(m_statement.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            Raise();
+            RaiseSQLiteError(m_database);
         return rc == SQLITE_ROW;
     }
 
     sqlite3 *m_database;
-    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+    TStatementHandle m_statement;
     QSqlRecord m_record;
     bool m_pending = false;   // the statement stands on a row not fetched yet
 };
@@ -211,17 +227,10 @@ private:
 class TSQLiteStatement : public TSqlStatement
 {
 public:
-    TSQLiteStatement(sqlite3 *database, const QString &statement) : m_database(database)
+    TSQLiteStatement(sqlite3 *database, const QString &statement)
+        : m_database(database)
+        , m_statement(PrepareOne(database, statement))
     {
-        const QByteArray sql = statement.toUtf8();
-        sqlite3_stmt *prepared = nullptr;
-        const char *tail = nullptr;
-        const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
-        m_statement.reset(prepared);
-        if (rc != SQLITE_OK)
-            Raise();
-        if (MoreStatements(database, tail, sql.constData() + sql.size()))
-            MoreThanOneStatement();
     }
 
     void Exec(const QVariantList &parameters) override
@@ -230,7 +239,7 @@ public:
         sqlite3_reset(statement);
         for (int i = 0; i < parameters.size(); ++i) {
             if (Bind(statement, i + 1, parameters.at(i)) != SQLITE_OK)
-                Raise();
+                RaiseSQLiteError(m_database);
         }
         const int rc = sqlite3_step(statement);
         m_pending = rc == SQLITE_ROW;
@@ -277,25 +286,11 @@ private:
         sqlite3_reset(m_statement.get());
         DatabaseError(message);
     }
-    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(sqlite3_errmsg(m_database))); }
 
     sqlite3 *m_database;
-    std::unique_ptr<sqlite3_stmt, Finalize> m_statement;
+    TStatementHandle m_statement;
     bool m_pending = false;   // Exec stopped on a row that Next has not given yet
 };
-
-// The rows of a query of the connection, by their first column.
-QStringList FirstColumn(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters = {})
-{
-    QSqlQuery query = PrepareSqlQuery(database, statement, parameters);
-    query.setForwardOnly(true);
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    QStringList values;
-    while (query.next())
-        values << query.value(0).toString();
-    return values;
-}
 
 } // namespace
 
@@ -366,13 +361,7 @@ QStringList TSQLiteDialect::TableNames(const QSqlDatabase &database) const
 
 QStringList TSQLiteDialect::FieldNames(const QSqlDatabase &database, const QString &table) const
 {
-    QSqlQuery query = PrepareSqlQuery(database, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
-    if (!query.exec())
-        RaiseSqlError(query.lastError());
-    QStringList names;
-    while (query.next())
-        names << query.value(0).toString();
-    return names;
+    return FirstColumnValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
 }
 
 QString TSQLiteDialect::RowIdColumn(const QSqlDatabase &database, const QString &table) const
