@@ -1,5 +1,8 @@
 #include "savedfiles.h"
 
+#include "app/rezovuzifile.h"
+#include "foundation/dfmutils.h"
+
 #include <QFile>
 #include <QtTest>
 
@@ -22,4 +25,24 @@ QByteArray SavedSQLiteText(const QString &database, const QByteArray &tabs, int 
            "  ConnectionType = 'TConnectionSQLite'\r\n"
            "  Connection.DatabaseName = '" + database.toUtf8() + "'\r\n" + lines +
            "  ActiveTab = " + QByteArray::number(activeTab) + "\r\n" + tabs + "end\r\n";
+}
+
+QStringList SavedConnectionLines(const TConnection &connection)
+{
+    TTarvelRezovuziFile saved;
+    saved.SetConnectionType(QString::fromLatin1(connection.metaObject()->className()));
+    saved.Connection()->Assign(connection);
+    QStringList lines;
+    if (!ComponentToStrings(saved, lines))
+        qFatal("the saved connection could not be written");
+    return lines;
+}
+
+QStringList SavedConnectionProperties(const TConnection &connection)
+{
+    QStringList properties;
+    for (const QString &line : SavedConnectionLines(connection))
+        if (line.trimmed().startsWith(QLatin1String("Connection.")))
+            properties << line.trimmed();
+    return properties;
 }

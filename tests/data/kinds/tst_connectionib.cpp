@@ -12,6 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/savedfiles.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
 #include "support/testservers.h"
@@ -51,18 +52,6 @@ QStringList rowsOf(TConnection &connection, const QString &sql)
         rows << values.join(QLatin1Char('|'));
     }
     return rows;
-}
-
-// The connection as the saved file writes it.
-QStringList savedLines(const TConnectionIB &connection)
-{
-    TTarvelRezovuziFile saved;
-    saved.SetConnectionType(QStringLiteral("TConnectionIB"));
-    saved.Connection()->Assign(connection);
-    QStringList lines;
-    if (!ComponentToStrings(saved, lines))
-        qFatal("the saved connection could not be written");
-    return lines;
 }
 
 // isql-fb's extract of the database without the lines that name its file.
@@ -165,7 +154,7 @@ private slots:
         connection.SetUserName(QStringLiteral("SYSDBA"));
         connection.SetPlainPassword(QStringLiteral("masterkey"));
         connection.SetSavePassword(savePassword);
-        const QStringList lines = savedLines(connection);
+        const QStringList lines = SavedConnectionLines(connection);
         const QString text = lines.join(QLatin1Char('\n'));
         QVERIFY2(!text.contains(QLatin1String("masterkey")), qPrintable(text));
         QCOMPARE(text.contains(QStringLiteral("Password = '%1'").arg(EncodeToken(QStringLiteral("masterkey")))),
@@ -273,7 +262,7 @@ private slots:
         if (opened)   // the engine knows who connected
             QCOMPARE(rowsOf(connection, QStringLiteral("SELECT CURRENT_USER FROM RDB$DATABASE")), QStringList{userName});
         // the next save stores the user name typed, never the password
-        const QString text = savedLines(connection).join(QLatin1Char('\n'));
+        const QString text = SavedConnectionLines(connection).join(QLatin1Char('\n'));
         QVERIFY2(text.contains(QStringLiteral("UserName = '%1'").arg(userName)), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("Connection.Password")), qPrintable(text));
     }

@@ -12,6 +12,7 @@
 #include "platform/oci/ocidriver.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/savedfiles.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,17 +21,6 @@
 #include <memory>
 
 namespace {
-
-QStringList savedLines(const TConnectionOracle &connection)
-{
-    TTarvelRezovuziFile saved;
-    saved.SetConnectionType(QStringLiteral("TConnectionOracle"));
-    saved.Connection()->Assign(connection);
-    QStringList lines;
-    if (!ComponentToStrings(saved, lines))
-        qFatal("the saved connection could not be written");
-    return lines;
-}
 
 // A saved file as an older version wrote it, the password in clear.
 QStringList olderFile(const QString &password)
@@ -109,7 +99,7 @@ private slots:
         QCOMPARE(shownName, QStringLiteral("SCOTT"));
         QVERIFY2(message.contains(error), qPrintable(message));
         QCOMPARE(connection.UserName(), userName);
-        const QString text = savedLines(connection).join(QLatin1Char('\n'));
+        const QString text = SavedConnectionLines(connection).join(QLatin1Char('\n'));
         QVERIFY2(text.contains(QStringLiteral("UserName = '%1'").arg(userName)), qPrintable(text));
         QVERIFY2(!text.contains(QLatin1String("Connection.Password")), qPrintable(text));
     }
@@ -168,7 +158,7 @@ private slots:
         connection.SetUserName(QStringLiteral("SCOTT"));
         connection.SetPlainPassword(QStringLiteral("tiger"));
         connection.SetSavePassword(true);
-        const QStringList lines = savedLines(connection);
+        const QStringList lines = SavedConnectionLines(connection);
         const QString text = lines.join(QLatin1Char('\n'));
         QVERIFY2(text.contains(QStringLiteral("Password = '%1'").arg(EncodeToken(QStringLiteral("tiger")))),
                  qPrintable(text));
@@ -201,7 +191,7 @@ private slots:
         auto &connection = static_cast<TConnectionOracle &>(*read.Connection());
         QCOMPARE(connection.PlainPassword(), password);
         // written again, it is encoded
-        QVERIFY(savedLines(connection).contains(
+        QVERIFY(SavedConnectionLines(connection).contains(
             QStringLiteral("  Connection.Password = '%1'").arg(EncodeToken(password))));
     }
 

@@ -1,7 +1,6 @@
 // The SQL Server kind without a server: its saved text, the frame and the
 // connection string, the CREATE script from catalogue rows, the server
 // browser's replies, and the error of a server that does not answer.
-#include "app/rezovuzifile.h"
 #include "app/tabs/infotabs.h"
 #include "data/connection/defineconnectionform.h"
 #include "data/kinds/mssql/connectionmssql.h"
@@ -10,9 +9,9 @@
 #include "data/kinds/mssql/serverbrowser.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/mssqldialect.h"
-#include "platform/streaming/filer.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/savedfiles.h"
 #include "support/testservers.h"
 
 #include <QCheckBox>
@@ -28,18 +27,6 @@
 Q_DECLARE_METATYPE(TMSSQLColumn)
 
 namespace {
-
-QStringList objectTextLines(const TConnectionMSSQL &connection)
-{
-    TTarvelRezovuziFile file;
-    file.SetConnectionType(QStringLiteral("TConnectionMSSQL"));
-    file.Connection()->Assign(connection);
-    QStringList lines;
-    for (const QString &line : WriteObjectText(TWriter::WriteComponent(file)).split(QStringLiteral("\r\n")))
-        if (line.trimmed().startsWith(QLatin1String("Connection.")))
-            lines << line.trimmed();
-    return lines;
-}
 
 QByteArray reply(const QByteArray &data, int size)
 {
@@ -133,7 +120,7 @@ private slots:
         c.SetUserName(QStringLiteral("ann"));
         c.SetPassword(EncodeToken(QStringLiteral("secret")));
         c.SetSavePassword(savePassword);
-        QCOMPARE(objectTextLines(c), lines);
+        QCOMPARE(SavedConnectionProperties(c), lines);
     }
 
     void texts_data()
@@ -328,7 +315,7 @@ private slots:
         QCOMPARE(edited.UserName(), QStringLiteral("ann"));
         QVERIFY(edited.SavePassword());
         QCOMPARE(edited.Password(), QString());
-        QVERIFY(!objectTextLines(edited).join(QLatin1Char('\n')).contains(QLatin1String("Connection.Password")));
+        QVERIFY(!SavedConnectionProperties(edited).join(QLatin1Char('\n')).contains(QLatin1String("Connection.Password")));
     }
 
     void aServerThatDoesNotAnswer_data()

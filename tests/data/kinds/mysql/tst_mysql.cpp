@@ -12,7 +12,6 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sqldataset.h"
-#include "platform/streaming/filer.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
@@ -31,18 +30,6 @@ namespace {
 
 // A table name that needs every kind of quoting.
 const QString OddTable = QStringLiteral("odd `name` table");
-
-QStringList objectTextLines(const TConnectionMySQL &connection)
-{
-    TTarvelRezovuziFile file;
-    file.SetConnectionType(QStringLiteral("TConnectionMySQL"));
-    file.Connection()->Assign(connection);
-    QStringList lines;
-    for (const QString &line : WriteObjectText(TWriter::WriteComponent(file)).split(QStringLiteral("\r\n")))
-        if (line.trimmed().startsWith(QLatin1String("Connection.")))
-            lines << line.trimmed();
-    return lines;
-}
 
 } // namespace
 
@@ -114,7 +101,7 @@ private slots:
         c.SetPassword(EncodeToken(password));
         c.SetSavePassword(savePassword);
         c.SetPort(port);
-        QCOMPARE(objectTextLines(c), lines);
+        QCOMPARE(SavedConnectionProperties(c), lines);
 
         // read back: a port left out is the default again
         TTarvelRezovuziFile file;
