@@ -86,19 +86,33 @@ private:
     MariaDBDatabase m_database;
 };
 
-// The target a test row's tag names ("SQLite ..." or "MariaDB ...").
+// Whether the test row's tag names MariaDB ("MariaDB ...") rather than SQLite.
+bool onMariaDB()
+{
+    return QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("MariaDB"));
+}
+
+// The target the test row's tag names.
 std::unique_ptr<Target> makeTarget()
 {
-    if (QString::fromLatin1(QTest::currentDataTag()).startsWith(QLatin1String("MariaDB")))
+    if (onMariaDB())
         return std::make_unique<MariaDBTarget>();
     return std::make_unique<SQLiteTarget>();
 }
 
 #define MAKE_TARGET(target)                                                        \
     REQUIRE_ODBC();                                                                \
-    if (QString::fromLatin1(QTest::currentDataTag()).startsWith("MariaDB"))        \
+    if (onMariaDB())                                                               \
         REQUIRE_MARIADB();                                                         \
     const std::unique_ptr<Target> target = makeTarget();
+
+// One row for each target, for tests that need no other data.
+void addTargetRows()
+{
+    QTest::addColumn<int>("unused");
+    QTest::newRow("SQLite") << 0;
+    QTest::newRow("MariaDB") << 0;
+}
 
 QList<QVariantList> readAll(TSqlCursor &cursor)
 {
@@ -273,12 +287,7 @@ private slots:
     }
 
     // A result of no rows has its columns, and stays at its end.
-    void anEmptyResult_data()
-    {
-        QTest::addColumn<int>("unused");
-        QTest::newRow("SQLite") << 0;
-        QTest::newRow("MariaDB") << 0;
-    }
+    void anEmptyResult_data() { addTargetRows(); }
     void anEmptyResult()
     {
         MAKE_TARGET(target);
@@ -295,12 +304,7 @@ private slots:
 
     // A statement the database refuses raises its message; so does an error
     // the database meets after the first rows were read, and those rows stay.
-    void errors_data()
-    {
-        QTest::addColumn<int>("unused");
-        QTest::newRow("SQLite") << 0;
-        QTest::newRow("MariaDB") << 0;
-    }
+    void errors_data() { addTargetRows(); }
     void errors()
     {
         MAKE_TARGET(target);
