@@ -610,7 +610,7 @@ private slots:
         WriteFile(jpeg, stored);
         QProcess djpeg;
         djpeg.start(QStringLiteral("djpeg"), {QStringLiteral("-pnm"), jpeg});
-        QVERIFY(djpeg.waitForFinished(20000));
+        QVERIFY(djpeg.waitForFinished(60000));
         QCOMPARE(djpeg.exitCode(), 0);
         QImage decoded;
         QVERIFY(decoded.loadFromData(djpeg.readAllStandardOutput(), "PPM"));

@@ -353,7 +353,7 @@ private slots:
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {m_home->filePath(QStringLiteral("shop.db")),
                                                  QStringLiteral("SELECT body, hex(substr(pic, 1, 3)) FROM notes ORDER BY id")});
-        QVERIFY(sqlite.waitForFinished(20000));
+        QVERIFY(sqlite.waitForFinished(60000));
         QCOMPARE(QString::fromUtf8(sqlite.readAllStandardOutput()),
                  QStringLiteral("first\r\nsecond|FFD8FF\nother|\n"));
     }

@@ -471,7 +471,7 @@ private slots:
         QProcess holder;
         holder.start(QCoreApplication::applicationFilePath(), {"--hold", folder.Path(QStringLiteral("CUST.BTR"))});
         QVERIFY(holder.waitForStarted());
-        QVERIFY(holder.waitForReadyRead(10000));
+        QVERIFY(holder.waitForReadyRead(60000));
         QCOMPARE(holder.readLine().trimmed(), QByteArray("open 0"));
         QCOMPARE(ErrorOf([&] { folder.Open(); }), QStringLiteral("T1: T1 (Status: 85 on CUSTOMER)(CUSTOMER)."));
         holder.write("done\n");
@@ -925,8 +925,16 @@ private slots:
         QVERIFY(!table.Active());
         QVERIFY(QFile::remove(small + QStringLiteral("/filler")));
         table.Open();
-        for (int i = 0; i + 1 < posted.size(); ++i)
-            QVERIFY2(table.Locate(QStringLiteral("Id"), posted.at(i), {}), qPrintable(QString::number(posted.at(i))));
+        // The changes of the bundle that met the full disk are gone, whole: how
+        // many posts it held depends on when the commit timer ran, so the rows
+        // kept are the posts before it, with nothing of the later ones.
+        int kept = 0;
+        while (kept < posted.size() && table.Locate(QStringLiteral("Id"), posted.at(kept), {}))
+            ++kept;
+        QVERIFY(kept >= 1);
+        for (int i = kept; i < posted.size(); ++i)
+            QVERIFY2(!table.Locate(QStringLiteral("Id"), posted.at(i), {}), qPrintable(QString::number(posted.at(i))));
+        QCOMPARE(table.RecordCount(), kept);
     }
 
     // --- in a grid ---

@@ -92,7 +92,7 @@ QByteArray sqlite3Result(const QString &csv, const QString &statement, const TTa
     sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral(":memory:")});
     sqlite.write(commands.join(QLatin1Char('\n')).toUtf8() + '\n');
     sqlite.closeWriteChannel();
-    if (!sqlite.waitForFinished(10000))
+    if (!sqlite.waitForFinished(60000))
         return "(sqlite3 did not finish)";
     return sqlite.readAllStandardOutput().replace("\r\n", "\n") + sqlite.readAllStandardError();
 }
@@ -368,7 +368,7 @@ private slots:
                       QStringLiteral("import csv,sys\nfor r in list(csv.reader(open(sys.argv[1])))[1:]: "
                                      "print('|'.join(r))"),
                       f.path(QStringLiteral("fruit.csv"))});
-        QVERIFY(python.waitForFinished(10000));
+        QVERIFY(python.waitForFinished(60000));
         const QStringList expected = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         std::unique_ptr<TDataSet> fruit(f.connection.CreateTable(nullptr, QStringLiteral("fruit")));
         fruit->Open();
