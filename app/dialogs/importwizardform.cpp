@@ -298,18 +298,15 @@ void TImportWizardForm::AfterChange(int FromPage, int ToPage, bool Forward)
         lblInfo->setText(QStringLiteral(" Select destination table"));
         break;
     case 4:
+        lblInfo->setText(CreatesTable() ? QStringLiteral(" Define new table name") : QStringLiteral(" Fields mapping"));
         if (!MappingChanged)
             break;
         MappingChanged = false;
         Label4->setVisible(CreatesTable());
         eNewTableName->setVisible(CreatesTable());
         eFields->setVisible(!CreatesTable());
-        if (CreatesTable()) {
-            lblInfo->setText(QStringLiteral(" Define new table name"));
-        } else {
-            lblInfo->setText(QStringLiteral(" Fields mapping"));
+        if (!CreatesTable())
             FillMapping();
-        }
         break;
     case 5:
         lblInfo->setText(QStringLiteral(" Select update options"));

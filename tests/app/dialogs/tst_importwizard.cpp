@@ -407,6 +407,13 @@ private slots:
 
         runStep(wizard, QStringLiteral("next"));
         QCOMPARE(wizard.lblInfo->text(), QStringLiteral(" Select update options"));
+        // back and forth without a change: each page keeps its caption and the mapping
+        for (const auto &[step, caption] : {std::pair{"back", " Fields mapping"}, {"back", " Select destination table"},
+                                            {"next", " Fields mapping"}, {"next", " Select update options"}}) {
+            runStep(wizard, QLatin1String(step));
+            QCOMPARE(wizard.lblInfo->text(), QLatin1String(caption));
+        }
+        QCOMPARE(wizard.MappedField(1), QStringLiteral("cust_name"));
         QCOMPARE(wizard.btnNext->text(), QStringLiteral("&Finish"));
         runStep(wizard, QStringLiteral("mode 2"));
         QVERIFY(wizard.eKeyFields->isEnabled());
