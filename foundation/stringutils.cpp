@@ -2,6 +2,7 @@
 
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -100,8 +101,18 @@ TFieldSpan ReadFieldSpan(QStringView line, QChar separator, int &position, bool 
 {
     TFieldSpan span;
     span.start = position;
-    bool inQuotes = false;
     const int length = int(line.size());
+    // a field no quote opens ends at the next separator (with quoting, a
+    // quote as the separator never separates)
+    if (!quoted || (separator != quote && (position > length || line.at(position - 1) != quote))) {
+        // fields are short: a plain search beats a vectorised one
+        const char16_t *const end = line.utf16() + length;
+        const char16_t *const found = position > length ? end : std::find(line.utf16() + position - 1, end, separator.unicode());
+        span.length = found == end ? qMax(0, length + 1 - span.start) : int(found - line.utf16()) + 1 - span.start;
+        position = found == end ? length + 1 : int(found - line.utf16()) + 2;
+        return span;
+    }
+    bool inQuotes = false;
     while (position <= length) {
         const QChar c = line.at(position - 1);
         if (quoted && c == quote) {

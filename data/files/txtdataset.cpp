@@ -7,30 +7,37 @@
 
 #include <QBitArray>
 #include <QFile>
+#include <QVarLengthArray>
 
 #include <cmath>
 
 // A record: the line it was read from with where each field stands in it,
-// and the texts of the fields written since.
+// and the texts of the fields written since. Where the fields stand is
+// worked out when a field is first read or the line is rebuilt: records
+// read only to position the dataset or to keep as old values never need it.
 class TTxtRecordBuffer : public TRecordBuffer
 {
 public:
     int LineIndex = -1;
     QString Line;
-    QList<TFieldSpan> Spans;  // one per text field
-    int TailStart = 0;        // where the text after the defined fields begins (0-based)
+    mutable bool SpansRead = false;
+    mutable QVarLengthArray<TFieldSpan, 16> Spans;  // one per text field
+    mutable int TailStart = 0;   // where the text after the defined fields begins (0-based)
     QStringList Written;
     QBitArray Changed;
+    bool AnyChanged = false;
+
+    bool written(int index) const { return AnyChanged && Changed.testBit(index); }
 
     void reset(int fieldCount)
     {
         LineIndex = -1;
         Line.clear();
-        Spans.fill(TFieldSpan(), fieldCount);
-        TailStart = 0;
-        if (Changed.size() != fieldCount || Changed.count(true) > 0) {
+        SpansRead = false;
+        if (AnyChanged || Changed.size() != fieldCount) {
             Changed.fill(false, fieldCount);
             Written.resize(fieldCount);
+            AnyChanged = false;
         }
     }
 };
@@ -152,12 +159,20 @@ void TdsTxtDataset::InternalInitRecord(TRecordBuffer &buffer)
 
 void TdsTxtDataset::lineToRecord(TTxtRecordBuffer &buffer, int lineIndex) const
 {
-    const int count = m_txtFields.Count();
-    buffer.reset(count);
+    buffer.reset(m_txtFields.Count());
     buffer.LineIndex = lineIndex;
     buffer.Line = m_lines.Line(lineIndex);
-    buffer.Bookmark = IntToBookmark(m_lines.Id(lineIndex));
+    IntToBookmark(m_lines.Id(lineIndex), buffer.Bookmark);
     buffer.BookmarkFlag = bfCurrent;
+}
+
+void TdsTxtDataset::readSpans(const TTxtRecordBuffer &buffer) const
+{
+    if (buffer.SpansRead)
+        return;
+    buffer.SpansRead = true;
+    const int count = m_txtFields.Count();
+    buffer.Spans.resize(count);
     const int length = int(buffer.Line.size());
     if (m_fileType == tftFixed) {
         for (int i = 0; i < count; ++i) {
@@ -232,9 +247,10 @@ QStringView TdsTxtDataset::slotText(const TTxtRecordBuffer &buffer, int index, Q
 {
     const TTxtField &field = txtField(index);
     QStringView text;
-    if (buffer.Changed.testBit(index)) {
+    if (buffer.written(index)) {
         text = buffer.Written.at(index);
     } else {
+        readSpans(buffer);
         const TFieldSpan &span = buffer.Spans.at(index);
         if (span.quoted) {
             owned = FieldSpanText(buffer.Line, span);
@@ -335,9 +351,12 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
     if (VarIsNullOrEmpty(value))
         return QString();
     // the masks' separators are written as they stand in the mask
-    TFormatSettings maskSettings = FormatSettings();
-    maskSettings.DateSeparator = QLatin1Char('/');
-    maskSettings.TimeSeparator = QLatin1Char(':');
+    const auto maskSettings = [] {
+        TFormatSettings settings = FormatSettings();
+        settings.DateSeparator = QLatin1Char('/');
+        settings.TimeSeparator = QLatin1Char(':');
+        return settings;
+    };
     const bool fixed = m_fileType == tftFixed;
     switch (txt.DataType()) {
     case tdtString:
@@ -354,9 +373,9 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
         return fixed ? text.rightJustified(txt.Size()) : text;
     }
     case tdtDate:
-        return FormatDateTime(m_dateFormat, QDateTime(value.toDate(), QTime(0, 0)), maskSettings);
+        return FormatDateTime(m_dateFormat, QDateTime(value.toDate(), QTime(0, 0)), maskSettings());
     case tdtTime:
-        return FormatDateTime(m_timeFormat, QDateTime(ZeroDateTime().date(), value.toTime()), maskSettings);
+        return FormatDateTime(m_timeFormat, QDateTime(ZeroDateTime().date(), value.toTime()), maskSettings());
     case tdtBool:
         return value.toBool() ? m_boolTrue : m_boolFalse;
     }
@@ -376,6 +395,7 @@ void TdsTxtDataset::SetFieldData(TField *field, TRecordBuffer &buffer, const QVa
     TTxtRecordBuffer &record = txtBuffer(buffer);
     record.Written[index] = text;
     record.Changed.setBit(index);
+    record.AnyChanged = true;
 }
 
 QString TdsTxtDataset::csvQuote(const QString &value) const
@@ -390,7 +410,7 @@ QString TdsTxtDataset::csvQuote(const QString &value) const
 void TdsTxtDataset::checkRecord(const TTxtRecordBuffer &buffer) const
 {
     for (int i = 0; i < m_txtFields.Count(); ++i) {
-        if (!buffer.Changed.testBit(i))
+        if (!buffer.written(i))
             continue;
         const TTxtField &field = txtField(i);
         const QString &text = buffer.Written.at(i);
@@ -406,26 +426,57 @@ void TdsTxtDataset::checkRecord(const TTxtRecordBuffer &buffer) const
     }
 }
 
+// Fields nobody changed go out as the line has them, in runs of the line's
+// text; a changed field, a quote left open and a field missing from a
+// short line break the run.
 QString TdsTxtDataset::recordToLine(const TTxtRecordBuffer &buffer) const
 {
     const QStringView line(buffer.Line);
+    readSpans(buffer);
     QString result;
+    result.reserve(line.size() + 16);
+    qsizetype runStart = 0;   // where the text not yet appended begins
+    qsizetype runEnd = 0;     // where the last field read ends
     for (int i = 0; i < m_txtFields.Count(); ++i) {
-        const bool changed = buffer.Changed.testBit(i);
+        const bool changed = buffer.written(i);
         const TFieldSpan &span = buffer.Spans.at(i);
+        const qsizetype start = span.start - 1;
+        const QStringView kept = line.sliced(start, span.length);
         if (m_fileType == tftFixed) {
-            const QString slot = changed ? buffer.Written.at(i) : line.mid(span.start - 1, span.length).toString();
-            result += slot.leftJustified(txtField(i).Size());
+            const int size = txtField(i).Size();
+            if (!changed && span.length == size) {
+                runEnd = start + span.length;
+                continue;
+            }
+            result += line.sliced(runStart, runEnd - runStart);
+            const qsizetype end = result.size() + size;
+            result += changed ? QStringView(buffer.Written.at(i)) : kept;
+            if (result.size() < end)
+                result.resize(end, QLatin1Char(' '));
         } else {
-            if (i > 0)
-                result += m_delimiter;
-            result += changed ? csvQuote(buffer.Written.at(i)) : line.mid(span.start - 1, span.length);
+            // a field after another one stands after its delimiter, unless the line ended before it
+            const bool delimited = i == 0 || runEnd < start;
             // a quote the file left open would take in the fields after it;
             // closed, the field keeps its value
-            if (!changed && span.quoted && !span.closed)
-                result += QLatin1Char('"');
+            const bool openQuote = span.quoted && !span.closed;
+            if (!changed && delimited && !openQuote) {
+                runEnd = start + span.length;
+                continue;
+            }
+            result += line.sliced(runStart, runEnd - runStart);
+            if (i > 0)
+                result += m_delimiter;
+            if (changed) {
+                result += csvQuote(buffer.Written.at(i));
+            } else {
+                result += kept;
+                if (openQuote)
+                    result += QLatin1Char('"');
+            }
         }
+        runStart = runEnd = start + span.length;
     }
+    result += line.sliced(runStart, runEnd - runStart);
     return result += line.mid(buffer.TailStart);
 }
 
@@ -461,7 +512,7 @@ void TdsTxtDataset::InternalPost()
     m_currentLine = index;
     // the framework reads the record again; it needs to know only where it is
     buffer.LineIndex = index;
-    buffer.Bookmark = IntToBookmark(m_lines.Id(index));
+    IntToBookmark(m_lines.Id(index), buffer.Bookmark);
 }
 
 void TdsTxtDataset::InternalDelete()
@@ -479,6 +530,28 @@ void TdsTxtDataset::InternalGotoBookmark(const TBookmark &bookmark)
     if (index < 0)
         throw ETxtException(QStringLiteral("Bookmark %1 not found").arg(BookmarkToInt(bookmark)));
     m_currentLine = int(index);
+}
+
+// The record's line is found by its index while no line before it came or went.
+void TdsTxtDataset::InternalSetToRecord(TRecordBuffer &buffer)
+{
+    const int index = txtBuffer(buffer).LineIndex;
+    if (index >= 0 && index < m_lines.Count() && m_lines.Id(index) == BookmarkToInt(buffer.Bookmark))
+        m_currentLine = index;
+    else
+        InternalGotoBookmark(buffer.Bookmark);
+}
+
+// Every change of a line goes through the dataset, which reads the record
+// again after it: the active buffer holds the line as Lines has it, and no
+// field written yet.
+std::unique_ptr<TRecordBuffer> TdsTxtDataset::InternalGetOldRecord()
+{
+    auto old = std::make_unique<TTxtRecordBuffer>(txtBuffer(*ActiveBuffer()));
+    old->Written = QStringList();
+    old->Changed = QBitArray();
+    old->AnyChanged = false;
+    return old;
 }
 
 bool TdsTxtDataset::BookmarkValid(const TBookmark &bookmark)

@@ -126,6 +126,8 @@ protected:
     void InternalPost() override;
     void InternalDelete() override;
     void InternalGotoBookmark(const TBookmark &bookmark) override;
+    void InternalSetToRecord(TRecordBuffer &buffer) override;
+    std::unique_ptr<TRecordBuffer> InternalGetOldRecord() override;
     bool GetCanModify() const override { return !m_readOnly; }
     int GetRecordCount() override;
     int GetRecNo() override;
@@ -133,6 +135,8 @@ protected:
 
 private:
     void lineToRecord(TTxtRecordBuffer &buffer, int lineIndex) const;
+    // Works out where each field stands in the record's line, once.
+    void readSpans(const TTxtRecordBuffer &buffer) const;
     QString recordToLine(const TTxtRecordBuffer &buffer) const;
     QStringView slotText(const TTxtRecordBuffer &buffer, int index, QString &owned) const;
     QString valueText(const TTxtField &txtField, const QVariant &value) const;

@@ -705,9 +705,16 @@ int TDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
 
 TBookmark TDataSet::IntToBookmark(qint64 value)
 {
-    TBookmark bookmark(sizeof(quint64), Qt::Uninitialized);
-    qToBigEndian(quint64(value) ^ (quint64(1) << 63), bookmark.data());
+    TBookmark bookmark;
+    IntToBookmark(value, bookmark);
     return bookmark;
+}
+
+void TDataSet::IntToBookmark(qint64 value, TBookmark &bookmark)
+{
+    if (bookmark.size() != qsizetype(sizeof(quint64)) || !bookmark.isDetached())
+        bookmark = TBookmark(sizeof(quint64), Qt::Uninitialized);
+    qToBigEndian(quint64(value) ^ (quint64(1) << 63), bookmark.data());
 }
 
 qint64 TDataSet::BookmarkToInt(const TBookmark &bookmark)
@@ -756,13 +763,19 @@ void TDataSet::Edit()
         UpdateCursorPos();
         InternalEdit();
     });
-    auto old = AllocRecordBuffer();
-    if (GetRecord(*old, gmCurrent, false) == grOK)
-        m_oldValues = std::move(old);
+    m_oldValues = InternalGetOldRecord();
     m_cursorOnActive = false;
     SetState(dsEdit);
     DataEvent(deRecordChange);
     Fire(AfterEdit);
+}
+
+std::unique_ptr<TRecordBuffer> TDataSet::InternalGetOldRecord()
+{
+    auto old = AllocRecordBuffer();
+    if (GetRecord(*old, gmCurrent, false) != grOK)
+        return nullptr;
+    return old;
 }
 
 void TDataSet::BeginInsert(bool append)

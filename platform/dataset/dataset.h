@@ -167,6 +167,8 @@ public:
     virtual int CompareBookmarks(const TBookmark &a, const TBookmark &b) const;
     // Bookmarks of integer positions, ordered like the numbers when compared as bytes.
     static TBookmark IntToBookmark(qint64 value);
+    // The same into bookmark, whose bytes are reused when it holds them alone.
+    static void IntToBookmark(qint64 value, TBookmark &bookmark);
     static qint64 BookmarkToInt(const TBookmark &bookmark);
 
     // Editing
@@ -311,6 +313,11 @@ protected:
     // Empties a buffer for a new record (the default zero-fills Data).
     virtual void InternalInitRecord(TRecordBuffer &buffer);
     virtual void InternalEdit() {}
+    // The record as it is when its edit begins, kept for the old values;
+    // nullptr when there is none. The default reads the current record
+    // again; a dataset whose active buffer always holds the record as its
+    // source has it may copy that buffer instead.
+    virtual std::unique_ptr<TRecordBuffer> InternalGetOldRecord();
     virtual void InternalInsert() {}
     // Writes the record of the active buffer (State tells insert from edit)
     // and leaves the cursor on it, with the buffer's Bookmark set.
