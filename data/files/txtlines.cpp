@@ -141,7 +141,7 @@ void TTxtLines::LoadFromFile(const QString &fileName)
 
 void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
 {
-    const QByteArray headerBytes = header.isEmpty() ? QByteArray() : encode(header);
+    const QByteArray headerBytes = header.isEmpty() ? QByteArray() : encode(header).toByteArray();
     // windows-1252 lines that happen to be UTF-8 throughout would read back
     // as UTF-8, another text: they go out as UTF-8 after a byte-order mark
     const bool toUtf8 = !m_utf8 && readAsUtf8(QList<QByteArray>(m_lines) << headerBytes);
@@ -165,17 +165,19 @@ void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
 
 QString TTxtLines::Line(qsizetype index) const
 {
+    if (m_ids.at(index) == m_keptId)
+        return m_keptText;
     const QByteArray &bytes = m_lines.at(index);
     return m_utf8 ? QString::fromUtf8(bytes) : m_decoder->decode(bytes);
 }
 
-QByteArray TTxtLines::encode(const QString &line) const
+QByteArrayView TTxtLines::encode(const QString &line) const
 {
     if (!m_encoder)
         m_encoder.emplace(QStringEncoder::Utf8);
     m_encoder->resetState();
-    // room for the longest result, kept from line to line: a line takes a
-    // copy of only the bytes it needs
+    // room for the longest result, kept from line to line: a line keeps
+    // only the bytes it needs
     const qsizetype room = line.size() * 3 + 4;
     if (m_scratch.size() < room)
         m_scratch.resize(room);
@@ -183,29 +185,70 @@ QByteArray TTxtLines::encode(const QString &line) const
     if (m_encoder->hasError())
         throw EDatabaseError(QStringLiteral("The text \"%1\" holds characters that the file's code page %2 cannot hold.")
                                  .arg(line, Encoding()));
-    return QByteArray(m_scratch.constData(), end - m_scratch.constData());
+    return QByteArrayView(m_scratch.constData(), end - m_scratch.constData());
+}
+
+void TTxtLines::keepText(qsizetype index, const QString &line)
+{
+    m_keptId = m_ids.at(index);
+    m_keptText = line;
+}
+
+void TTxtLines::forgetText()
+{
+    m_keptId = -1;
+    m_keptText = QString();
 }
 
 void TTxtLines::SetLine(qsizetype index, const QString &line)
 {
-    m_lines[index] = encode(line);
+    const QByteArrayView bytes = encode(line);
+    QByteArray &kept = m_lines[index];
+    const quintptr start = quintptr(m_buffer.constData());
+    const quintptr offset = quintptr(kept.constData()) - start;
+    const bool inBuffer = quintptr(kept.constData()) >= start && offset + quintptr(kept.size()) <= quintptr(m_buffer.size());
+    // the file's buffer is this object's alone: writing into it moves nothing
+    if (inBuffer && bytes.size() <= kept.size() && m_buffer.isDetached()) {
+        char *const at = m_buffer.data() + offset;
+        std::memcpy(at, bytes.data(), size_t(bytes.size()));
+        kept = QByteArray::fromRawData(at, bytes.size());
+    } else {
+        kept = bytes.toByteArray();
+    }
+    keepText(index, line);
+}
+
+QByteArray TTxtLines::RawLine(qsizetype index) const
+{
+    // a line of the file's buffer may be written over
+    const QByteArray &bytes = m_lines.at(index);
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+void TTxtLines::SetRawLine(qsizetype index, const QByteArray &bytes)
+{
+    m_lines[index] = bytes;
+    forgetText();
 }
 
 void TTxtLines::Append(const QString &line)
 {
-    m_lines.append(encode(line));
+    m_lines.append(encode(line).toByteArray());
     m_ids.append(m_nextId++);
+    keepText(m_ids.size() - 1, line);
 }
 
 void TTxtLines::Insert(qsizetype index, const QString &line)
 {
-    m_lines.insert(index, encode(line));
+    m_lines.insert(index, encode(line).toByteArray());
     m_ids.insert(index, m_nextId++);
     m_idsOrdered = m_idsOrdered && index == m_ids.size() - 1;
+    keepText(index, line);
 }
 
 void TTxtLines::InsertRaw(qsizetype index, const QByteArray &bytes, qint64 id)
 {
+    forgetText();
     m_lines.insert(index, bytes);
     m_ids.insert(index, id);
     m_idsOrdered = m_idsOrdered && (index == 0 || m_ids.at(index - 1) < id)
@@ -228,6 +271,8 @@ qsizetype TTxtLines::IndexOfId(qint64 id) const
 
 void TTxtLines::Clear()
 {
+    // the ids start again from 0
+    forgetText();
     m_lines.clear();
     m_ids.clear();
     m_buffer.clear();

@@ -9,8 +9,9 @@
 #include <optional>
 
 // The lines of a text table, kept as the file's own bytes: the lines of a
-// loaded file point into one buffer, changed and added lines hold their
-// own. A file is read as UTF-8, or as windows-1252 when its bytes are not
+// loaded file point into one buffer, where a changed line is written over
+// its old bytes when it fits them; other changed and added lines hold
+// their own. A file is read as UTF-8, or as windows-1252 when its bytes are not
 // UTF-8, and written back in the same code page with the same line break
 // (LF or CR LF) and byte-order mark, so lines nobody changed keep their
 // bytes.
@@ -43,9 +44,9 @@ public:
     // Removes and returns the first line.
     QString TakeFirst();
 
-    // A line's bytes, to put it back as it was.
-    QByteArray RawLine(qsizetype index) const { return m_lines.at(index); }
-    void SetRawLine(qsizetype index, const QByteArray &bytes) { m_lines[index] = bytes; }
+    // A copy of a line's bytes, to put it back as it was.
+    QByteArray RawLine(qsizetype index) const;
+    void SetRawLine(qsizetype index, const QByteArray &bytes);
     // Puts a removed line back where it was, with its id.
     void InsertRaw(qsizetype index, const QByteArray &bytes, qint64 id);
 
@@ -53,7 +54,12 @@ public:
     QString Encoding() const;
 
 private:
-    QByteArray encode(const QString &line) const;
+    // The line in the file's code page, valid until the next call.
+    QByteArrayView encode(const QString &line) const;
+    // The text of the line set or added last, which is read again right
+    // after (a dataset reads the record it posted) without decoding it.
+    void keepText(qsizetype index, const QString &line);
+    void forgetText();
 
     QByteArray m_buffer;
     QList<QByteArray> m_lines;
@@ -67,4 +73,6 @@ private:
     mutable std::optional<QStringDecoder> m_decoder;
     mutable std::optional<QStringEncoder> m_encoder;
     mutable QByteArray m_scratch;   // where a changed line is encoded before it is kept
+    qint64 m_keptId = -1;           // the line whose text m_keptText holds, -1 for none
+    QString m_keptText;
 };

@@ -244,6 +244,10 @@ private slots:
         QTest::newRow("delimited, quote left open") << int(tftDelimiter)
                                                     << QByteArray("first,1,x\n\"open,1\n")
                                                     << QByteArray("first,1,x\n\"open,1\",,new\n");
+        // the shorter line is written over the file's bytes; the next line keeps its own
+        QTest::newRow("delimited, multi-byte text made shorter") << int(tftDelimiter)
+                                                                 << QByteArray("first,1,x\n\xc3\xa9t\xc3\xa9,2,c\xc5\x93ur\nlast,3,y\n")
+                                                                 << QByteArray("first,1,x\n\xc3\xa9t\xc3\xa9,2,new\nlast,3,y\n");
         QTest::newRow("fixed") << int(tftFixed)
                                << QByteArray("aaaaa    1x\nbbbbb1234old  tail\n")
                                << QByteArray("aaaaa    1x\nbbbbb1234new  tail\n");
@@ -266,6 +270,37 @@ private slots:
         table.field("Code")->SetAsString(QStringLiteral("new"));
         table.dataSet.Post();
         QCOMPARE(table.bytes(), after);
+    }
+
+    // The old values of an edit are the record as it was when the edit
+    // began, also right after a post of the same record; a cancel brings
+    // them back without touching the line.
+    void oldValuesOfAnEdit()
+    {
+        Table table(m_dir, "first,1,x\n\"se, cond\",2,y\n", {{"Name", tdtString, 10}, {"Num", tdtInteger, 4}, {"Code", tdtString, 5}});
+        table.dataSet.SetCsvFormat(true);
+        table.dataSet.Open();
+        table.dataSet.Next();
+        table.dataSet.Edit();
+        table.field("Num")->SetAsInteger(5);
+        table.field("Name")->SetAsString(QStringLiteral("other"));
+        QCOMPARE(table.field("Num")->OldValue(), QVariant(2));
+        QCOMPARE(table.field("Name")->OldValue(), QVariant(QStringLiteral("se, cond")));
+        QCOMPARE(table.field("Code")->OldValue(), QVariant(QStringLiteral("y")));
+        table.dataSet.Cancel();
+        QCOMPARE(table.field("Num")->AsInteger(), 2);
+        QCOMPARE(table.field("Name")->AsString(), QStringLiteral("se, cond"));
+        QCOMPARE(table.dataSet.Lines().Line(1), QStringLiteral("\"se, cond\",2,y"));
+
+        table.dataSet.Edit();
+        table.field("Num")->SetAsInteger(7);
+        table.dataSet.Post();
+        table.dataSet.Edit();
+        table.field("Code")->SetAsString(QStringLiteral("z"));
+        QCOMPARE(table.field("Num")->OldValue(), QVariant(7));
+        QCOMPARE(table.field("Code")->OldValue(), QVariant(QStringLiteral("y")));
+        table.dataSet.Post();
+        QCOMPARE(table.dataSet.Lines().Line(1), QStringLiteral("\"se, cond\",7,z"));
     }
 
     // When an edit takes out the only bytes of a windows-1252 file that are
@@ -490,15 +525,19 @@ private slots:
     void failedSaveKeepsFile_data()
     {
         QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("after");
         const QByteArray second = QByteArray(40, 'b') + ",2\n";
-        QTest::newRow("edit") << "edit" << QByteArray(80, 'z') + ",1\n" + second;
-        QTest::newRow("insert") << "insert" << "a,1\n" + second + "new,3\n";
-        QTest::newRow("delete") << "delete" << second;
+        QTest::newRow("edit") << "edit" << QString(80, QLatin1Char('z')) << QByteArray(80, 'z') + ",1\n" + second;
+        // the new line fits the old one's bytes in the file's buffer
+        QTest::newRow("edit, same length") << "edit" << "z" << "z,1\n" + second;
+        QTest::newRow("insert") << "insert" << "new" << "a,1\n" + second + "new,3\n";
+        QTest::newRow("delete") << "delete" << QString() << second;
     }
     void failedSaveKeepsFile()
     {
         QFETCH(QString, change);
+        QFETCH(QString, name);
         QFETCH(QByteArray, after);
         const QByteArray bytes = "a,1\n" + QByteArray(40, 'b') + ",2\n";
         Table table(m_dir, bytes, {{"Name", tdtString, 100}, {"Num", tdtInteger, 5}});
@@ -508,10 +547,10 @@ private slots:
         const std::function<void()> action = [&] { change == QLatin1String("delete") ? ds.Delete() : ds.Post(); };
         if (change == QLatin1String("edit")) {
             ds.Edit();
-            table.field("Name")->SetAsString(QString(80, QLatin1Char('z')));
+            table.field("Name")->SetAsString(name);
         } else if (change == QLatin1String("insert")) {
             ds.Append();
-            table.field("Name")->SetAsString(QStringLiteral("new"));
+            table.field("Name")->SetAsString(name);
             table.field("Num")->SetAsInteger(3);
         }
         const TDataSetState state = ds.State();
