@@ -44,17 +44,16 @@ bool isUtf8(QByteArrayView data, qsizetype start)
     return true;
 }
 
-// Whether bytes would be read as UTF-8 although they hold some above 127.
-bool readAsUtf8(const QList<QByteArray> &pieces)
+// Whether lines and header would be read as UTF-8 although they hold bytes above 127.
+bool readAsUtf8(const QList<QByteArray> &lines, const QByteArray &header)
 {
     bool nonAscii = false;
-    for (const QByteArray &piece : pieces) {
+    const auto utf8 = [&nonAscii](const QByteArray &piece) {
         const qsizetype at = firstNonAscii(piece);
-        if (at < piece.size() && !isUtf8(piece, at))
-            return false;
         nonAscii = nonAscii || at < piece.size();
-    }
-    return nonAscii;
+        return at == piece.size() || isUtf8(piece, at);
+    };
+    return std::all_of(lines.cbegin(), lines.cend(), utf8) && utf8(header) && nonAscii;
 }
 
 // Reads the rest of a file in pieces, noting where its first byte above 127
@@ -144,7 +143,7 @@ void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
     const QByteArray headerBytes = header.isEmpty() ? QByteArray() : encode(header).toByteArray();
     // windows-1252 lines that happen to be UTF-8 throughout would read back
     // as UTF-8, another text: they go out as UTF-8 after a byte-order mark
-    const bool toUtf8 = !m_utf8 && readAsUtf8(QList<QByteArray>(m_lines) << headerBytes);
+    const bool toUtf8 = !m_utf8 && readAsUtf8(m_lines, headerBytes);
     const auto lineBytes = [&](qsizetype i) { return toUtf8 ? Line(i).toUtf8() : m_lines.at(i); };
     QSaveFile file(fileName);
     bool ok = file.open(QIODevice::WriteOnly);
