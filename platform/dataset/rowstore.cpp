@@ -7,11 +7,19 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sys/mman.h>
 
 namespace {
 
 constexpr qsizetype ChunkSize = 1 << 20;
+// Once the rows fill this much, chunks are large ones.
+constexpr qsizetype LargeFrom = 4 * ChunkSize;
+constexpr qsizetype LargeChunkSize = 8 * ChunkSize;
+constexpr qsizetype HugePage = 2 * ChunkSize;
 
 enum Tag : char {
     TagNull, TagInteger, TagFloat, TagText, TagBytes, TagFalse, TagTrue,
@@ -26,23 +34,75 @@ qsizetype LargeSize(const QVariant &value)
 
 } // namespace
 
+TRowStore::Chunk::Chunk(qsizetype size, bool large)
+{
+    if (!large) {
+        m_data = static_cast<char *>(std::malloc(size_t(size)));
+        if (!m_data)
+            throw std::bad_alloc();
+        m_size = size;
+        return;
+    }
+    // a huge page must lie whole in the mapping, on its own boundary
+    const size_t mapped = size_t(size + HugePage);
+    void *area = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        throw std::bad_alloc();
+    char *const start = static_cast<char *>(area);
+    char *const aligned = reinterpret_cast<char *>((reinterpret_cast<quintptr>(start) + HugePage - 1)
+                                                   & ~quintptr(HugePage - 1));
+    if (aligned > start)
+        munmap(start, size_t(aligned - start));
+    if (char *const end = aligned + size; end < start + mapped)
+        munmap(end, size_t(start + mapped - end));
+#ifdef MADV_HUGEPAGE
+    madvise(aligned, size_t(size), MADV_HUGEPAGE);   // a hint: without huge pages, small ones serve
+#endif
+    m_data = aligned;
+    m_size = size;
+    m_mapped = true;
+}
+
+TRowStore::Chunk &TRowStore::Chunk::operator=(Chunk &&other) noexcept
+{
+    if (this != &other) {
+        Free();
+        m_data = std::exchange(other.m_data, nullptr);
+        m_size = std::exchange(other.m_size, 0);
+        m_mapped = std::exchange(other.m_mapped, false);
+    }
+    return *this;
+}
+
+void TRowStore::Chunk::Free()
+{
+    if (m_mapped)
+        munmap(m_data, size_t(m_size));
+    else
+        std::free(m_data);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = false;
+}
+
 // Writing goes straight into the memory at the end of the last chunk; a row
 // that does not fit moves, with what was written of it, to a new chunk.
 char *TRowStore::Room(qsizetype n)
 {
-    if (!m_chunks.isEmpty() && m_used + n <= m_chunks.last().size())
-        return m_chunks.last().data() + m_used;
-    const qsizetype partial = m_chunks.isEmpty() ? 0 : m_used - m_rowStart;
-    const qsizetype size = qMax(ChunkSize, 2 * (partial + n));
+    if (!m_chunks.empty() && m_used + n <= m_chunks.back().size())
+        return m_chunks.back().data() + m_used;
+    const qsizetype partial = m_chunks.empty() ? 0 : m_used - m_rowStart;
+    const bool large = m_chunkBytes >= LargeFrom;
+    const qsizetype size = qMax(large ? LargeChunkSize : ChunkSize, 2 * (partial + n));
     // memory written before costs less than fresh pages
-    QByteArray fresh = m_spareChunk.size() >= size ? std::exchange(m_spareChunk, {})
-                                                   : QByteArray(size, Qt::Uninitialized);
+    Chunk fresh = m_spareChunk.size() >= size ? std::exchange(m_spareChunk, {}) : Chunk(size, large);
     if (partial > 0)
-        std::memcpy(fresh.data(), m_chunks.last().constData() + m_rowStart, size_t(partial));
-    m_chunks.append(std::move(fresh));
+        std::memcpy(fresh.data(), m_chunks.back().constData() + m_rowStart, size_t(partial));
+    m_chunkBytes += fresh.size();
+    m_chunks.push_back(std::move(fresh));
     m_rowStart = 0;
     m_used = partial;
-    return m_chunks.last().data() + m_used;
+    return m_chunks.back().data() + m_used;
 }
 
 void TRowStore::PutByte(char c)
@@ -295,9 +355,7 @@ TRowStore::TRowStore(int columns)
 qint64 TRowStore::ByteSize() const
 {
     qint64 size = qint64(m_rows.capacity()) * qint64(sizeof(Location));
-    for (const QByteArray &chunk : m_chunks)
-        size += chunk.capacity();
-    return size + m_spareChunk.capacity() + m_largeBytes;
+    return size + m_chunkBytes + m_spareChunk.size() + m_largeBytes;
 }
 
 void TRowStore::BeginRow()
@@ -307,7 +365,7 @@ void TRowStore::BeginRow()
 
 TRowStore::Location TRowStore::Written()
 {
-    if (m_chunks.isEmpty())
+    if (m_chunks.empty())
         Room(0);   // a row of no columns still needs a chunk to point into
     return Location{0, quint32(m_chunks.size() - 1), quint32(m_rowStart)};
 }
@@ -394,23 +452,25 @@ void TRowStore::DropBefore(int index)
     m_rows.remove(0, qMin(index, Count()));
     // Chunks keep their numbers; those before the first one a row still
     // uses are emptied (the last chunk, being written, always stays).
-    if (m_chunks.isEmpty())
+    if (m_chunks.empty())
         return;
     quint32 firstUsed = quint32(m_chunks.size() - 1);
     for (const Location &row : std::as_const(m_rows))
         firstUsed = qMin(firstUsed, row.Chunk);
     for (quint32 c = 0; c < firstUsed; ++c) {
-        if (m_chunks.at(c).size() == ChunkSize && m_spareChunk.isEmpty())
+        m_chunkBytes -= m_chunks[c].size();
+        if (m_chunks[c].size() <= LargeChunkSize && m_spareChunk.isEmpty())
             m_spareChunk = std::exchange(m_chunks[c], {});
         else
-            m_chunks[c] = QByteArray();
+            m_chunks[c] = Chunk();
     }
 }
 
 void TRowStore::Clear()
 {
     m_chunks.clear();
-    m_spareChunk.clear();
+    m_spareChunk = Chunk();
+    m_chunkBytes = 0;
     m_used = 0;
     m_rowStart = 0;
     m_rows.clear();
@@ -428,6 +488,7 @@ void TRowStore::Compact()
         rows << Row(i);
     const QList<Location> old = std::exchange(m_rows, {});
     m_chunks.clear();
+    m_chunkBytes = 0;
     m_large.clear();
     m_largeBytes = 0;
     m_used = 0;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <vector>
+
 // Rows of values kept compactly: each row is encoded into large shared
 // chunks (integers as variable-length numbers, texts as UTF-8), so a million
 // rows cost about what their data costs, not a QVariant per cell. A large
@@ -53,6 +55,30 @@ public:
     int IndexOfId(qint64 id) const;
 
 private:
+    // A block of encoded rows. A store that has grown large takes its blocks
+    // 2 MiB-aligned from the system and marked for huge pages: on a virtual
+    // machine each 4 KiB page written for the first time costs a fault that
+    // takes longer than writing the page, and a million rows fill some
+    // thirty thousand of them.
+    class Chunk
+    {
+    public:
+        Chunk() = default;
+        Chunk(qsizetype size, bool large);
+        Chunk(Chunk &&other) noexcept { *this = std::move(other); }
+        Chunk &operator=(Chunk &&other) noexcept;
+        ~Chunk() { Free(); }
+        char *data() { return m_data; }
+        const char *constData() const { return m_data; }
+        qsizetype size() const { return m_size; }
+        bool isEmpty() const { return m_size == 0; }
+
+    private:
+        void Free();
+        char *m_data = nullptr;
+        qsizetype m_size = 0;
+        bool m_mapped = false;
+    };
     struct Location
     {
         qint64 Id;
@@ -74,8 +100,9 @@ private:
     void Compact();
 
     int m_columns;
-    QList<QByteArray> m_chunks;
-    QByteArray m_spareChunk;    // a chunk no row uses any more, to be written again
+    std::vector<Chunk> m_chunks;
+    Chunk m_spareChunk;         // a chunk no row uses any more, to be written again
+    qsizetype m_chunkBytes = 0; // the chunks rows still use
     QList<Location> m_rows;
     QList<QVariant> m_large;    // the large values, by the number their rows hold
     qint64 m_largeBytes = 0;
