@@ -304,6 +304,14 @@ bool TDataSet::GetFieldValue(const TField *field, QVariant &value)
     return present;
 }
 
+const QVariant *TDataSet::PeekFieldValue(const TField *field) const
+{
+    const TRecordBuffer *buffer = GetActiveRecBuf();
+    if (!buffer || field->FieldKind() != fkData || (field->IsBlob() && BlobsInStreams()))
+        return nullptr;
+    return GetFieldDataRef(field, *buffer);
+}
+
 void TDataSet::SetFieldValue(TField *field, const QVariant &value)
 {
     switch (m_state) {

@@ -272,6 +272,10 @@ public:
 
     // For fields and data sources.
     bool GetFieldValue(const TField *field, QVariant &value);
+    // A data field's value where the record buffer holds it as a value, read
+    // in place (no copy); nullptr where it must be got (GetFieldValue).
+    // GetFieldValue gives the same, once converted by the field's ToNative.
+    const QVariant *PeekFieldValue(const TField *field) const;
     void SetFieldValue(TField *field, const QVariant &value);
     QVariant GetOldValue(const TField *field);
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
@@ -303,6 +307,12 @@ protected:
     virtual TGetResult GetRecord(TRecordBuffer &buffer, TGetMode getMode, bool doCheck) = 0;
     // The value of a data field in buffer; false when it is null.
     virtual bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) = 0;
+    // The value GetFieldData gives, where buffer holds it as it stands (or
+    // as the field's ToNative would convert it); nullptr otherwise, the default.
+    virtual const QVariant *GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const
+    {
+        return nullptr;
+    }
     // Stores a data field's native value (Null for null) in buffer. The
     // framework has checked the state and validated the value, and sends the
     // change notice afterwards.

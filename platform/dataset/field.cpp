@@ -86,6 +86,14 @@ bool TField::GetData(QVariant &native) const
     return m_dataSet->GetFieldValue(this, native);
 }
 
+const QVariant *TField::PeekData() const
+{
+    if (m_validating || !m_dataSet)
+        return nullptr;
+    const QVariant *value = m_dataSet->PeekFieldValue(this);
+    return value && (VarIsNullOrEmpty(*value) || IsNative(*value)) ? value : nullptr;
+}
+
 void TField::SetData(const QVariant &native)
 {
     if (!m_dataSet)
@@ -210,6 +218,8 @@ QString TField::GetText(bool displayText) const
     QString text;
     if (OnGetText)
         OnGetText(const_cast<TField *>(this), text, displayText);
+    else if (const QVariant *value = PeekData())
+        text = ValueText(*value, displayText);   // a view's read: no copy of the value
     else
         text = ValueText(AsVariant(), displayText);
     return text;

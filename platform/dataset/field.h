@@ -150,6 +150,9 @@ protected:
 private:
     friend class TFields;
     QString GetText(bool displayText) const;
+    // The value the dataset holds in place, when it is null or already of the
+    // field's type (what GetData would give); nullptr otherwise.
+    const QVariant *PeekData() const;
     void SetData(const QVariant &native);
     bool GetData(QVariant &native) const;
 

@@ -99,6 +99,13 @@ bool TRowDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVari
     return !VarIsNullOrEmpty(value);
 }
 
+const QVariant *TRowDataSet::GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const
+{
+    const QVariantList &values = static_cast<const TValueRecordBuffer &>(buffer).Values;
+    const int column = ColumnOf(field);
+    return column >= 0 && column < values.size() ? &values.at(column) : nullptr;
+}
+
 void TRowDataSet::SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value)
 {
     auto &values = static_cast<TValueRecordBuffer &>(buffer);

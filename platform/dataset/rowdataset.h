@@ -37,6 +37,9 @@ protected:
 
     TGetResult GetRecord(TRecordBuffer &buffer, TGetMode getMode, bool doCheck) override;
     bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
+    // The value in the buffer: a subclass whose GetFieldData gives anything
+    // else than it (or its conversion by the field's ToNative) overrides both.
+    const QVariant *GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const override;
     void SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value) override;
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
     void InternalInitRecord(TRecordBuffer &buffer) override;
