@@ -49,11 +49,12 @@ void TDBGridEhExport::WriteToStream(QIODevice &stream)
     if (!dataSet)
         DatabaseError(DbMessages::DataSetClosed);
     m_stream = &stream;
-    m_buffer.clear();
-    m_buffer.reserve(2 * flushSize);
+    m_buffer.resize(2 * flushSize);
+    m_used = 0;
     const auto forget = qScopeGuard([this] {
         m_stream = nullptr;
         m_buffer.clear();
+        m_used = 0;
     });
     const ControlsDisabled quiet(*dataSet);
     const QList<TColumnEh> columns = ExportedColumns(*DBGridEh);
@@ -135,17 +136,9 @@ int TDBGridEhExport::PointSize(const QFont &font)
 
 // --- output ---
 
-char *TDBGridEhExport::Room(qsizetype n)
+void TDBGridEhExport::Grow(qsizetype n)
 {
-    const qsizetype used = m_buffer.size();
-    m_buffer.resize(used + n);
-    return m_buffer.data() + used;
-}
-
-void TDBGridEhExport::Written(const char *end)
-{
-    m_buffer.resize(end - m_buffer.constData());
-    FlushIfFull();
+    m_buffer.resize(qMax(m_used + n, 2 * m_buffer.size()));
 }
 
 void TDBGridEhExport::WriteUtf8(QStringView text)
@@ -155,11 +148,11 @@ void TDBGridEhExport::WriteUtf8(QStringView text)
 
 void TDBGridEhExport::Flush()
 {
-    if (m_buffer.isEmpty())
+    if (m_used == 0)
         return;
-    if (m_stream->write(m_buffer) != m_buffer.size())
+    if (m_stream->write(m_buffer.constData(), m_used) != m_used)
         throw EStreamError(QStringLiteral("Cannot write the export: %1").arg(m_stream->errorString()));
-    m_buffer.resize(0);   // keeps its memory for the next part
+    m_used = 0;   // the buffer's memory serves the next part
 }
 
 // --- tab-separated text ---

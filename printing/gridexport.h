@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <cstring>
 
 class QIODevice;
 class TDBGridEh;
@@ -91,29 +92,41 @@ protected:
 
     // Output, buffered, into the run's stream.
     void Write(const QByteArray &bytes) { Written(std::copy(bytes.cbegin(), bytes.cend(), Room(bytes.size()))); }
-    void Write(const char *text) { m_buffer.append(text); FlushIfFull(); }
-    void Write(char c) { m_buffer.append(c); FlushIfFull(); }
+    void Write(const char *text) { Write(QByteArray::fromRawData(text, qsizetype(std::strlen(text)))); }
+    void Write(char c)
+    {
+        char *to = Room(1);
+        *to = c;
+        Written(to + 1);
+    }
     void WriteUtf8(QStringView text);
     void WriteLine(const QByteArray &bytes) { Write(bytes); Write("\r\n"); }
     // Room for at most n more bytes at the end of the output; Written keeps
     // what was put there up to end.
-    char *Room(qsizetype n);
-    void Written(const char *end);
+    char *Room(qsizetype n)
+    {
+        if (m_used + n > m_buffer.size())
+            Grow(n);
+        return m_buffer.data() + m_used;
+    }
+    void Written(const char *end)
+    {
+        m_used = end - m_buffer.constData();
+        if (m_used >= flushSize)
+            Flush();
+    }
     // Puts text as UTF-8 at to; gives the end of what it put (3 bytes a UTF-16 unit at most).
     char *PutUtf8(char *to, QStringView text) { return m_utf8.appendToBuffer(to, text); }
 
 private:
     static constexpr qsizetype flushSize = 1 << 16;
-    void FlushIfFull()
-    {
-        if (m_buffer.size() >= flushSize)
-            Flush();
-    }
+    void Grow(qsizetype n);
     void Flush();
     void WriteRecords(const QList<TColumnEh> &columns);
 
     QIODevice *m_stream = nullptr;
-    QByteArray m_buffer;
+    QByteArray m_buffer;      // written up to m_used; the rest is room
+    qsizetype m_used = 0;
     QStringEncoder m_utf8{QStringEncoder::Utf8};
     QList<TColCellParamsEh> m_cellParams;
     qint64 m_recordNo = -1;
