@@ -20,6 +20,20 @@ struct OneField
     TField *field = nullptr;
 };
 
+// A one-field dataset whose rows hold values as a database hands them over:
+// of the field's type or not, unconverted.
+class StoredRows : public TMemoryDataSet
+{
+public:
+    StoredRows(TFieldType type, const QVariantList &values)
+    {
+        FieldDefs().Add(QStringLiteral("F"), type, 0);
+        Open();
+        for (const QVariant &value : values)
+            Store().Append({value});
+    }
+};
+
 TFormatSettings CommaSettings()
 {
     TFormatSettings s;
@@ -192,6 +206,50 @@ private slots:
         };
         QCOMPARE(flag.field->DisplayText(), QStringLiteral("[No]"));
         QCOMPARE(flag.field->Text(), QStringLiteral("No"));
+    }
+
+    // A view reads records beside the current one and takes each field's
+    // text from the value in its record buffer: the same text as through the
+    // field's value, whether the value is of the field's type or is converted.
+    void displayTextOfStoredValues_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("text");
+        const QString multiByte = QStringLiteral("Zürich – 東京 \U0001F600 \"q\"");
+        QTest::newRow("text") << int(ftString) << QVariant(multiByte) << multiByte;
+        QTest::newRow("empty text") << int(ftString) << QVariant(QStringLiteral("")) << QString();
+        QTest::newRow("null text") << int(ftString) << Null() << QString();
+        QTest::newRow("number in a text field") << int(ftString) << QVariant(qint64(42)) << QStringLiteral("42");
+        QTest::newRow("int") << int(ftInteger) << QVariant(7) << QStringLiteral("7");
+        QTest::newRow("int64 into an integer field") << int(ftInteger) << QVariant(qint64(-9)) << QStringLiteral("-9");
+        QTest::newRow("largeint") << int(ftLargeint) << QVariant(Q_INT64_C(-9007199254740993))
+                                  << QStringLiteral("-9007199254740993");
+        QTest::newRow("null largeint") << int(ftLargeint) << Null() << QString();
+        QTest::newRow("float") << int(ftFloat) << QVariant(1234.5) << QStringLiteral("1234.5");
+        QTest::newRow("float of 17 digits") << int(ftFloat) << QVariant(0.1 + 0.2) << QStringLiteral("0.3");
+        QTest::newRow("integer into a float field") << int(ftFloat) << QVariant(qint64(3)) << QStringLiteral("3");
+        QTest::newRow("currency") << int(ftCurrency) << QVariant(-1234.5) << QStringLiteral("-1,234.50");
+        QTest::newRow("boolean") << int(ftBoolean) << QVariant(true) << QStringLiteral("True");
+        QTest::newRow("date") << int(ftDate) << QVariant(QDate(2024, 3, 5)) << QStringLiteral("2024-03-05");
+        QTest::newRow("memo") << int(ftMemo) << QVariant(QStringLiteral("line\r\nnext")) << QStringLiteral("line\r\nnext");
+        QTest::newRow("empty memo") << int(ftMemo) << QVariant(QStringLiteral("")) << QString();
+        QTest::newRow("blob") << int(ftBlob) << QVariant(QByteArray("\0\xff", 2)) << QStringLiteral("(BLOB)");
+        QTest::newRow("null blob") << int(ftBlob) << Null() << QString();
+    }
+    void displayTextOfStoredValues()
+    {
+        QFETCH(int, type);
+        QFETCH(QVariant, stored);
+        QFETCH(QString, text);
+        StoredRows dataSet(TFieldType(type), {stored});
+        TField *field = dataSet.FieldByName(QStringLiteral("F"));
+        const auto buffer = dataSet.NewRecordBuffer();
+        QVERIFY(dataSet.ReadNextRecord({}, *buffer));
+        const TDataSet::TReadScope scope(dataSet, *buffer);
+        QCOMPARE(field->DisplayText(), text);
+        QCOMPARE(field->DisplayText(), field->ValueText(field->AsVariant(), true));
+        QCOMPARE(field->Text(), field->ValueText(field->AsVariant(), false));
     }
 
     void validationSeesTheNewValue()
