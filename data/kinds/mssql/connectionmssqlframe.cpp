@@ -3,26 +3,12 @@
 #include "data/connection/framelayout.h"
 #include "data/kinds/mssql/connectionmssql.h"
 #include "data/kinds/mssql/serverbrowser.h"
+#include "platform/widgets/waitcursor.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-
-namespace {
-
-// The hourglass while a search runs, restored however it ends.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor &) = delete;
-    WaitCursor &operator=(const WaitCursor &) = delete;
-};
-
-} // namespace
 
 void TDropDownComboBox::showPopup()
 {
