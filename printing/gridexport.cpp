@@ -141,6 +141,25 @@ void TDBGridEhExport::Grow(qsizetype n)
     m_buffer.resize(qMax(m_used + n, 2 * m_buffer.size()));
 }
 
+char *TDBGridEhExport::PutUtf8(char *to, QStringView text)
+{
+    // ASCII is its own UTF-8: copied while the encoder holds nothing, up to
+    // the first other character; the encoder takes the rest
+    if (text.isEmpty())
+        return to;
+    if (!m_pendingHalf) {
+        const char16_t *from = text.utf16();
+        const char16_t *const end = from + text.size();
+        while (from < end && *from < 0x80)
+            *to++ = char(*from++);
+        if (from == end)
+            return to;
+        text = QStringView(from, end);
+    }
+    m_pendingHalf = QChar::isHighSurrogate(text.back().unicode());
+    return m_utf8.appendToBuffer(to, text);
+}
+
 void TDBGridEhExport::WriteUtf8(QStringView text)
 {
     Written(PutUtf8(Room(m_utf8.requiredSpace(text.size())), text));

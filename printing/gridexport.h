@@ -116,7 +116,7 @@ protected:
             Flush();
     }
     // Puts text as UTF-8 at to; gives the end of what it put (3 bytes a UTF-16 unit at most).
-    char *PutUtf8(char *to, QStringView text) { return m_utf8.appendToBuffer(to, text); }
+    char *PutUtf8(char *to, QStringView text);
 
 private:
     static constexpr qsizetype flushSize = 1 << 16;
@@ -128,6 +128,7 @@ private:
     QByteArray m_buffer;      // written up to m_used; the rest is room
     qsizetype m_used = 0;
     QStringEncoder m_utf8{QStringEncoder::Utf8};
+    bool m_pendingHalf = false;   // the encoder holds the first half of a pair from the last text
     QList<TColCellParamsEh> m_cellParams;
     qint64 m_recordNo = -1;
 };

@@ -91,7 +91,7 @@ const QVariant *TField::PeekData() const
     if (m_validating || !m_dataSet)
         return nullptr;
     const QVariant *value = m_dataSet->PeekFieldValue(this);
-    return value && (VarIsNullOrEmpty(*value) || IsNative(*value)) ? value : nullptr;
+    return value && (IsNative(*value) || VarIsNullOrEmpty(*value)) ? value : nullptr;
 }
 
 void TField::SetData(const QVariant &native)

@@ -195,6 +195,11 @@ private slots:
         QTest::newRow("quotes at the ends, in runs and beside wide characters doubled")
             << "csv" << QString::fromUtf8("('\"', 1), ('\"\"é\"', 2), ('€\"\"\"x', 3), ('', 4)") << false << QChar(';')
             << QByteArray("\"\"\"\";\"1\"\r\n\"\"\"\"\"\xc3\xa9\"\"\";\"2\"\r\n\"\xe2\x82\xac\"\"\"\"\"\"x\";\"3\"\r\n\"\";\"4\"");
+        QTest::newRow("plain text before and after two-, three- and four-byte characters")
+            << "csv" << QString::fromUtf8("('ab\u00e9 \u20ac d\U0001F600', 5), ('\U0001F600x', 6)") << false << QChar(';')
+            << QByteArray("\"ab\xc3\xa9 \xe2\x82\xac d\xf0\x9f\x98\x80\";\"5\"\r\n\"\xf0\x9f\x98\x80x\";\"6\"");
+        QTest::newRow("tab-separated wide characters") << "txt" << QString::fromUtf8("('x\u65e5\u672c', 7)") << false
+                                                       << QChar() << QByteArray("x\xe6\x97\xa5\xe6\x9c\xac\t7");
         QTest::newRow("no titles, no records: nothing") << "txt" << QString() << false << QChar() << QByteArray();
         QTest::newRow("tab-separated") << "txt" << two << true << QChar() << QByteArray("a\tb\r\nx\t1\r\ny\t");
     }
