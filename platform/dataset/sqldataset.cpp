@@ -133,7 +133,7 @@ int TSqlDataSet::GetKnownRecordCount()
     if (Dialect().OneActiveStatement())
         return -1;
     try {
-        QSqlQuery count = PrepareSqlQuery(Database(), Dialect().CountStatement(SelectStatement()), SelectParameters());
+        QSqlQuery count = Prepare(Dialect().CountStatement(SelectStatement()), SelectParameters());
         count.setForwardOnly(true);
         if (count.exec() && count.next()) {
             bool ok = false;

@@ -13,6 +13,7 @@
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/sqldataset.h"
 #include "platform/odbc/odbcconnectionstring.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
@@ -191,6 +192,26 @@ private slots:
             names << textOf(*query);
         names.sort();
         QCOMPARE(names, (QStringList{"Ann", "Bob", "Cy"}));
+    }
+
+    // A query that has not read all its rows counts them with the text
+    // parameter bound as its select binds it.
+    void countOfRowsNotYetRead_data() { addTargets(); }
+    void countOfRowsNotYetRead()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        target->Exec(QStringLiteral("INSERT INTO people VALUES (1, 'Ann'), (2, 'Bob'), (3, 'Ann'), (4, 'Ann'), "
+                                    "(5, 'Cy'), (6, 'Ann'), (7, 'Ann')"));
+        auto ado = openADO(target->ConnectionString());
+        std::unique_ptr<TDataSet> query(ado->CreateQuery(nullptr, QStringLiteral("select id from people where name = :name"),
+                                                         {{QStringLiteral("name"), QStringLiteral("Ann")}}));
+        auto *sql = dynamic_cast<TSqlQueryDataSet *>(query.get());
+        QVERIFY(sql);
+        sql->SetPacketRecords(2);
+        query->Open();
+        QCOMPARE(sql->FetchedRecordCount(), 2);
+        QCOMPARE(query->KnownRecordCount(), 5);
     }
 
     // The rows an UPDATE affected, as each database's own client counts
