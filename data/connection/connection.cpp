@@ -255,7 +255,7 @@ QString TConnection::GetUpdateSQL(const QString &tableName)
     QStringList fields;
     GetFieldNames(tableName, fields);
     return QStringLiteral("UPDATE ") + QuoteTableName(tableName) + QStringLiteral("\r\nSET ")
-        + templateLines(fields, [this](const QString &f) { return QuoteName(f) + QStringLiteral("=:") + f; })
+        + templateLines(fields, [this](const QString &f) { return QuoteName(f) + QLatin1Char('=') + SQLParamReference(f); })
         + QStringLiteral("WHERE conditions");
 }
 
@@ -266,7 +266,7 @@ QString TConnection::GetInsertSQL(const QString &tableName)
     return QStringLiteral("INSERT INTO ") + QuoteTableName(tableName) + QStringLiteral("(\r\n")
         + templateLines(fields, [this](const QString &f) { return QuoteName(f); })
         + QStringLiteral(")\r\nVALUES (\r\n")
-        + templateLines(fields, [](const QString &f) { return QLatin1Char(':') + f; }) + QLatin1Char(')');
+        + templateLines(fields, SQLParamReference) + QLatin1Char(')');
 }
 
 QString TConnection::GetSelectAllSQL(const QString &tableName) const
@@ -594,7 +594,7 @@ void TConnection::LookupValue(const QString &sql, const QString &keyField, QVari
         all << TTarvelParam{keyField, value};
     all << params;
     const QString text = sql + QLatin1Char('\n') + (sql.contains(QLatin1String("WHERE")) ? QStringLiteral("AND ") : QStringLiteral("WHERE "))
-                       + QuoteName(keyField) + QStringLiteral(" = :") + keyField;
+                       + QuoteName(keyField) + QStringLiteral(" = ") + SQLParamReference(keyField);
     std::unique_ptr<TDataSet> query(CreateQuery(nullptr, text, all));
     query->Open();
     value = query->FieldByName(resultField)->AsVariant();

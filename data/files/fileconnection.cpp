@@ -2,6 +2,7 @@
 
 #include "data/files/filetable.h"
 #include "platform/dataset/sqldataset.h"
+#include "platform/dataset/sqlitedialect.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -120,8 +121,10 @@ TDataSet *TFileConnection::CreateQuery(QObject *owner, const QString &sql, const
 
 QString TFileConnection::QuoteName(const QString &name) const
 {
+    // the engine reads SQLite: its key words are quoted as its own names are
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (plain.match(name).hasMatch())
+    static const TSQLiteDialect engineDialect;
+    if (plain.match(name).hasMatch() && !engineDialect.IsReservedWord(name))
         return name;
     return quotedName(name);
 }

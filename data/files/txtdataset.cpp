@@ -369,7 +369,15 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
     case tdtCurrency: {
         const bool currency = txt.DataType() == tdtCurrency;
         const double number = currency ? std::round(value.toDouble() * 10000) / 10000 : value.toDouble();
-        const QString text = FormatFloat(currency ? m_currencyFormat : m_floatFormat, number, numberSettings());
+        const QString &format = currency ? m_currencyFormat : m_floatFormat;
+        const TFormatSettings settings = numberSettings();
+        const QString text = FormatFloat(format, number, settings);
+        // the file keeps what the format writes: a value it would round is refused
+        double written = 0;
+        if (!TextToNumber(text, settings.DecimalSeparator, settings.ThousandSeparator, written) || written != number)
+            DatabaseError(QStringLiteral("The value %1 of field '%2' has more decimals than its format %3 keeps.")
+                              .arg(QString::number(number, 'g', QLocale::FloatingPointShortest), txt.FieldName(), format),
+                          this);
         return fixed ? text.rightJustified(txt.Size()) : text;
     }
     case tdtDate:

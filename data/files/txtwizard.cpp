@@ -33,6 +33,20 @@ QStringList splitFields(const QString &line, QChar delimiter, bool csvFormat)
     return fields;
 }
 
+// How many times delimiter separates the fields of line: a value that opens
+// with a double quote runs to its closing quote, delimiters inside it included.
+qsizetype delimitersOutsideQuotes(const QString &line, QChar delimiter)
+{
+    qsizetype count = 0;
+    int position = 1;
+    while (position <= line.size()) {
+        const TFieldSpan span = ReadFieldSpan(line, delimiter, position, true);
+        if (span.start + span.length <= line.size())
+            ++count;   // the field ended at a delimiter
+    }
+    return count;
+}
+
 } // namespace
 
 const QStringList &TxtWizardTypeNames()
@@ -91,8 +105,9 @@ int TTxtWizard::DetectFileType()
         return 0;
     const QString &first = m_lines.constFirst();
     for (const QChar candidate : DelimiterCandidates) {
-        const qsizetype count = first.count(candidate);
-        const bool found = m_lines.size() == 1 ? count > 2 : count > 1 && m_lines.at(1).count(candidate) == count;
+        const qsizetype count = delimitersOutsideQuotes(first, candidate);
+        const bool found = m_lines.size() == 1 ? count > 2
+                                               : count > 1 && delimitersOutsideQuotes(m_lines.at(1), candidate) == count;
         if (found) {
             m_delimiterChar = candidate;
             return 2;
@@ -192,8 +207,10 @@ void TTxtWizard::MeasureColumns()
                 ++column;
             }
         }
+        // the last field reaches to the end of the longest line; a line
+        // without a delimiter is one field from its first character
         if (length == 0 || line.at(length - 1) != m_delimiterChar)
-            record(column, m_maxWidth - fieldStart);
+            record(column, m_maxWidth - (column == 0 ? 0 : fieldStart));
     }
     SetColumns(widths);
 }

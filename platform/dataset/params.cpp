@@ -2,6 +2,8 @@
 
 #include "platform/dataset/dataset.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsNameChar(QChar c)
@@ -132,6 +134,13 @@ TParsedSQL ParseSQLParams(const QString &sql)
         i = end;
     }
     return result;
+}
+
+QString SQLParamReference(const QString &name)
+{
+    if (!name.isEmpty() && std::all_of(name.cbegin(), name.cend(), IsNameChar))
+        return QLatin1Char(':') + name;
+    return QStringLiteral(":\"") + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 TParam *TParams::Items(int index) const

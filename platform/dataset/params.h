@@ -61,6 +61,10 @@ struct TParsedSQL
     QStringList Names;
 };
 TParsedSQL ParseSQLParams(const QString &sql);
+// The parameter name as a statement writes it so that ParseSQLParams reads
+// it back whole: ":name" when every character may stand in a plain name,
+// else ":"name"" with a quote inside doubled.
+QString SQLParamReference(const QString &name);
 
 // The parameters of a statement, in order. Names compare ignoring case.
 class TParams

@@ -363,6 +363,11 @@ void setFields(TDataSet &dataSet, int count, sqlite3_value **values)
     }
 }
 
+QString readOnlyMessage(const QString &table)
+{
+    return QStringLiteral("Table %1 is read-only").arg(table);
+}
+
 int tableUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *rowid)
 {
     TEngineTable &table = *tableOf(vtab);
@@ -370,7 +375,7 @@ int tableUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int6
     if (!dataSet)
         return SQLITE_ERROR;
     if (table.ReadOnly)
-        return fail(vtab, QStringLiteral("Table %1 is read-only").arg(table.Name));
+        return fail(vtab, readOnlyMessage(table.Name));
     table.Changed = true;
     const int rc = guarded(vtab, [&] {
         const bool inserting = sqlite3_value_type(argv[0]) == SQLITE_NULL;
@@ -588,4 +593,56 @@ int TSqlEngine::ExecSQL(const QString &sql, const TSqlEngineParams &params)
     const int rows = changesRows(statement) ? query.numRowsAffected() : -1;
     query.finish();
     return rows;
+}
+
+namespace {
+
+// The authorizer's actions that write, and which of its arguments names the table.
+int writtenTableArgument(int action)
+{
+    switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_TEMP_VIEW: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_VIEW: case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_VTABLE:
+        return 1;
+    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TEMP_INDEX: case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_DROP_INDEX: case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TRIGGER: case SQLITE_DROP_TEMP_TRIGGER: case SQLITE_ALTER_TABLE:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Notes the first table a statement being prepared writes.
+int noteWrittenTable(void *written, int action, const char *first, const char *second, const char *, const char *)
+{
+    auto &table = *static_cast<QString *>(written);
+    const int argument = writtenTableArgument(action);
+    const char *name = argument == 1 ? first : argument == 2 ? second : nullptr;
+    // SQLite's own tables (sqlite_master) change with the schema
+    if (table.isEmpty() && name && qstrnicmp(name, "sqlite_", 7) != 0)
+        table = QString::fromUtf8(name);
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void TSqlEngine::RefuseChanges(const QString &sql) const
+{
+    sqlite3 *handle = handleOf(Database());
+    const QByteArray statement = m_dialect->OneStatement(Database(), ParseSQLParams(sql).SQL).toUtf8();
+    QString written;
+    sqlite3_set_authorizer(handle, noteWrittenTable, &written);
+    sqlite3_stmt *prepared = nullptr;
+    const int rc = sqlite3_prepare_v2(handle, statement.constData(), int(statement.size()), &prepared, nullptr);
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+    const bool readOnly = rc == SQLITE_OK && (!prepared || sqlite3_stmt_readonly(prepared));
+    sqlite3_finalize(prepared);
+    // a statement that changes no table (a pragma) would change nothing here either
+    if (!readOnly && !written.isEmpty())
+        throw EDatabaseError(readOnlyMessage(written));
+    if (rc != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
 }

@@ -69,6 +69,10 @@ public:
     // DELETE (REPLACE) changed, -1 for any other statement. Raises
     // EDatabaseError with SQLite's or the dataset's message.
     int ExecSQL(const QString &sql, const TSqlEngineParams &params);
+    // For tables that are only read: raises "Table x is read-only" when the
+    // statement would change, create or drop a table x, and SQLite's error
+    // when it cannot be read (or holds more than one statement); runs nothing.
+    void RefuseChanges(const QString &sql) const;
 
 private:
     QString m_connectionName;

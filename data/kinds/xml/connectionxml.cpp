@@ -107,7 +107,9 @@ TSqlEngine &TConnectionXML::Engine()
     return *m_engine;
 }
 
-int TConnectionXML::ExecSQL(const QString &, const TTarvelParams &)
+int TConnectionXML::ExecSQL(const QString &sql, const TTarvelParams &)
 {
+    // nothing runs; a statement that would change a table says the table is read-only
+    Engine().RefuseChanges(sql);
     return -1;
 }

@@ -36,7 +36,9 @@ public:
 
     // The table's records, read from its file, open.
     TDataSet *CreateTable(QObject *owner, const QString &tableName) override;
-    // Does nothing: XML tables are only read.
+    // Runs nothing: XML tables are only read. A statement that would change
+    // a table is refused ("Table x is read-only"), one that cannot be read
+    // with its error; any other returns -1.
     int ExecSQL(const QString &sql, const TTarvelParams &params) override;
 
     QString GetTypeName() const override { return QStringLiteral("XML"); }

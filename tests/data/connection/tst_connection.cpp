@@ -9,6 +9,7 @@
 #include "platform/dataset/sqlitedialect.h"
 #include "platform/widgets/modal.h"
 #include "support/errormessage.h"
+#include "support/scripttemplates.h"
 
 #include <QtSql>
 #include <QtTest>
@@ -238,6 +239,18 @@ private slots:
         data.Open();
         QCOMPARE(c->GetCreateTableSQL(QStringLiteral("odd name"), data),
                  QStringLiteral("CREATE TABLE \"odd name\" (\r\n\"first name\" INT,\r\n\"select\" VARCHAR(5))"));
+    }
+
+    // The INSERT and UPDATE templates run as they are, whatever the column's name.
+    void templatesRunForEveryName_data() { AddTemplateColumnRows(); }
+    void templatesRunForEveryName()
+    {
+        QFETCH(QString, column);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.db"));
+        Database db(path, {QStringLiteral("CREATE TABLE t (id TEXT, %1 TEXT)").arg(TSQLiteDialect().QuoteName(column))});
+        auto c = openSQLite(path);
+        QCOMPARE(RunScriptTemplates(*c, QStringLiteral("t")), ExpectedScriptTemplateRun({QStringLiteral("id"), column}));
     }
 
     void createTableSQL_data()

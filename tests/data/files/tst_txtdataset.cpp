@@ -227,6 +227,68 @@ private slots:
             QCOMPARE(table.field("F")->AsVariant(), value);
     }
 
+    // A number the format would write rounded is refused, naming the value,
+    // the field and the format; what the format writes whole is taken.
+    void numbersTheFormatWouldRound_data()
+    {
+        QTest::addColumn<int>("dataType");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("message");   // empty: written as the line says
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("four decimals, two kept") << int(tdtFloat) << "#0.00" << 1.2345
+                                                 << "Table: The value 1.2345 of field 'F' has more decimals than its format #0.00 keeps."
+                                                 << QByteArray();
+        QTest::newRow("five decimals, four kept") << int(tdtFloat) << "#0.00##" << 1.23456
+                                                  << "Table: The value 1.23456 of field 'F' has more decimals than its format #0.00## keeps."
+                                                  << QByteArray();
+        QTest::newRow("a sum that is no exact decimal") << int(tdtFloat) << "#0.00##" << 0.1 + 0.2
+                                                        << "Table: The value 0.30000000000000004 of field 'F' has more decimals than its format #0.00## keeps."
+                                                        << QByteArray();
+        QTest::newRow("no decimals kept") << int(tdtFloat) << "#,##0" << 1234.5
+                                          << "Table: The value 1234.5 of field 'F' has more decimals than its format #,##0 keeps."
+                                          << QByteArray();
+        QTest::newRow("currency beyond its format") << int(tdtCurrency) << "#0.00" << 2.125
+                                                    << "Table: The value 2.125 of field 'F' has more decimals than its format #0.00 keeps."
+                                                    << QByteArray();
+        QTest::newRow("as many decimals as kept") << int(tdtFloat) << "#0.00" << 1.25 << "" << QByteArray("1.25");
+        QTest::newRow("fewer decimals, padded") << int(tdtFloat) << "#0.00##" << 0.1 << "" << QByteArray("0.10");
+        QTest::newRow("thousands grouped") << int(tdtFloat) << "#,##0" << 1234.0 << "" << QByteArray("1,234");
+        QTest::newRow("negative") << int(tdtCurrency) << "#0.00" << -2.5 << "" << QByteArray("-2.50");
+    }
+    void numbersTheFormatWouldRound()
+    {
+        QFETCH(int, dataType);
+        QFETCH(QString, format);
+        QFETCH(double, value);
+        QFETCH(QString, message);
+        QFETCH(QByteArray, line);
+        Table table(m_dir, "x\n", {{"F", TTxtDataType(dataType), 12}}, tftDelimiter, QLatin1Char(';'));
+        TdsTxtDataset &ds = table.dataSet;
+        ds.SetDecimalSeparator(QLatin1Char('.'));
+        ds.SetThousandSeparator(QLatin1Char(','));
+        ds.SetFloatFormat(format);
+        ds.SetCurrencyFormat(format);
+        ds.Open();
+        ds.Append();
+        QString error;
+        try {
+            table.field("F")->SetAsFloat(value);
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, message);
+        if (!message.isEmpty()) {
+            ds.Cancel();
+            QCOMPARE(ds.Lines().Count(), 1);
+            return;
+        }
+        ds.Post();
+        ds.SaveTable();
+        QCOMPARE(table.bytes(), "x\n" + line + "\n");
+        QCOMPARE(table.field("F")->AsFloat(), value);
+    }
+
     // Editing one field rewrites only that field: long values, quoting,
     // values beyond the defined fields and the other lines keep their bytes.
     void editKeepsOtherText_data()

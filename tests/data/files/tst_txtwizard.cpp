@@ -65,6 +65,12 @@ private slots:
         QTest::newRow("pipes") << QByteArray("a|b|c\n1|2|3\n") << 2 << "|";
         QTest::newRow("fixed width") << QByteArray("ID  NAME\n1   Ann \n") << 1 << "";
         QTest::newRow("empty") << QByteArray() << 0 << "";
+        // delimiters inside a quoted value are the value's
+        QTest::newRow("a comma inside quotes") << QByteArray("id,name,zip\n7,\"Smith, John\",0150\n") << 2 << ",";
+        QTest::newRow("one line, commas inside quotes") << QByteArray("\"a,b,c\",d\n") << 0 << "";
+        QTest::newRow("a doubled quote inside quotes") << QByteArray("a;\"say \"\"x;y\"\"\";c\n1;2;3\n") << 2 << ";";
+        // a quote inside a value opens nothing
+        QTest::newRow("an inch sign") << QByteArray("5\" disk;b;c\n1;2;3\n") << 2 << ";";
     }
     void detectsTheFileType()
     {
@@ -92,11 +98,14 @@ private slots:
                                           << QStringList{"Column1", "Column2"};
         QTest::newRow("doubled quotes") << QByteArray("\"a\"\";\";b\n") << true << false << QList<int>{6, 1}
                                         << QStringList{"Column1", "Column2"};
-        // a stray quote spoils its own line only
-        QTest::newRow("stray quote") << QByteArray("a\";b\nc;d\n") << true << false << QList<int>{3, 2}
+        // a stray quote spoils its own line only, which is measured as one field
+        QTest::newRow("stray quote") << QByteArray("a\";b\nc;d\n") << true << false << QList<int>{4, 2}
                                      << QStringList{"Column1", "Column2"};
         QTest::newRow("header names unquoted") << QByteArray("\"id\";\"full; name\"\n1;Ann\n") << true << true
                                                << QList<int>{1, 3} << QStringList{"id", "full; name"};
+        // a line holding no delimiter is one value from its first character on
+        QTest::newRow("a line without a delimiter") << QByteArray("a;b\nabcdef\nc;d\n") << false << false
+                                                    << QList<int>{6, 4} << QStringList{"Column1", "Column2"};
         QTest::newRow("header without quoting") << QByteArray("id;name\n12;Ann\n") << false << true
                                                 << QList<int>{2, 3} << QStringList{"id", "name"};
     }

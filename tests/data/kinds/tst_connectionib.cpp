@@ -13,6 +13,7 @@
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
+#include "support/scripttemplates.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
 #include "support/testservers.h"
@@ -411,6 +412,18 @@ private slots:
         params[1].Value = QStringLiteral("x'); DROP TABLE P; --");
         QCOMPARE(connection->ExecSQL(QStringLiteral("INSERT INTO P VALUES (:ID, :NAME)"), params), -1);
         QCOMPARE(file.Rows(QStringLiteral("SELECT ID, NAME FROM P")), QStringList{"1|x'); DROP TABLE P; --"});
+    }
+
+    // The INSERT and UPDATE templates run as they are, whatever the column's name.
+    void templatesRunForEveryName_data() { AddTemplateColumnRows(); }
+    void templatesRunForEveryName()
+    {
+        REQUIRE_FIREBIRD();
+        QFETCH(QString, column);
+        const QString quoted = TConnectionIB().QuoteName(column);
+        FirebirdFile file({QStringLiteral("CREATE TABLE T (ID VARCHAR(10), %1 VARCHAR(10))").arg(quoted)});
+        auto connection = openIB(file);
+        QCOMPARE(RunScriptTemplates(*connection, QStringLiteral("T")), ExpectedScriptTemplateRun({QStringLiteral("ID"), column}));
     }
 
     // Outside Start transaction every statement and every posted row is

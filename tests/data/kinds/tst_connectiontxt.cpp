@@ -9,6 +9,7 @@
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
+#include "support/scripttemplates.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -322,6 +324,104 @@ private slots:
         auto &back = static_cast<TConnectionTXT &>(*read.Connection());
         QCOMPARE(back.Tables().Items(0)->DecimalSeparator(), QLatin1Char(','));
         QVERIFY(back.Tables().Items(1)->Delimiter().isNull());
+    }
+
+    // The INSERT and UPDATE templates run as they are, whatever the column's name.
+    void templatesRunForEveryName_data() { AddTemplateColumnRows(); }
+    void templatesRunForEveryName()
+    {
+        QFETCH(QString, column);
+        Folder f;
+        WriteFile(f.path(QStringLiteral("t.txt")), QByteArray());
+        TTxtTable *t = f.connection.Tables().Add();
+        t->SetFileName(QStringLiteral("t.txt"));
+        t->SetDelimiter(QLatin1Char(';'));
+        t->Fields().Add(QStringLiteral("id"), tdtString, 10);
+        t->Fields().Add(column, tdtString, 10);
+        QCOMPARE(RunScriptTemplates(f.connection, QStringLiteral("t")), ExpectedScriptTemplateRun({QStringLiteral("id"), column}));
+        QCOMPARE(ReadFile(f.path(QStringLiteral("t.txt"))), QByteArray("u0;u1\n"));
+    }
+
+    // A table and columns named like SQL's key words, through every statement
+    // the connection writes.
+    void keyWordsAsNamesThroughEveryStatement()
+    {
+        Folder f;
+        WriteFile(f.path(QStringLiteral("select.txt")), "1;a\n2;b\n");
+        TTxtTable *t = f.connection.Tables().Add();
+        t->SetFileName(QStringLiteral("select.txt"));
+        t->SetDelimiter(QLatin1Char(';'));
+        t->Fields().Add(QStringLiteral("order"), tdtString, 5);
+        t->Fields().Add(QStringLiteral("group"), tdtString, 5);
+        const QString table = QStringLiteral("select");
+        QCOMPARE(f.rows(f.connection.GetSelectSQL(table)), QStringList({"1|a", "2|b"}));
+        QCOMPARE(f.rows(f.connection.GetSelectAllSQL(table)), QStringList({"1|a", "2|b"}));
+        const QStringList templated = ExpectedScriptTemplateRun({QStringLiteral("order"), QStringLiteral("group")})
+                                      + QStringList{"u0|u1", "u0|u1"};
+        QCOMPARE(RunScriptTemplates(f.connection, table), templated);
+        const QString deleteAll = QString(f.connection.GetDeleteSQL(table))
+                                      .replace(QStringLiteral("conditions"), QStringLiteral("\"order\" = 'u0'"));
+        QCOMPARE(f.connection.ExecSQL(deleteAll, {}), 3);
+        QCOMPARE(ReadFile(f.path(QStringLiteral("select.txt"))), QByteArray());
+        // a copy of the table's columns, made and dropped in the engine
+        std::unique_ptr<TDataSet> source(f.connection.CreateTable(nullptr, table));
+        source->Open();
+        f.connection.ExecSQL(f.connection.GetCreateTableSQL(QStringLiteral("where"), *source), {});
+        const QStringList columns{"order", "group"};
+        QCOMPARE(f.rows(QStringLiteral("SELECT name FROM pragma_table_info('where')")), columns);
+        f.connection.ExecSQL(f.connection.GetDropSQL(QStringLiteral("where")), {});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'where'")), QStringList{"0"});
+    }
+
+    // A float with more decimals than the table's format keeps is refused,
+    // as a value too long for its field is; the file keeps what it had.
+    void floatsTheFormatWouldRoundAreRefused()
+    {
+        Folder f;
+        QCOMPARE(ErrorOf([&] { f.connection.ExecSQL(QStringLiteral("INSERT INTO people (id, score) VALUES (6, 1.2345)"), {}); }),
+                 QStringLiteral("The value 1.2345 of field 'score' has more decimals than its format #0.00 keeps."));
+        QCOMPARE(f.people(), People);
+        QCOMPARE(f.connection.ExecSQL(QStringLiteral("INSERT INTO people (id, score) VALUES (6, 1.25)"), {}), 1);
+        QCOMPARE(f.people(), People + "6,,,1.25\n");
+    }
+
+    // The wizard's guesses, taken as they come, read the file back whole.
+    void wizardTablesReadTheirFileWhole_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("a comma inside quotes") << QByteArray("id,name,zip\n7,\"Smith, John\",0150\n")
+                                               << QStringList{"id|name|zip", "7|Smith, John|0150"};
+        QTest::newRow("a line without a delimiter") << QByteArray("a,b,c\nc,d,e\nabcdef\n")
+                                                    << QStringList{"a|b|c", "c|d|e", "abcdef||"};
+    }
+    void wizardTablesReadTheirFileWhole()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, rows);
+        Folder f;
+        WriteFile(f.path(QStringLiteral("guess.csv")), text);
+        TConnectionTXTFrame frame(&f.connection);
+        f.connection.WriteToFrame(&frame);
+        DialogRecorder dialogs([&](QDialog &dialog) {
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->selectFile(f.path(QStringLiteral("guess.csv")));
+                return int(QDialog::Accepted);
+            }
+            auto &wizard = static_cast<TTxtImportWizardForm &>(dialog);
+            wizard.show();
+            if (!wizard.rbDelimited->isChecked())
+                return int(mrCancel);
+            wizard.GoNext();
+            wizard.GoNext();
+            wizard.GoNext();
+            return wizard.result();
+        });
+        QTest::mouseClick(frame.btnAdd, Qt::LeftButton);
+        QCOMPARE(dialogs.Messages, QStringList());
+        QCOMPARE(f.connection.Tables().Count(), 3);
+        QCOMPARE(f.connection.Tables().Items(2)->Delimiter(), QLatin1Char(','));
+        QCOMPARE(f.rows(QStringLiteral("SELECT * FROM guess")), rows);
     }
 
     void frameAddsATableThroughTheWizard()

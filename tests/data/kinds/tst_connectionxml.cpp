@@ -287,27 +287,59 @@ private slots:
         }
     }
 
+    // A statement that would change a table says the table is read-only, as
+    // the same statement run as a query does; nothing changes.
     void statementsChangeNothing_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::newRow("update") << "UPDATE orders SET name = 'x'";
-        QTest::newRow("insert") << "INSERT INTO orders (id, name) VALUES (9, 'Ike')";
-        QTest::newRow("delete") << "DELETE FROM orders";
-        QTest::newRow("a table of its own") << "CREATE TABLE extra (a)";
+        QTest::addColumn<QString>("error");
+        QTest::newRow("update") << "UPDATE orders SET name = 'x'" << "Table orders is read-only";
+        QTest::newRow("insert") << "INSERT INTO orders (id, name) VALUES (9, 'Ike')" << "Table orders is read-only";
+        QTest::newRow("delete, as the query tab has it") << "DELETE FROM [orders]" << "Table orders is read-only";
+        QTest::newRow("drop") << "DROP TABLE orders" << "Table orders is read-only";
+        QTest::newRow("a table of its own") << "CREATE TABLE extra (a)" << "Table extra is read-only";
+        QTest::newRow("a statement that only reads") << "WITH o AS (SELECT * FROM orders) SELECT count(*) FROM o" << "";
+        QTest::newRow("no statement SQLite reads") << "DELETE orders" << "near \"orders\": syntax error";
     }
     void statementsChangeNothing()
     {
         QFETCH(QString, sql);
+        QFETCH(QString, error);
         Folder f;
         f.add(QStringLiteral("orders.xml"), Orders, QStringLiteral("/orders"), QStringLiteral("/orders/order"),
               QStringLiteral("id:1:5,name:0:10"));
         const QDateTime modified = QFileInfo(f.path(QStringLiteral("orders.xml"))).lastModified();
-        QCOMPARE(f.connection.ExecSQL(sql, {}), -1);
+        int rows = 0;
+        QCOMPARE(ErrorOf([&] { rows = f.connection.ExecSQL(sql, {}); }), error);
+        if (error.isEmpty())
+            QCOMPARE(rows, -1);
         QCOMPARE(ReadFile(f.path(QStringLiteral("orders.xml"))), Orders);
         QCOMPARE(QFileInfo(f.path(QStringLiteral("orders.xml"))).lastModified(), modified);
         // nor through a query
         QVERIFY(!ErrorOf([&] { f.rows(QStringLiteral("UPDATE orders SET name = 'x'")); }).isEmpty());
         QCOMPARE(f.rows(QStringLiteral("SELECT name FROM orders WHERE id = 1")), QStringList{"Ann"});
+    }
+
+    // A table and columns named like SQL's key words, through every statement
+    // the connection writes: the selects read the rows, the others are read
+    // whole and refused as changes.
+    void keyWordsAsNamesThroughEveryStatement()
+    {
+        Folder f;
+        f.add(QStringLiteral("select.xml"), "<t><r><order>1</order><group>a</group></r><r><order>2</order></r></t>",
+              QStringLiteral("/t"), QStringLiteral("/t/r"), QStringLiteral("order:1:5,group:0:5"));
+        const QString table = QStringLiteral("select");
+        QCOMPARE(f.rows(f.connection.GetSelectSQL(table)), QStringList({"1|a", "2|"}));
+        QCOMPARE(f.rows(f.connection.GetSelectAllSQL(table)), QStringList({"1|a", "2|"}));
+        std::unique_ptr<TDataSet> source(f.connection.CreateTable(nullptr, table));
+        const QStringList changes = {f.connection.GetInsertSQL(table), f.connection.GetUpdateSQL(table),
+                                     f.connection.GetDeleteSQL(table), f.connection.GetDropSQL(table)};
+        for (QString sql : changes) {
+            sql.replace(QStringLiteral("WHERE conditions"), QStringLiteral("WHERE 1 = 1"));
+            QCOMPARE(ErrorOf([&] { f.connection.ExecSQL(sql, {}); }), QStringLiteral("Table select is read-only"));
+        }
+        QCOMPARE(ErrorOf([&] { f.connection.ExecSQL(f.connection.GetCreateTableSQL(QStringLiteral("where"), *source), {}); }),
+                 QStringLiteral("Table where is read-only"));
     }
 
     void contract()

@@ -37,6 +37,32 @@ private slots:
         QCOMPARE(parsed.Names, names);
     }
 
+    // A name written by SQLParamReference comes back whole, whatever it holds.
+    void referenceReadsBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("plain") << "Price_2$" << ":Price_2$";
+        QTest::newRow("letters beyond ASCII") << "Größe" << ":Größe";
+        QTest::newRow("blank") << "sp ace" << ":\"sp ace\"";
+        QTest::newRow("semicolon") << "a;b" << ":\"a;b\"";
+        QTest::newRow("double quote") << "quo\"te" << ":\"quo\"\"te\"";
+        QTest::newRow("quote at the end") << "a\"" << ":\"a\"\"\"";
+        QTest::newRow("apostrophe, backtick, brackets") << "it's `x` [y]" << ":\"it's `x` [y]\"";
+        QTest::newRow("comment starts") << "a--b/*c" << ":\"a--b/*c\"";
+        QTest::newRow("colon, question mark, dot, tab") << "a:b?c.d\te" << ":\"a:b?c.d\te\"";
+        QTest::newRow("a letter outside the BMP") << QString::fromUtf8("a\xF0\x9D\x90\x80") << QString::fromUtf8(":\"a\xF0\x9D\x90\x80\"");
+    }
+    void referenceReadsBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reference);
+        QCOMPARE(SQLParamReference(name), reference);
+        const TParsedSQL parsed = ParseSQLParams(QStringLiteral("UPDATE t SET x=") + reference + QStringLiteral(",\r\ny=:y"));
+        QCOMPARE(parsed.Names, QStringList({name, QStringLiteral("y")}));
+        QCOMPARE(parsed.SQL, QStringLiteral("UPDATE t SET x=?,\r\ny=?"));
+    }
+
     void paramsByName()
     {
         TParams params;

@@ -14,6 +14,7 @@
 #include "platform/dataset/sqldataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/scripttemplates.h"
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
 #include "support/testservers.h"
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(c->GetSelectSQL(OddTable), QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral(" LIMIT 100"));
         QCOMPARE(c->GetDropSQL(OddTable), QStringLiteral("DROP TABLE ") + quoted);
         QCOMPARE(c->GetDeleteSQL(OddTable), QStringLiteral("DELETE FROM ") + quoted + QStringLiteral("\r\nWHERE conditions"));
-        QVERIFY(c->GetUpdateSQL(OddTable).startsWith(QStringLiteral("UPDATE ") + quoted + QStringLiteral("\r\nSET `key col`=:key col,\r\n`v``al`=:v`al")));
+        QVERIFY(c->GetUpdateSQL(OddTable).startsWith(QStringLiteral("UPDATE ") + quoted + QStringLiteral("\r\nSET `key col`=:\"key col\",\r\n`v``al`=:\"v`al\"")));
         QCOMPARE(c->GetTableDDL(OddTable).split(QStringLiteral("\r\n")).first(), QStringLiteral("CREATE TABLE ") + quoted + QLatin1Char('('));
         // every statement the table dataset writes
         {
@@ -323,6 +324,18 @@ private slots:
         c->ExecSQL(c->GetDropSQL(OddTable), {});
         c->Close();
         QCOMPARE(m_db->Rows(QStringLiteral("SHOW TABLES LIKE 'odd%'")), QStringList());
+    }
+
+    // The INSERT and UPDATE templates run as they are, whatever the column's name.
+    void templatesRunForEveryName_data() { AddTemplateColumnRows(); }
+    void templatesRunForEveryName()
+    {
+        QFETCH(QString, column);
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("CREATE TABLE tpl (id VARCHAR(10), %1 VARCHAR(10))").arg(c->QuoteName(column)), {});
+        const QStringList run = RunScriptTemplates(*c, QStringLiteral("tpl"));
+        c->ExecSQL(QStringLiteral("DROP TABLE tpl"), {});
+        QCOMPARE(run, ExpectedScriptTemplateRun({QStringLiteral("id"), column}));
     }
 
     void everyKeywordAsAName()
