@@ -87,6 +87,7 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TDatasetFrame::DBGridEh1DblClick);
     connect(DBGridEh1, &TDBGridEh::KeyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
     connect(DBGridEh1, &TDBGridEh::DataError, this, [](const QString &message) { ShowError(message); });
+    DBGridEh1->SetConfirm(Confirm);
     connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows, bool fetching) {
         if (auto *form = qobject_cast<TMainForm *>(window()))
             form->SetStatus(0, fetching ? QStringLiteral(" Fetching rows: %L1 (Esc stops)").arg(rows) : QString());

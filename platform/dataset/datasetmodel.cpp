@@ -370,6 +370,10 @@ bool TDataSetModel::MoveTo(int row)
 
 bool TDataSetModel::SetCurrentRow(int row)
 {
+    // a view moves its current row off rows being removed: the dataset stays
+    // on the record being deleted
+    if (m_changing)
+        return false;
     return MoveTo(row);
 }
 
@@ -402,6 +406,11 @@ bool TDataSetModel::submit()
     if (!Editing(dataSet))
         return true;
     const bool inserting = dataSet->State() == dsInsert;
+    // a new record nobody wrote into is dropped, not posted empty
+    if (inserting && !dataSet->Modified()) {
+        revert();
+        return true;
+    }
     const int row = m_currentRow;
     try {
         FlagScope self(m_selfChange);

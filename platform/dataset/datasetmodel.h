@@ -18,7 +18,8 @@ class TDataSource;
 //
 // Records are read without moving the dataset's current record. Edits go
 // through the dataset: setData puts the record into edit mode and sets the
-// field; submit() posts and revert() cancels. A post that fails leaves the
+// field; submit() posts (a new record nothing was written into is cancelled
+// instead) and revert() cancels. A post that fails leaves the
 // record in edit mode with what the user typed, reports the error through
 // DataError and returns false. insertRows appends a new record (shown as the
 // last row until it is posted); removeRows deletes records.

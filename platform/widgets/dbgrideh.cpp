@@ -47,6 +47,10 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
     disconnect(columns, &QHeaderView::sectionHandleDoubleClicked, nullptr, nullptr);
     connect(columns, &QHeaderView::sectionHandleDoubleClicked, this, &TDBGridEh::SizeColumnToContents);
 
+    // The view would post (submit) on every change of row, also onto a new
+    // row; the record is posted, or a new one left empty dropped, when the
+    // grid leaves it (TDataSetModel::SetCurrentRow).
+    disconnect(selectionModel(), SIGNAL(currentRowChanged(QModelIndex,QModelIndex)), m_model, SLOT(submit()));
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex &current) {
         if (current.isValid() && !m_model->SetCurrentRow(current.row()))
             QMetaObject::invokeMethod(this, &TDBGridEh::FollowDataSet, Qt::QueuedConnection);
@@ -119,6 +123,32 @@ void TDBGridEh::SetReadOnly(bool readOnly)
 {
     m_model->SetReadOnly(readOnly);
     setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers : editingTriggers);
+}
+
+bool TDBGridEh::CanEditRows() const
+{
+    const TDataSet *dataSet = OpenDataSet();
+    return dataSet && !ReadOnly() && dataSet->CanModify();
+}
+
+bool TDBGridEh::AppendRow()
+{
+    if (!CanEditRows() || m_model->columnCount() == 0)
+        return false;
+    // the new row stays last while more rows are fetched
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (!m_model->insertRows(m_model->rowCount(), 1))
+        return false;
+    setCurrentIndex(m_model->index(m_model->rowCount() - 1, column));
+    return true;
+}
+
+bool TDBGridEh::DeleteCurrentRow()
+{
+    const int row = currentIndex().row();
+    if (!CanEditRows() || row < 0 || !m_confirm || !m_confirm(QStringLiteral("Delete record?")))
+        return false;
+    return m_model->removeRows(row, 1);
 }
 
 // The view follows the dataset's current record.
@@ -227,10 +257,41 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
         m_model->revert();
         return;
     }
+    if (state() != EditingState && RowKey(event->key(), modifiers)) {
+        emit KeyDown(event->key(), event->modifiers());
+        return;
+    }
     QTableView::keyPressEvent(event);
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_End && state() != EditingState)
         FetchToEnd(true);
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_C)
         CopyCurrentField();
     emit KeyDown(event->key(), event->modifiers());
+}
+
+// Insert, Down on the last row and Ctrl+Delete where rows can be edited;
+// false for any other key, which the view handles.
+bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (!CanEditRows())
+        return false;
+    if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        AppendRow();
+        return true;
+    }
+    if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
+        DeleteCurrentRow();
+        return true;
+    }
+    if (key != Qt::Key_Down || modifiers != Qt::NoModifier || currentIndex().row() != m_model->rowCount() - 1)
+        return false;
+    if (m_model->canFetchMore(QModelIndex())) {
+        m_model->fetchMore(QModelIndex());   // the last row is not the dataset's last
+        return false;
+    }
+    // a new row nothing was written into stays the one new row
+    const TDataSet *dataSet = OpenDataSet();
+    if (!(dataSet->State() == dsInsert && !dataSet->Modified()))
+        AppendRow();
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include <QTableView>
 
+#include <functional>
+
 class QTimer;
 class TDataSet;
 class TDataSetModel;
@@ -20,6 +22,12 @@ class TField;
 // fetches to the dataset's last row in short steps between which the window
 // repaints and takes keys (Escape stops; the rows so far stay), then Ctrl+End
 // makes the last row current.
+//
+// Where the grid edits and its dataset can be modified, rows come and go by
+// keys: Insert adds a new row, and so does Down on the last row (the new
+// row stands last until it is posted); Ctrl+Delete deletes the current row
+// once the confirmation says yes. A new row is posted when the user leaves
+// it, or dropped when nothing was written into it; Escape cancels it.
 class TDBGridEh : public QTableView
 {
     Q_OBJECT
@@ -40,6 +48,16 @@ public:
     // A read-only grid does not edit its records.
     bool ReadOnly() const;
     void SetReadOnly(bool readOnly);
+    // Whether rows can be added and deleted: the grid edits and its dataset can be modified.
+    bool CanEditRows() const;
+    // Asks the user a yes/no question; Ctrl+Delete deletes only when it
+    // answers true (without one, nothing is deleted).
+    void SetConfirm(std::function<bool(const QString &question)> confirm) { m_confirm = std::move(confirm); }
+
+    // A new row at the end, made current; false when none can be added.
+    bool AppendRow();
+    // Deletes the current row after the confirmation; false when nothing was deleted.
+    bool DeleteCurrentRow();
 
     // The column's width := the widest text of its field over every record
     // + 20 pixels, measured with the grid's font. Nothing without an open dataset.
@@ -68,9 +86,11 @@ private:
     void FollowDataSet();
     void RowResized(int newSize);
     void FetchStep();
+    bool RowKey(int key, Qt::KeyboardModifiers modifiers);
 
     TDataSetModel *m_model;
     bool m_settingRowHeight = false;
     QTimer *m_fetchTimer;
     bool m_fetchGoesToLast = false;
+    std::function<bool(const QString &)> m_confirm;
 };

@@ -4,6 +4,7 @@
 #include "app/rezovuzifile.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
+#include "data/kinds/txt/connectiontxt.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/dbgrideh.h"
 #include "support/dialogrecorder.h"
@@ -42,6 +43,24 @@ QStringList historyTexts(const TTableTab *tab)
 QStringList messages(TTableTab *tab)
 {
     return tab->TableFrame()->Memo1->toPlainText().split(QLatin1Char('\n'));
+}
+
+// A key pressed in the grid, as the user presses it with the focus there.
+void press(TDBGridEh *grid, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    grid->setFocus();
+    QTest::keyClick(grid, key, modifiers);
+}
+
+// A value typed into the current cell of the grid and confirmed with Enter.
+void typeInCell(TDBGridEh *grid, const QString &text)
+{
+    grid->setFocus();
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    auto *editor = grid->findChild<QLineEdit *>();
+    QVERIFY(editor && editor->isVisible());
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
 }
 
 } // namespace
@@ -99,6 +118,35 @@ private:
         tab->DataSet()->Edit();
         tab->DataSet()->FieldByName(QStringLiteral("label"))->Clear();
         return tab;
+    }
+
+    // The rows of the customers table as the database has them.
+    QStringList storedCustomers() const
+    {
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            db.open();
+            QSqlQuery q(QStringLiteral("SELECT id, name FROM customers ORDER BY id"), db);
+            while (q.next())
+                rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return rows;
+    }
+
+    // The customers table in a tab, the focus in its grid on the name of row.
+    TDBGridEh *customersGrid(int row)
+    {
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        if (!tab || !QTest::qWaitForWindowActive(m_form))
+            return nullptr;
+        TDBGridEh *grid = tab->Grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        return grid;
     }
 
     // Runs the active table tab with a filter, as the Execute action does.
@@ -296,6 +344,118 @@ private slots:
         QCOMPARE(tab->DataSet()->State(), dsEdit);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(m_form->Status(0), QStringLiteral(" Ready"));
+    }
+
+    // Insert, or Down on the last row, gives a new row at the end; what is
+    // typed into it is posted when the user leaves it.
+    void newRowsByKeys_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Insert") << 0 << int(Qt::Key_Insert);
+        QTest::newRow("Down on the last row") << 2 << int(Qt::Key_Down);
+    }
+    void newRowsByKeys()
+    {
+        QFETCH(int, row);
+        QFETCH(int, key);
+        TDBGridEh *grid = customersGrid(row);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        press(grid, Qt::Key(key));
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(3, 1));
+        QCOMPARE(grid->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
+        typeInCell(grid, QStringLiteral("Dee"));
+        press(grid, Qt::Key_Up);
+        QCOMPARE(grid->OpenDataSet()->State(), dsBrowse);
+        QCOMPARE(grid->model()->rowCount(), 4);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
+    }
+
+    // A new row nobody typed into goes again, as it came, without a row in the table.
+    void anUntouchedNewRowIsDropped_data()
+    {
+        QTest::addColumn<int>("leave");
+        QTest::newRow("Up") << int(Qt::Key_Up);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+    }
+    void anUntouchedNewRowIsDropped()
+    {
+        QFETCH(int, leave);
+        TDBGridEh *grid = customersGrid(2);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        press(grid, Qt::Key_Down);
+        // Down on the new row itself adds no second one
+        press(grid, Qt::Key_Down);
+        QCOMPARE(grid->model()->rowCount(), 4);
+        press(grid, Qt::Key(leave));
+        QCOMPARE(grid->OpenDataSet()->State(), dsBrowse);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid"}));
+    }
+
+    // Ctrl+Delete deletes the current row when the question is answered Yes.
+    void ctrlDeleteAsksFirst_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("yes") << int(mrYes) << QStringList{"1|Ann", "3|Cid"};
+        QTest::newRow("no") << int(mrNo) << QStringList{"1|Ann", "2|bob", "3|Cid"};
+    }
+    void ctrlDeleteAsksFirst()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, stored);
+        TDBGridEh *grid = customersGrid(1);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        recorder.MessageAnswer = answer;
+        press(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(recorder.Messages, QStringList{"Question: Delete record?"});
+        QCOMPARE(grid->model()->rowCount(), stored.size());
+        QCOMPARE(storedCustomers(), stored);
+        // a plain Delete deletes nothing
+        press(grid, Qt::Key_Delete);
+        QCOMPARE(recorder.Messages.size(), 1);
+        QCOMPARE(storedCustomers(), stored);
+    }
+
+    // The read-only grid of a text table takes none of the row keys.
+    void rowKeysLeaveAReadOnlyGridAsItIs()
+    {
+        WriteFile(m_home->filePath(QStringLiteral("people.txt")), "Ann;Oslo\nBob;Rome\n");
+        TConnectionTXT folder;
+        folder.SetDatabase(m_home->path() + QLatin1Char('/'));
+        TTxtTable *people = folder.Tables().Add();
+        people->SetFileName(QStringLiteral("people.txt"));
+        people->SetDelimiter(QLatin1Char(';'));
+        people->Fields().Add(QStringLiteral("name"), tdtString, 10);
+        people->Fields().Add(QStringLiteral("city"), tdtString, 10);
+        WriteFile(GetDataPath() + QStringLiteral("people.tvlnk"), SavedConnectionLines(folder).join(QStringLiteral("\r\n")).toUtf8());
+        m_form = new TMainForm;
+        m_form->show();
+        m_form->OpenConnection(QStringLiteral("people"));
+        TTableTab *tab = openTable(QStringLiteral("people"));
+        QVERIFY(tab && tab->DataSet() && tab->DataSet()->Active());
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        TDBGridEh *grid = tab->Grid();
+        QVERIFY(grid->ReadOnly());
+        grid->setCurrentIndex(grid->model()->index(1, 0));
+        DialogRecorder recorder;
+        press(grid, Qt::Key_Insert);
+        press(grid, Qt::Key_Down);
+        press(grid, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(tab->DataSet()->State(), dsBrowse);
+        QCOMPARE(ReadFile(m_home->filePath(QStringLiteral("people.txt"))), QByteArray("Ann;Oslo\nBob;Rome\n"));
     }
 
     // Values changed in the value editors (a text through the memo editor
