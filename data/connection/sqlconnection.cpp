@@ -5,6 +5,8 @@
 #include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
 
+#include <QPointer>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -58,6 +60,35 @@ void TSqlConnection::Connect()
         RaiseSqlError(db.lastError());
 }
 
+bool TSqlConnection::ReconnectIfLost()
+{
+    const QSqlDatabase database = Database();
+    // an import's own transaction fails whole; the next statement reconnects
+    if (!database.isOpen() || m_importing || Dialect().ConnectionAlive(database))
+        return false;
+    if (m_inTransaction)
+        throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
+                                            "open transaction. Close the connection and open it again."));
+    TSqlDataSet::AbandonPendingRows(database);
+    try {
+        Connect();
+    } catch (const Exception &e) {
+        throw EDatabaseError(QStringLiteral("The connection to the server was lost and cannot be made again: %1")
+                                 .arg(e.message()));
+    }
+    return true;
+}
+
+std::function<bool()> TSqlConnection::Reconnect()
+{
+    return [connection = QPointer<TSqlConnection>(this)] { return connection && connection->ReconnectIfLost(); };
+}
+
+void TSqlConnection::Reconnecting(const std::function<void()> &work)
+{
+    RetryAfterReconnect(work, Reconnect());
+}
+
 void TSqlConnection::EnsureConnected()
 {
     if (!Database().isOpen())
@@ -84,29 +115,41 @@ void TSqlConnection::BeforeStatement()
 void TSqlConnection::GetTableNames(QStringList &list)
 {
     EnsureConnected();
-    BeforeStatement();
-    list = Dialect().TableNames(Database());
+    Reconnecting([&] {
+        BeforeStatement();
+        list = Dialect().TableNames(Database());
+    });
 }
 
 void TSqlConnection::GetFieldNames(const QString &tableName, QStringList &list)
 {
     EnsureConnected();
-    BeforeStatement();
-    list = Dialect().FieldNames(Database(), tableName);
+    Reconnecting([&] {
+        BeforeStatement();
+        list = Dialect().FieldNames(Database(), tableName);
+    });
 }
 
 QStringList TSqlConnection::ColumnValues(const QString &sql)
 {
     EnsureConnected();
-    BeforeStatement();
-    return FirstColumnValues(Database(), sql, {});
+    QStringList values;
+    Reconnecting([&] {
+        BeforeStatement();
+        values = FirstColumnValues(Database(), sql, {});
+    });
+    return values;
 }
 
 QSqlQuery TSqlConnection::SelectQuery(const QString &sql, const QVariantList &params)
 {
     EnsureConnected();
-    BeforeStatement();
-    return ExecuteSelectQuery(Database(), sql, params);
+    QSqlQuery query;
+    Reconnecting([&] {
+        BeforeStatement();
+        query = ExecuteSelectQuery(Database(), sql, params);
+    });
+    return query;
 }
 
 void TSqlConnection::GetParams(const QString &sql, TTarvelParams &list)
@@ -129,27 +172,33 @@ int TSqlConnection::ExecSQL(const QString &sql, const TTarvelParams &params)
 void TSqlConnection::StartTransaction()
 {
     EnsureConnected();
-    BeforeStatement();
-    if (!Database().transaction())
-        RaiseSqlError(Database().lastError());
+    Reconnecting([this] {
+        BeforeStatement();
+        if (!Database().transaction())
+            RaiseSqlError(Database().lastError());
+    });
     m_inTransaction = true;
 }
 
 void TSqlConnection::Commit()
 {
     EnsureConnected();
-    BeforeStatement();
-    if (!Database().commit())
-        RaiseSqlError(Database().lastError());
+    Reconnecting([this] {
+        BeforeStatement();
+        if (!Database().commit())
+            RaiseSqlError(Database().lastError());
+    });
     m_inTransaction = false;
 }
 
 void TSqlConnection::Rollback()
 {
     EnsureConnected();
-    BeforeStatement();
-    if (!Database().rollback())
-        RaiseSqlError(Database().lastError());
+    Reconnecting([this] {
+        BeforeStatement();
+        if (!Database().rollback())
+            RaiseSqlError(Database().lastError());
+    });
     m_inTransaction = false;
 }
 
@@ -169,6 +218,7 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
     TSqlQueryDataSet *query = NewQueryDataSet(owner);
     query->SetDatabase(Database());
     query->SetDialect(m_dialect);
+    query->SetReconnect(Reconnect());
     query->SetSQL(sql);
     BindParams(query->Params(), params);
     return query;
@@ -180,6 +230,7 @@ TSqlTableDataSet *TSqlConnection::BoundTable(QObject *owner, const QString &tabl
     TSqlTableDataSet *table = NewTableDataSet(owner);
     table->SetDatabase(Database());
     table->SetDialect(m_dialect);
+    table->SetReconnect(Reconnect());
     table->SetTableName(tableName);
     return table;
 }
@@ -206,6 +257,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     QSqlDatabase database = Database();
     if (!database.transaction())
         RaiseSqlError(database.lastError());
+    const QScopedValueRollback importing(m_importing, true);
     auto commit = [&database] {
         if (!database.commit()) {
             const QSqlError error = database.lastError();

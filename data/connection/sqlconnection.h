@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 
+#include <functional>
 #include <memory>
 
 class QSqlDriver;
@@ -76,6 +77,15 @@ protected:
     TSqlTableDataSet *BoundTable(QObject *owner, const QString &tableName);
     // Connects with the connection's current settings; raises the driver's error.
     void Connect();
+    // After a statement failed: when the connection was lost (a server
+    // restarted), outside a transaction it is made anew and true returned,
+    // so the statement can run once more; inside one, raises that the
+    // transaction's changes went with it. False when the connection stands.
+    bool ReconnectIfLost();
+    // Runs work, which talks to the database, once more after ReconnectIfLost.
+    void Reconnecting(const std::function<void()> &work);
+    // The same as the datasets of the connection ask it.
+    std::function<bool()> Reconnect();
     // Connects when not connected yet.
     void EnsureConnected();
     // Before a statement of the connection's own: a dialect with one active
@@ -96,4 +106,5 @@ private:
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;
     bool m_inTransaction = false;
+    bool m_importing = false;   // an import's own transaction is open
 };

@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <errmsg.h>
 #include <mysql.h>
 
 #include <algorithm>
@@ -334,4 +335,11 @@ QStringList TMySQLDialect::KeyColumns(const QSqlDatabase &database, const QStrin
                                           "WHERE table_schema = DATABASE() AND table_name = ? "
                                           "AND constraint_name = 'PRIMARY' ORDER BY ordinal_position"),
                            {table});
+}
+
+bool TMySQLDialect::ConnectionAlive(const QSqlDatabase &database) const
+{
+    MYSQL *mysql = MySQLHandle(database);
+    // a result still being read keeps the line busy, not broken
+    return !mysql || mysql_ping(mysql) == 0 || mysql_errno(mysql) == CR_COMMANDS_OUT_OF_SYNC;
 }

@@ -34,4 +34,6 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString OneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
+    // The server answers a ping.
+    bool ConnectionAlive(const QSqlDatabase &database) const override;
 };

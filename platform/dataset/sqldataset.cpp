@@ -15,6 +15,22 @@ QMultiHash<QString, TSqlDataSet *> &PendingDataSets()
     return pending;
 }
 
+// The rest of a statement's rows after its connection was lost.
+class TLostCursor : public TSqlCursor
+{
+public:
+    explicit TLostCursor(QSqlRecord record) : m_record(std::move(record)) {}
+    QSqlRecord Record() const override { return m_record; }
+    bool Fetch(TRowStore &) override
+    {
+        DatabaseError(QStringLiteral("The connection to the server was lost before every row was read; open the "
+                                     "rows again to see them all"));
+    }
+
+private:
+    QSqlRecord m_record;
+};
+
 } // namespace
 
 // --- TSqlDataSet ---
@@ -53,6 +69,31 @@ void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database)
         dataSet->FetchAll();
 }
 
+void TSqlDataSet::AbandonPendingRows(const QSqlDatabase &database)
+{
+    const QString name = database.connectionName();
+    for (TSqlDataSet *dataSet : PendingDataSets().values(name)) {
+        PendingDataSets().remove(name, dataSet);
+        dataSet->m_cursor = std::make_unique<TLostCursor>(dataSet->m_record);
+    }
+}
+
+void RetryAfterReconnect(const std::function<void()> &work, const std::function<bool()> &reconnect)
+{
+    try {
+        work();
+    } catch (const EDatabaseError &) {
+        if (!reconnect || !reconnect())
+            throw;
+        work();
+    }
+}
+
+void TSqlDataSet::Reconnecting(const std::function<void()> &work)
+{
+    RetryAfterReconnect(work, m_reconnect);
+}
+
 void TSqlDataSet::SetSqlCursor(std::unique_ptr<TSqlCursor> cursor)
 {
     PendingDataSets().remove(m_connectionName, this);
@@ -72,10 +113,12 @@ QSqlQuery TSqlDataSet::Prepare(const QString &statement, const QVariantList &par
 void TSqlDataSet::ExecuteSelect()
 {
     SetSqlCursor(nullptr);
-    const QSqlDatabase database = Database();
-    if (Dialect().OneActiveStatement())
-        FinishPendingRows(database);
-    SetSqlCursor(Dialect().OpenCursor(database, SelectStatement(), SelectParameters()));
+    Reconnecting([this] {
+        const QSqlDatabase database = Database();
+        if (Dialect().OneActiveStatement())
+            FinishPendingRows(database);
+        SetSqlCursor(Dialect().OpenCursor(database, SelectStatement(), SelectParameters()));
+    });
     m_record = m_cursor->Record();
 }
 
@@ -213,10 +256,14 @@ QVariantList TSqlQueryDataSet::SelectParameters() const
 
 int TSqlQueryDataSet::ExecSQL()
 {
-    QSqlQuery query = Prepare(Dialect().OneStatement(Database(), m_parsed.SQL), SelectParameters());
-    if (!query.exec())
-        QueryError(query);
-    return query.numRowsAffected();
+    int rows = -1;
+    Reconnecting([&] {
+        QSqlQuery query = Prepare(Dialect().OneStatement(Database(), m_parsed.SQL), SelectParameters());
+        if (!query.exec())
+            QueryError(query);
+        rows = query.numRowsAffected();
+    });
+    return rows;
 }
 
 // --- TSqlTableDataSet ---
@@ -282,7 +329,7 @@ void TSqlTableDataSet::InternalOpen()
 {
     if (!Database().isOpen())
         DatabaseError(QStringLiteral("The database connection is not open"), this);
-    FindKey();
+    Reconnecting([this] { FindKey(); });
     TSqlDataSet::InternalOpen();
     m_columns.clear();
     for (int i = 0; i < ResultRecord().count(); ++i)
@@ -490,16 +537,18 @@ void TSqlTableDataSet::InternalPost()
 {
     FetchAll();
     auto &buffer = static_cast<TValueRecordBuffer &>(*ActiveBuffer());
-    if (State() == dsEdit)
-        PostEdit(buffer);
-    else
-        PostInsert(buffer);
+    Reconnecting([&] {
+        if (State() == dsEdit)
+            PostEdit(buffer);
+        else
+            PostInsert(buffer);
+    });
 }
 
 void TSqlTableDataSet::InternalDelete()
 {
     FetchAll();
     const int index = Cursor();
-    ExecKeyed(QStringLiteral("DELETE FROM ") + QuotedTable(), Store().Row(index), {});
+    Reconnecting([&] { ExecKeyed(QStringLiteral("DELETE FROM ") + QuotedTable(), Store().Row(index), {}); });
     Store().Remove(index);
 }

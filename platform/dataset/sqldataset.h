@@ -10,7 +10,13 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <functional>
 #include <memory>
+
+// Runs work, which talks to a database; when it fails with EDatabaseError
+// and reconnect answers true (the connection was lost and is made anew),
+// runs it once more.
+void RetryAfterReconnect(const std::function<void()> &work, const std::function<bool()> &reconnect);
 
 // A dataset over the result of a statement on a Qt SQL connection. Rows are
 // fetched from the query in steps as they are needed (the first step when
@@ -39,6 +45,17 @@ public:
     // of that connection whose statements still have rows to give fetch them
     // to the end, so that another statement can run.
     static void FinishPendingRows(const QSqlDatabase &database);
+    // Before a lost connection is made anew: the datasets of that connection
+    // whose statements still had rows to give keep the rows they have, and
+    // reading on says that the rest was lost.
+    static void AbandonPendingRows(const QSqlDatabase &database);
+
+    // Asked when a statement of the dataset failed: the connection's owner
+    // answers true when it found the connection lost and made it anew (the
+    // statement then runs once more), false when the statement's error
+    // stands, or raises an error of its own.
+    using TReconnect = std::function<bool()>;
+    void SetReconnect(TReconnect reconnect) { m_reconnect = std::move(reconnect); }
 
 protected:
     // The statement that gives the rows, with "?" for its parameters, and
@@ -68,6 +85,9 @@ protected:
     QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const;
     // Raises EDatabaseError with the query's error.
     [[noreturn]] static void QueryError(const QSqlQuery &query) { RaiseSqlError(query.lastError()); }
+    // Runs work, which talks to the database; when it fails and the
+    // connection is made anew (TReconnect), runs it once more.
+    void Reconnecting(const std::function<void()> &work);
 
 private:
     void ExecuteSelect();
@@ -77,6 +97,7 @@ private:
     std::shared_ptr<const TSqlDialect> m_dialect;
     std::unique_ptr<TSqlCursor> m_cursor;
     QSqlRecord m_record;
+    TReconnect m_reconnect;
 };
 
 // The rows of one statement, read-only. SQL's ":name" parameters become

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -107,4 +108,62 @@ QStringList MariaDBDatabase::Rows(const QString &select) const
         rows << values.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+PrivateMariaDB::PrivateMariaDB()
+{
+    QByteArray output;
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("no folder for the server: ") + m_dir.errorString();
+        return;
+    }
+    if (!Run(QStringLiteral("start"), &output))
+        return;
+    // NAME=value lines, as scripts/test-servers reads them
+    for (const QByteArray &line : output.split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const QString value = text.section(QLatin1Char('='), 1);
+        if (text.startsWith(QLatin1String("TARVEL_MARIADB_HOST=")))
+            m_server.Host = value;
+        else if (text.startsWith(QLatin1String("TARVEL_MARIADB_PORT=")))
+            m_server.Port = value.toInt();
+        else if (text.startsWith(QLatin1String("TARVEL_MARIADB_SOCKET=")))
+            m_server.Socket = value;
+        else if (text.startsWith(QLatin1String("TARVEL_MARIADB_USER=")))
+            m_server.User = value;
+        else if (text.startsWith(QLatin1String("TARVEL_MARIADB_PASSWORD=")))
+            m_server.Password = value;
+    }
+    if (m_server.Port == 0)
+        m_error = QStringLiteral("the server gave no port: ") + QString::fromUtf8(output);
+}
+
+PrivateMariaDB::~PrivateMariaDB()
+{
+    Stop();
+}
+
+bool PrivateMariaDB::Stop()
+{
+    return Run(QStringLiteral("stop"));
+}
+
+bool PrivateMariaDB::Restart()
+{
+    return Run(QStringLiteral("restart"));
+}
+
+bool PrivateMariaDB::Run(const QString &command, QByteArray *output)
+{
+    QProcess script;
+    script.setStandardInputFile(QProcess::nullDevice());
+    script.start(QStringLiteral(TARVEL_SOURCE_DIR "/scripts/servers/mariadb"), {command, m_dir.path()});
+    if (!script.waitForFinished(120000) || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
+        m_error = QStringLiteral("scripts/servers/mariadb %1 failed: %2%3")
+                      .arg(command, QString::fromUtf8(script.readAllStandardError()), script.errorString());
+        return false;
+    }
+    if (output)
+        *output = script.readAllStandardOutput();
+    return true;
 }

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The servers that scripts/test starts (scripts/test-servers) reach the tests
 // through environment variables. A test that needs one starts with
@@ -60,6 +61,33 @@ private:
     MariaDBServer m_server;
     QString m_name;
     QString m_connectionName;
+};
+
+// A MariaDB server of the test's own, started by scripts/servers/mariadb in
+// a folder of its own, for a test that stops and restarts it while other
+// tests use the shared one; stopped when it goes.
+class PrivateMariaDB
+{
+public:
+    // Error() says why it did not start.
+    PrivateMariaDB();
+    ~PrivateMariaDB();
+    PrivateMariaDB(const PrivateMariaDB &) = delete;
+    PrivateMariaDB &operator=(const PrivateMariaDB &) = delete;
+
+    const QString &Error() const { return m_error; }
+    const MariaDBServer &Server() const { return m_server; }
+    // The server stopped, and started again on its port; false with Error()
+    // set when the script fails.
+    bool Stop();
+    bool Restart();
+
+private:
+    bool Run(const QString &command, QByteArray *output = nullptr);
+
+    QTemporaryDir m_dir;
+    MariaDBServer m_server;
+    QString m_error;
 };
 
 // Firebird's embedded engine needs no server: scripts/test-servers makes a

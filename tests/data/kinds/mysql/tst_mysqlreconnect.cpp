@@ -1,0 +1,219 @@
+// The MySQL kind when its server goes away and comes back: a MariaDB of the
+// test's own, restarted between two actions of an open connection.
+#include "data/kinds/mysql/connectionmysql.h"
+#include "foundation/scrambler/tokens.h"
+#include "platform/dataset/dataset.h"
+#include "support/errormessage.h"
+#include "support/testservers.h"
+
+#include <QtSql>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString TransactionLost = QStringLiteral("The connection to the server was lost, and with it the changes of the "
+                                               "open transaction. Close the connection and open it again.");
+
+// What a test does with the connection and a table opened on it.
+using Action = std::function<void(TConnectionMySQL &, TDataSet &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+class TestMySQLReconnect : public QObject
+{
+    Q_OBJECT
+private:
+    std::optional<PrivateMariaDB> m_server;
+
+    // Rows of a SELECT as a second user sees them, values joined by "|".
+    QStringList rows(const QString &select) const
+    {
+        QStringList result;
+        {
+            const MariaDBServer &server = m_server->Server();
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("check"));
+            db.setHostName(server.Host);
+            db.setPort(server.Port);
+            db.setUserName(server.User);
+            db.setPassword(server.Password);
+            db.setDatabaseName(QStringLiteral("shop"));
+            if (!db.open())
+                qFatal("%s", qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            if (!query.exec(select))
+                qFatal("%s", qPrintable(query.lastError().text()));
+            while (query.next()) {
+                QStringList values;
+                for (int i = 0; i < query.record().count(); ++i)
+                    values << query.value(i).toString();
+                result << values.join(QLatin1Char('|'));
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+        return result;
+    }
+
+    std::unique_ptr<TConnectionMySQL> opened() const
+    {
+        const MariaDBServer &server = m_server->Server();
+        auto c = std::make_unique<TConnectionMySQL>();
+        c->SetHost(server.Host);
+        c->SetPort(server.Port);
+        c->SetDatabaseName(QStringLiteral("shop"));
+        c->SetUserName(server.User);
+        c->SetSavePassword(true);
+        c->SetPassword(EncodeToken(server.Password));
+        c->Open();
+        return c;
+    }
+
+    void restart()
+    {
+        QVERIFY2(m_server->Restart(), qPrintable(m_server->Error()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        REQUIRE_MARIADB();
+        m_server.emplace();
+        QVERIFY2(m_server->Error().isEmpty(), qPrintable(m_server->Error()));
+        const MariaDBServer &server = m_server->Server();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("setup"));
+            db.setHostName(server.Host);
+            db.setPort(server.Port);
+            db.setUserName(server.User);
+            db.setPassword(server.Password);
+            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("CREATE DATABASE shop")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+    }
+    void cleanupTestCase() { m_server.reset(); }
+
+    void init()
+    {
+        if (!m_server)
+            return;
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS items"), {});
+        c->ExecSQL(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(10))"), {});
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (1, 'bolt'), (2, 'nut')"), {});
+    }
+
+    // Outside a transaction the first action after the restart connects
+    // again and is done as if nothing had happened.
+    void actionsAfterARestart_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("items");
+        const QStringList unchanged{"1|bolt", "2|nut"};
+        QTest::newRow("a statement") << Action([](TConnectionMySQL &c, TDataSet &) {
+            c.ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        }) << QStringList{"1|bolt", "2|nut", "3|pin"};
+        QTest::newRow("a query") << Action([](TConnectionMySQL &c, TDataSet &) {
+            std::unique_ptr<TDataSet> query(c.CreateQuery(nullptr, QStringLiteral("SELECT name FROM items WHERE id = :id"),
+                                                          {{QStringLiteral("id"), 2}}));
+            query->Open();
+            QCOMPARE(query->Fields()[0]->AsString(), QStringLiteral("nut"));
+        }) << unchanged;
+        QTest::newRow("a table opened") << Action([](TConnectionMySQL &c, TDataSet &) {
+            std::unique_ptr<TDataSet> table(c.CreateTable(nullptr, QStringLiteral("items")));
+            table->Open();
+            QCOMPARE(table->RecordCount(), 2);
+        }) << unchanged;
+        QTest::newRow("a table refreshed") << Action([](TConnectionMySQL &, TDataSet &table) {
+            table.Refresh();
+            QCOMPARE(table.RecordCount(), 2);
+        }) << unchanged;
+        QTest::newRow("an edit posted") << Action([](TConnectionMySQL &, TDataSet &table) {
+            table.Edit();
+            table.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("screw"));
+            table.Post();
+        }) << QStringList{"1|screw", "2|nut"};
+        QTest::newRow("a row deleted") << Action([](TConnectionMySQL &, TDataSet &table) {
+            table.Delete();
+        }) << QStringList{"2|nut"};
+        QTest::newRow("the table names") << Action([](TConnectionMySQL &c, TDataSet &) {
+            QStringList tables;
+            c.GetTableNames(tables);
+            QCOMPARE(tables, QStringList{"items"});
+        }) << unchanged;
+        QTest::newRow("a transaction started") << Action([](TConnectionMySQL &c, TDataSet &) {
+            c.StartTransaction();
+            c.ExecSQL(QStringLiteral("DELETE FROM items WHERE id = 2"), {});
+            c.Commit();
+        }) << QStringList{"1|bolt"};
+    }
+    void actionsAfterARestart()
+    {
+        QFETCH(Action, action);
+        QFETCH(QStringList, items);
+        auto c = opened();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("items")));
+        table->Open();
+        restart();
+        const QString error = ErrorOf([&] { action(*c, *table); });
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(rows(QStringLiteral("SELECT id, name FROM items ORDER BY id")), items);
+        QVERIFY(!c->InTransaction());
+    }
+
+    // Inside a transaction its changes went with the connection: every
+    // action says so until the connection is closed and opened again.
+    void aTransactionLostSaysSo()
+    {
+        auto c = opened();
+        c->StartTransaction();
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        restart();
+        QCOMPARE(ErrorOf([&] { c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (4, 'cap')"), {}); }), TransactionLost);
+        QCOMPARE(ErrorOf([&] {
+            std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("SELECT * FROM items"), {}));
+            query->Open();
+        }), TransactionLost);
+        QCOMPARE(ErrorOf([&] { c->Commit(); }), TransactionLost);
+        QVERIFY(c->InTransaction());
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2"}));
+        c->Close();
+        c->Open();
+        QVERIFY(!c->InTransaction());
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (4, 'cap')"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "4"}));
+    }
+
+    // While the server stays away the action fails saying so; once it is
+    // back, the next action connects.
+    void aServerStillAway()
+    {
+        auto c = opened();
+        QVERIFY2(m_server->Stop(), qPrintable(m_server->Error()));
+        const QString error = ErrorOf([&] { c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {}); });
+        QVERIFY2(error.startsWith(QStringLiteral("The connection to the server was lost and cannot be made again: ")),
+                 qPrintable(error));
+        restart();
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "3"}));
+    }
+
+    // A statement that fails on a connection that stands gives its own
+    // error, once: nothing is run twice.
+    void anErrorOfTheStatementIsNoLostConnection()
+    {
+        auto c = opened();
+        QVERIFY(ErrorOf([&] { c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (1, 'twin')"), {}); })
+                    .startsWith(QStringLiteral("Duplicate entry '1'")));
+        QCOMPARE(rows(QStringLiteral("SELECT id, name FROM items ORDER BY id")), QStringList({"1|bolt", "2|nut"}));
+    }
+};
+
+QTEST_MAIN(TestMySQLReconnect)
+#include "tst_mysqlreconnect.moc"
