@@ -15,20 +15,21 @@ QMultiHash<QString, TSqlDataSet *> &PendingDataSets()
     return pending;
 }
 
-// The rest of a statement's rows after its connection was lost.
-class TLostCursor : public TSqlCursor
+// The rest of a statement's rows when they could not be read: reading on
+// says why, where a cursor at its end would say there are no more.
+class TFailedCursor : public TSqlCursor
 {
 public:
-    explicit TLostCursor(QSqlRecord record) : m_record(std::move(record)) {}
+    TFailedCursor(QSqlRecord record, const QString &reason) : m_record(std::move(record)), m_reason(reason) {}
     QSqlRecord Record() const override { return m_record; }
     bool Fetch(TRowStore &) override
     {
-        DatabaseError(QStringLiteral("The connection to the server was lost before every row was read; open the "
-                                     "rows again to see them all"));
+        DatabaseError(QStringLiteral("Not every row was read: %1. Open the rows again to see them all.").arg(m_reason));
     }
 
 private:
     QSqlRecord m_record;
+    QString m_reason;
 };
 
 } // namespace
@@ -65,8 +66,15 @@ void TSqlDataSet::SetDialect(std::shared_ptr<const TSqlDialect> dialect)
 
 void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database)
 {
-    for (TSqlDataSet *dataSet : PendingDataSets().values(database.connectionName()))
-        dataSet->FetchAll();
+    for (TSqlDataSet *dataSet : PendingDataSets().values(database.connectionName())) {
+        try {
+            dataSet->FetchAll();
+        } catch (const Exception &e) {
+            // the error goes to the statement that waited; the rows stay short
+            dataSet->m_cursor = std::make_unique<TFailedCursor>(dataSet->m_record, e.message());
+            throw;
+        }
+    }
 }
 
 void TSqlDataSet::AbandonPendingRows(const QSqlDatabase &database)
@@ -74,7 +82,8 @@ void TSqlDataSet::AbandonPendingRows(const QSqlDatabase &database)
     const QString name = database.connectionName();
     for (TSqlDataSet *dataSet : PendingDataSets().values(name)) {
         PendingDataSets().remove(name, dataSet);
-        dataSet->m_cursor = std::make_unique<TLostCursor>(dataSet->m_record);
+        dataSet->m_cursor = std::make_unique<TFailedCursor>(dataSet->m_record,
+                                                            QStringLiteral("the connection to the server was lost"));
     }
 }
 

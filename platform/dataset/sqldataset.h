@@ -43,7 +43,8 @@ public:
 
     // For a dialect with one active statement per connection: the datasets
     // of that connection whose statements still have rows to give fetch them
-    // to the end, so that another statement can run.
+    // to the end, so that another statement can run. When one cannot, its
+    // error is raised, and reading on in that dataset says why its rows end.
     static void FinishPendingRows(const QSqlDatabase &database);
     // Before a lost connection is made anew: the datasets of that connection
     // whose statements still had rows to give keep the rows they have, and

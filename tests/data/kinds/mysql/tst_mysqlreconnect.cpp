@@ -204,6 +204,23 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "3"}));
     }
 
+    // Rows a query had still to read when the server went away are not all
+    // there: reading on says so, where it would otherwise end as if complete.
+    void rowsStillToReadEndShortWithAWord()
+    {
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("CREATE TEMPORARY TABLE big AS SELECT seq AS id, REPEAT('x', 1000) AS pad "
+                                  "FROM seq_1_to_20000"), {});
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("SELECT * FROM big"), {}));
+        query->Open();
+        restart();
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "3"}));
+        const QString error = ErrorOf([&] { query->Last(); });
+        QVERIFY2(error.startsWith(QStringLiteral("Not every row was read: ")), qPrintable(error));
+        QVERIFY(query->RecNo() < 20000);
+    }
+
     // A statement that fails on a connection that stands gives its own
     // error, once: nothing is run twice.
     void anErrorOfTheStatementIsNoLostConnection()
