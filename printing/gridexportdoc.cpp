@@ -59,10 +59,10 @@ QString HtmlEscaped(const QString &text)
     return escaped;
 }
 
-// Text for an RTF document: its control characters escaped, characters
+// Text for an RTF document: its control characters escaped, line breaks and
+// tabs as their control words, other characters below a blank and those
 // beyond ASCII as {\uN?} (N the signed 16-bit UTF-16 unit; the group keeps
-// lax readers from taking the following letters into the control word), line
-// breaks and tabs as their control words.
+// lax readers from taking the following letters into the control word).
 QByteArray RtfEscaped(const QString &text)
 {
     QByteArray escaped;
@@ -80,7 +80,7 @@ QByteArray RtfEscaped(const QString &text)
             escaped += "\\line ";
         } else if (c == '\t') {
             escaped += "\\tab ";
-        } else if (c < 0x80) {
+        } else if (c >= 0x20 && c < 0x80) {
             escaped += char(c);
         } else {
             escaped += "{\\u" + Number(qint16(c)) + "?}";

@@ -21,7 +21,8 @@ private:
 };
 
 // An RTF document holding one table in the grid's look. Characters beyond
-// ASCII are written as {\uN?} escapes.
+// ASCII and control characters other than line breaks and tabs are written
+// as {\uN?} escapes.
 class TDBGridEhExportAsRTF : public TDBGridEhExport
 {
 protected:

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <QtTest>
 
 namespace {
@@ -140,7 +141,7 @@ private slots:
         QTest::newRow("csv, python's csv") << "csv" << shown;
         QTest::newRow("txt, split at tabs, escapes undone") << "txt" << shown;
         QTest::newRow("htm, python's html.parser") << "htm" << Simplified(shown);
-        QTest::newRow("rtf, unrtf then html.parser") << "rtf" << Simplified(shown);
+        QTest::newRow("rtf, unrtf") << "rtf" << Simplified(shown);
         QTest::newRow("xls, xlrd") << "xls" << Rows{
             {"s:id", "s:price", "s:name", "s:qty", "s:born", "s:pic"},
             {"n:1.0", "n:12.5", "s:say \"hi\"; ok", "n:7.0", "s:2024-02-29", "s:(BLOB)"},
@@ -162,20 +163,47 @@ private slots:
         QFETCH(QString, format);
         QFETCH(Rows, expected);
         ExportFixture f(m_dir->path());
-        QString file = path(QStringLiteral("out.") + format);
+        const QString file = path(QStringLiteral("out.") + format);
         Export(f.Grid, format, file);
-        QString reader = format;
-        if (format == QLatin1String("htm")) {
-            reader = QStringLiteral("html");
-        } else if (format == QLatin1String("rtf")) {
-            const QString html = path(QStringLiteral("rtf.html"));
-            WriteFile(html, Output(QStringLiteral("unrtf"), {QStringLiteral("--html"), file}));
-            file = html;
-            reader = QStringLiteral("html");
-        } else if (format == QLatin1String("xml")) {
+        const QString reader = format == QLatin1String("htm") ? QStringLiteral("html") : format;
+        if (format == QLatin1String("xml"))
             Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-        }
-        QCOMPARE(ReadBack(reader, file), expected);
+        Rows actual = ReadBack(reader, file);
+        // unrtf shows a tab as blanks
+        if (format == QLatin1String("rtf"))
+            actual = Simplified(actual);
+        QCOMPARE(actual, expected);
+    }
+
+    // Texts whose every character the reader of a format must get back.
+    void charactersReadBack_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("text");
+        QString controls = QStringLiteral("a");
+        for (char16_t c = 0; c < 0x20; ++c)
+            if (c != u'\t' && c != u'\r' && c != u'\n')
+                controls += QChar(c) + QLatin1Char('b');
+        QTest::newRow("rtf: NUL and the other control characters") << "rtf" << controls;
+        QString codePage;
+        QStringDecoder cp1252("windows-1252");
+        for (int byte = 0; byte < 256; ++byte)
+            if (!QByteArray("\x81\x8d\x8f\x90\x9d").contains(char(byte)))
+                codePage += cp1252.decode(QByteArray(1, char(byte)));
+        QTest::newRow("xls: every character of Windows-1252") << "xls" << codePage;
+    }
+    void charactersReadBack()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, text);
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE texts (t TEXT)"));
+        f.Insert(QStringLiteral("texts"), {text});
+        f.Show(QStringLiteral("texts"));
+        const QString file = path(QStringLiteral("out.") + format);
+        Export(f.Grid, format, file);
+        const QString kind = format == QLatin1String("xls") ? QStringLiteral("s:") : QString();
+        QCOMPARE(ReadBack(format, file), (Rows{{kind + QLatin1Char('t')}, {kind + text}}));
     }
 
     void textEdges_data()

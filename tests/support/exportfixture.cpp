@@ -68,6 +68,18 @@ void ExportFixture::Exec(const QString &sql)
     QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
 }
 
+void ExportFixture::Insert(const QString &table, const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    QSqlQuery query(Database);
+    QVERIFY2(query.prepare(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(table)), qPrintable(query.lastError().text()));
+    for (const QString &text : texts) {
+        query.addBindValue(text);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+    }
+}
+
 void ExportFixture::Show(const QString &table)
 {
     Source.SetDataSet(nullptr);

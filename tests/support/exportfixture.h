@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +27,8 @@ public:
     ExportFixture &operator=(const ExportFixture &) = delete;
 
     void Exec(const QString &sql);
+    // Adds one record per text to a table of one column.
+    void Insert(const QString &table, const QStringList &texts);
     // Shows another table of the file in the grid, columns in their order.
     void Show(const QString &table);
 

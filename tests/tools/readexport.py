@@ -5,12 +5,14 @@ rows as JSON: a list of rows, each a list of cell texts.
     readexport.py csv FILE [SEPARATOR]  python's csv module
     readexport.py txt FILE              tab-separated lines, \\t \\n \\r \\\\ undone
     readexport.py html FILE             the <td> texts of each <tr>, blanks collapsed
+    readexport.py rtf FILE              the cell texts of each row unrtf finds, as it writes them
     readexport.py xls FILE              xlrd: "s:text", "n:number", "b:" per cell
     readexport.py xml FILE              ElementTree: "name=text" per element of a Record
 """
 import csv
 import html.parser
 import json
+import subprocess
 import sys
 
 
@@ -66,6 +68,47 @@ def read_html(path):
     return reader.rows
 
 
+class UnrtfTableReader(TableReader):
+    """unrtf's HTML, cell texts as unrtf wrote them: a character reference is
+    its character (control characters too, which an HTML reader would drop),
+    <br> a line break; the line breaks between tags are unrtf's layout."""
+
+    def __init__(self):
+        html.parser.HTMLParser.__init__(self, convert_charrefs=False)
+        self.rows, self.cell = [], None
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "br":
+            self.handle_data_kept("\n")
+        else:
+            super().handle_starttag(tag, attrs)
+
+    def handle_endtag(self, tag):
+        if tag == "td" and self.cell is not None:
+            self.rows[-1].append("".join(self.cell))
+            self.cell = None
+
+    def handle_data_kept(self, text):
+        if self.cell is not None:
+            self.cell.append(text)
+
+    def handle_data(self, data):
+        self.handle_data_kept(data.replace("\n", ""))
+
+    def handle_charref(self, name):
+        self.handle_data_kept(chr(int(name[1:], 16) if name[:1] in "xX" else int(name)))
+
+    def handle_entityref(self, name):
+        self.handle_data_kept(html.unescape("&%s;" % name))
+
+
+def read_rtf(path):
+    written = subprocess.run(["unrtf", "--html", path], check=True, capture_output=True).stdout
+    reader = UnrtfTableReader()
+    reader.feed(written.decode("utf-8"))
+    return reader.rows
+
+
 def read_xls(path):
     import xlrd
     sheet = xlrd.open_workbook(path).sheet_by_index(0)
@@ -82,5 +125,5 @@ def read_xml(path):
 
 
 if __name__ == "__main__":
-    readers = {"csv": read_csv, "txt": read_txt, "html": read_html, "xls": read_xls, "xml": read_xml}
+    readers = {"csv": read_csv, "txt": read_txt, "html": read_html, "rtf": read_rtf, "xls": read_xls, "xml": read_xml}
     json.dump(readers[sys.argv[1]](*sys.argv[2:]), sys.stdout, ensure_ascii=False)
