@@ -1,9 +1,9 @@
 #include "printing/gridexportxls.h"
 
+#include "platform/core/cp1252.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/field.h"
 
-#include <QStringEncoder>
 #include <QtEndian>
 
 #include <cstring>
@@ -75,6 +75,11 @@ bool IsNameChar(QChar c)
 
 void TDBGridEhExportAsXLS::StartRun(const QList<TColumnEh> &columns)
 {
+    if (columns.size() > MaxColumns)
+        throw Exception(QStringLiteral("An Excel file holds at most %1 columns; this grid has %2. "
+                                       "Export it in another format.")
+                            .arg(MaxColumns)
+                            .arg(columns.size()));
     m_columnCount = int(columns.size());
     m_column = 0;
     m_row = 0;
@@ -82,6 +87,8 @@ void TDBGridEhExportAsXLS::StartRun(const QList<TColumnEh> &columns)
 
 void TDBGridEhExportAsXLS::WriteHeader()
 {
+    // A worksheet stream on its own: readers take it for one of the early
+    // versions, whose sheets hold MaxRows rows of MaxColumns columns.
     Write(Words({bofRecord, 0x0008, 0x0000, 0x0010, 0x0000, 0x0000}));
     // Readers take LABEL texts in this code page.
     Write(Words({codePageRecord, 0x0002, 1252}));
@@ -108,26 +115,28 @@ void TDBGridEhExportAsXLS::WriteCellRecord(quint16 opcode, const QByteArray &tai
 
 void TDBGridEhExportAsXLS::WriteLabel(const QString &text, const QString &columnName)
 {
-    const QString where = RecordNo() < 0 ? QStringLiteral("The title of column '%1'").arg(columnName)
-                                         : QStringLiteral("Field '%1' of record %2").arg(columnName).arg(RecordNo() + 1);
-    QStringEncoder encoder("windows-1252");
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
-        for (const char32_t c : text.toUcs4()) {
-            const QString character = QString::fromUcs4(&c, 1);
-            QStringEncoder single("windows-1252");
-            const QByteArray probe = single.encode(character);
-            if (single.hasError())
-                throw Exception(QStringLiteral("%1 holds the character \"%2\" (%3), which an Excel file cannot hold: "
-                                               "its texts are in the Windows-1252 code page. "
-                                               "Export it in another format.")
-                                    .arg(where, character, CodePoint(c)));
+    const auto where = [&] {
+        return RecordNo() < 0 ? QStringLiteral("The title of column '%1'").arg(columnName)
+                              : QStringLiteral("Field '%1' of record %2").arg(columnName).arg(RecordNo() + 1);
+    };
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = Cp1252Byte(text.at(i).unicode());
+        if (byte < 0) {
+            // the whole character of a surrogate pair; a lone half as it is
+            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+            throw Exception(QStringLiteral("%1 holds the character \"%2\" (%3), which an Excel file cannot hold: "
+                                           "its texts are in the Windows-1252 code page. "
+                                           "Export it in another format.")
+                                .arg(where(), text.mid(i, pair ? 2 : 1), CodePoint(c)));
         }
+        bytes[i] = char(byte);
     }
     if (bytes.size() > MaxLabel)
         throw Exception(QStringLiteral("%1 is longer than the %2 bytes an Excel cell can hold. "
                                        "Export it in another format.")
-                            .arg(where, QLocale(QLocale::English).toString(MaxLabel)));
+                            .arg(where(), QLocale(QLocale::English).toString(MaxLabel)));
     WriteCellRecord(labelRecord, Words({quint16(bytes.size())}) + bytes);
 }
 

@@ -8,13 +8,15 @@
 // record per cell (LABEL, NUMBER, RK or BLANK), left to right and top to
 // bottom, then EOF. Integers become RK or NUMBER records and floating-point
 // values NUMBER records; every other value is a LABEL with the text the grid
-// shows. Raises before the file is kept when the grid has more rows than the
-// sheet holds, or a text the code page or a cell cannot hold.
+// shows. Raises before the file is kept when the grid has more rows or
+// columns than the sheet holds, or a text the code page or a cell cannot hold.
 class TDBGridEhExportAsXLS : public TDBGridEhExport
 {
 public:
-    // Rows of a sheet, the title row included.
-    static constexpr int MaxRows = 65536;
+    // Rows of a sheet, the title row included, and its columns: the limits of
+    // the worksheet stream the header declares (readers keep to them).
+    static constexpr int MaxRows = 16384;
+    static constexpr int MaxColumns = 256;
     // Bytes of one cell's text.
     static constexpr int MaxLabel = 65527;
 

@@ -1,5 +1,7 @@
 #include "platform/richtext/rtfwriter.h"
 
+#include "platform/core/cp1252.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -16,30 +18,15 @@ QByteArray number(qint64 value)
     return QByteArray::number(value);
 }
 
-// The CP1252 byte of a character; 0 where CP1252 has none.
-char cp1252Byte(char16_t c)
-{
-    if ((c >= 0xA0 && c <= 0xFF) || c < 0x80)
-        return char(c);
-    static constexpr char16_t High[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-    for (int i = 0; i < 32; ++i) {
-        if (High[i] == c)
-            return char(0x80 + i);
-    }
-    return 0;
-}
-
 // A character beyond ASCII (or a control character): \uN (N the signed
 // UTF-16 unit) and its CP1252 byte.
 QByteArray unicodeCharacter(char16_t c)
 {
     const QByteArray written = "\\u" + number(qint16(c));
-    const char byte = cp1252Byte(c);
-    if (!byte && c != 0)
+    const int byte = Cp1252Byte(c);
+    if (byte < 0)
         return written + '?';
-    return written + "\\'" + QByteArray(1, byte).toHex();
+    return written + "\\'" + QByteArray(1, char(byte)).toHex();
 }
 
 QByteArray alignmentWord(Qt::Alignment alignment)

@@ -75,6 +75,16 @@ Rows ReadBack(const QString &reader, const QString &fileName)
     return rows;
 }
 
+// Adds n records to the table "rows": the select list values of i, which
+// numbers them from 1.
+QString RecordsOf(int n, const QString &values = QStringLiteral("'r' || i"))
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                          "INSERT INTO rows SELECT %2 FROM n")
+        .arg(n)
+        .arg(values);
+}
+
 // The fixture's rows as the grid shows them.
 const Rows shown{
     {"id", "price", "name", "qty", "born", "pic"},
@@ -293,59 +303,82 @@ private slots:
     }
 
     // A failed export leaves no file, and a file already there as it was.
+    // The table "rows" holds the texts, in a column "name", unless sql makes
+    // another table of that name.
     void failureLeavesNoFile_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("sql");
+        QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QString>("error");
-        QTest::newRow("folder that cannot be") << "csv" << "folder is a file" << "Cannot create file";
-        QTest::newRow("65,537 sheet rows")
-            << "xls" << "65536 records"
-            << "An Excel file holds at most 65,536 rows, the title row included; this grid has more. "
+        const auto notInCodePage = [](const QString &where, const QString &character, const QString &codePoint) {
+            return where + QStringLiteral(" holds the character \"") + character + QStringLiteral("\" (") + codePoint
+                   + QStringLiteral("), which an Excel file cannot hold: its texts are in the Windows-1252 code page. "
+                                    "Export it in another format.");
+        };
+        QTest::newRow("folder that cannot be")
+            << "csv" << "folder is a file" << QStringList() << QStringList() << "Cannot create file";
+        QTest::newRow("16,385 sheet rows")
+            << "xls" << "" << QStringList{RecordsOf(16384)} << QStringList()
+            << "An Excel file holds at most 16,384 rows, the title row included; this grid has more. "
                "Export it in another format.";
+        QString columns;
+        for (int i = 1; i <= 257; ++i)
+            columns += (i > 1 ? QStringLiteral(", c") : QStringLiteral("c")) + QString::number(i);
+        QTest::newRow("257 columns")
+            << "xls" << "" << QStringList{"DROP TABLE rows", "CREATE TABLE rows (" + columns + ")"} << QStringList()
+            << "An Excel file holds at most 256 columns; this grid has 257. Export it in another format.";
         QTest::newRow("character outside Windows-1252")
-            << "xls" << "polish"
-            << "Field 'name' of record 2 holds the character \"ł\" (U+0142), which an Excel file cannot hold: "
-               "its texts are in the Windows-1252 code page. Export it in another format.";
+            << "xls" << "" << QStringList() << QStringList{"ok", "zł"}
+            << notInCodePage("Field 'name' of record 2", "ł", "U+0142");
+        // bytes 81h, 8Dh, 8Fh, 90h and 9Dh stand for no character, the other
+        // bytes from 80h to 9Fh for other characters than these
+        for (const char16_t c : {0x0081, 0x008D, 0x008F, 0x0090, 0x009D, 0x0080, 0x009F}) {
+            const QString codePoint = QStringLiteral("U+%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            QTest::addRow("%s, which Windows-1252 has no byte for", qPrintable(codePoint))
+                << "xls" << "" << QStringList() << QStringList{QStringLiteral("a") + QChar(c) + QStringLiteral("b")}
+                << notInCodePage("Field 'name' of record 1", QChar(c), codePoint);
+        }
+        QTest::newRow("byte order mark inside a text")
+            << "xls" << "" << QStringList() << QStringList{"ok", "ok", QStringLiteral("x\uFEFFy")}
+            << notInCodePage("Field 'name' of record 3", QStringLiteral("\uFEFF"), "U+FEFF");
+        QTest::newRow("character beyond the basic plane")
+            << "xls" << "" << QStringList() << QStringList{QStringLiteral("a\U0001F600")}
+            << notInCodePage("Field 'name' of record 1", QStringLiteral("\U0001F600"), "U+1F600");
         QTest::newRow("title outside Windows-1252")
-            << "xls" << "polish title"
-            << "The title of column 'ł' holds the character \"ł\" (U+0142), which an Excel file cannot hold: "
-               "its texts are in the Windows-1252 code page. Export it in another format.";
+            << "xls" << "" << QStringList{"ALTER TABLE rows RENAME COLUMN name TO ł"} << QStringList()
+            << notInCodePage("The title of column 'ł'", "ł", "U+0142");
         QTest::newRow("text too long for a cell")
-            << "xls" << "long text"
+            << "xls" << "" << QStringList() << QStringList{QString(65528, QLatin1Char('x'))}
             << "Field 'name' of record 1 is longer than the 65,527 bytes an Excel cell can hold. "
                "Export it in another format.";
         QTest::newRow("character XML cannot hold")
-            << "xml" << "control character" << "Field 'name' of record 1 holds the character U+0001, which XML cannot hold.";
+            << "xml" << "" << QStringList() << QStringList{QStringLiteral("a\x01")}
+            << "Field 'name' of record 1 holds the character U+0001, which XML cannot hold.";
         QTest::newRow("quote as separator")
-            << "csv" << "quote separator" << "A double quote or a line break cannot separate the values.";
+            << "csv" << "quote separator" << QStringList() << QStringList()
+            << "A double quote or a line break cannot separate the values.";
     }
     void failureLeavesNoFile()
     {
         QFETCH(QString, format);
         QFETCH(QString, setup);
+        QFETCH(QStringList, sql);
+        QFETCH(QStringList, texts);
         QFETCH(QString, error);
         ExportFixture f(m_dir->path());
         f.Exec(QStringLiteral("CREATE TABLE rows (name TEXT)"));
+        for (const QString &statement : sql)
+            f.Exec(statement);
+        f.Insert(QStringLiteral("rows"), texts);
         QString file = path(QStringLiteral("existing"));
         WriteFile(file, "before");
         const auto writer = NewWriter(format);
-        if (setup == QLatin1String("folder is a file")) {
+        if (setup == QLatin1String("folder is a file"))
             file = path(QStringLiteral("existing/out.csv"));
-        } else if (setup == QLatin1String("65536 records")) {
-            f.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65536) "
-                                  "INSERT INTO rows SELECT 'r' || i FROM n"));
-        } else if (setup == QLatin1String("polish")) {
-            f.Exec(QStringLiteral("INSERT INTO rows VALUES ('ok'), ('zł')"));
-        } else if (setup == QLatin1String("polish title")) {
-            f.Exec(QStringLiteral("ALTER TABLE rows RENAME COLUMN name TO ł"));
-        } else if (setup == QLatin1String("long text")) {
-            f.Exec(QStringLiteral("INSERT INTO rows VALUES (replace(hex(zeroblob(32764)), '0', 'x'))"));
-        } else if (setup == QLatin1String("control character")) {
-            f.Exec(QStringLiteral("INSERT INTO rows VALUES ('a' || char(1))"));
-        } else if (setup == QLatin1String("quote separator")) {
+        else if (setup == QLatin1String("quote separator"))
             static_cast<TDBGridEhExportAsCSV *>(writer.get())->Separator = QLatin1Char('"');
-        }
         f.Show(QStringLiteral("rows"));
         writer->DBGridEh = &f.Grid;
         const QString actual = ErrorOf([&] { writer->SaveToFile(file); });
@@ -355,18 +388,43 @@ private slots:
                  QStringList({QStringLiteral("existing"), QStringLiteral("items.db")}));
     }
 
-    // The last row a sheet holds is still written.
-    void sheetOfExactlyTheRowLimit()
+    // A sheet at the limits of rows and columns: read back whole.
+    void sheetAtItsLimits_data()
     {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("titles");
+        QTest::newRow("16,383 records below the title row") << 16383 << 1 << true;
+        QTest::newRow("16,384 records, no title row") << 16384 << 1 << false;
+        QTest::newRow("256 columns") << 2 << 256 << true;
+    }
+    void sheetAtItsLimits()
+    {
+        QFETCH(int, records);
+        QFETCH(int, columns);
+        QFETCH(bool, titles);
         ExportFixture f(m_dir->path());
-        f.Exec(QStringLiteral("CREATE TABLE rows (n INTEGER)"));
-        f.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 65535) "
-                              "INSERT INTO rows SELECT i FROM n"));
+        QStringList names;
+        for (int i = 1; i <= columns; ++i)
+            names << QStringLiteral("c") + QString::number(i);
+        // c1 numbers the records, the other columns hold its text
+        f.Exec(QStringLiteral("CREATE TABLE rows (%1)").arg(names.join(QStringLiteral(", "))));
+        QStringList values{QStringLiteral("i")};
+        for (int i = 1; i < columns; ++i)
+            values << QStringLiteral("'v' || i");
+        f.Exec(RecordsOf(records, values.join(QStringLiteral(", "))));
         f.Show(QStringLiteral("rows"));
-        Export(f.Grid, QStringLiteral("xls"), path(QStringLiteral("out.xls")));
-        const QByteArray bytes = ReadFile(path(QStringLiteral("out.xls")));
-        // ... RK (row 65535, column 0, 65535 * 4 + 2), then EOF
-        QCOMPARE(bytes.right(18).toHex(' '), QByteArray("7e 02 0a 00 ff ff 00 00 00 00 fe ff 03 00 0a 00 00 00"));
+        f.Grid.horizontalHeader()->setVisible(titles);
+        const QString file = path(QStringLiteral("out.xls"));
+        Export(f.Grid, QStringLiteral("xls"), file);
+        const Rows rows = ReadBack(QStringLiteral("xls"), file);
+        QCOMPARE(rows.size(), records + (titles ? 1 : 0));
+        QStringList last{QStringLiteral("n:%1.0").arg(records)};
+        for (int i = 1; i < columns; ++i)
+            last << QStringLiteral("s:v%1").arg(records);
+        QCOMPARE(rows.last(), last);
+        if (titles)
+            QCOMPARE(rows.first().last(), QStringLiteral("s:c%1").arg(columns));
     }
 
     void xmlElementNames_data()
