@@ -3,6 +3,7 @@
 #include "platform/core/cp1252.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/field.h"
+#include "printing/xmlnames.h"
 
 #include <QtEndian>
 
@@ -60,13 +61,6 @@ bool IsBinaryField(TFieldType type)
 bool IsXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
-}
-
-bool IsNameChar(QChar c)
-{
-    if (c.unicode() < 0x80)
-        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.');
-    return c.isLetterOrNumber();
 }
 
 } // namespace
@@ -190,11 +184,16 @@ QStringList TDBGridEhExportAsXML::ElementNames(const QStringList &fieldNames)
 {
     QStringList names;
     for (const QString &fieldName : fieldNames) {
-        QString name = fieldName;
-        for (QChar &c : name)
-            if (!IsNameChar(c))
-                c = QLatin1Char('_');
-        if (name.isEmpty() || !(name.at(0).isLetter() || name.at(0) == QLatin1Char('_')))
+        // each character that cannot stand in a name becomes "_"
+        QString name;
+        name.reserve(fieldName.size());
+        for (const char32_t c : fieldName.toUcs4()) {
+            if (IsXmlNameChar(c))
+                name += QChar(char16_t(c));   // all in the basic plane
+            else
+                name += QLatin1Char('_');
+        }
+        if (name.isEmpty() || !IsXmlNameStartChar(name.at(0).unicode()))
             name.prepend(QLatin1Char('_'));
         QString unique = name;
         for (int n = 2; names.contains(unique); ++n)

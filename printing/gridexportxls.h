@@ -41,8 +41,9 @@ private:
 // An XML document: "Records" holding one "Record" per record, each holding
 // one element per column, named after the column's field, whose text is the
 // field's value (binary values in Base64); a Null value gives an empty
-// element. Field names that are not element names (blanks, brackets, a
-// leading digit) are made into such names, unique within the record.
+// element. Field names that are not element names (blanks, brackets, signs
+// such as "²", a leading digit) are made into such names, each character no
+// name can hold replaced by "_", unique within the record.
 class TDBGridEhExportAsXML : public TDBGridEhExport
 {
 public:

@@ -439,6 +439,15 @@ private slots:
             << QStringList{"1st", ".x", "-y", ""} << QStringList{"_1st", "_.x", "_-y", "_"};
         QTest::newRow("unique within the record")
             << QStringList{"a b", "a_b", "a(b", "a_b_2"} << QStringList{"a_b", "a_b_2", "a_b_3", "a_b_2_2"};
+        QTest::newRow("letters and numbers no name holds")
+            << QStringList{"Fläche m²", "µm", "Nº Pedido", "½", "x①", "m³"}
+            << QStringList{"Fläche_m_", "_m", "N__Pedido", "_", "x_", "m_"};
+        QTest::newRow("characters only the fifth edition takes, one \"_\" each")
+            << QStringList{"Ƞ", "x҂", QStringLiteral("a\U0001D538b"), QStringLiteral("\U00020000")}
+            << QStringList{"_", "x_", "a_b", "__2"};
+        QTest::newRow("letters, marks and digits of other scripts stay")
+            << QStringList{"이름", "नाम", "x١", "١x", QStringLiteral("\u0301a"), "a·b"}
+            << QStringList{"이름", "नाम", "x١", "_١x", QStringLiteral("_\u0301a"), "a·b"};
     }
     void xmlElementNames()
     {
@@ -450,14 +459,42 @@ private slots:
     void xmlOfAwkwardFieldNames()
     {
         ExportFixture f(m_dir->path());
-        f.Exec(QStringLiteral("CREATE TABLE odd (\"Order Date\" TEXT, \"1st\" INTEGER, \"a b\" TEXT, a_b TEXT)"));
-        f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y')"));
+        f.Exec(QStringLiteral("CREATE TABLE odd (\"Order Date\" TEXT, \"1st\" INTEGER, \"a b\" TEXT, a_b TEXT, "
+                              "\"Fläche m²\" REAL, \"½\" TEXT, \"Ƞ\" TEXT, \"이름\" TEXT)"));
+        f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y', 2.5, 'h', 'n', 'k')"));
         f.Show(QStringLiteral("odd"));
         const QString file = path(QStringLiteral("odd.xml"));
         Export(f.Grid, QStringLiteral("xml"), file);
         Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-        const Rows expected{{"Order_Date=2024-01-02", "_1st=1", "a_b=x", "a_b_2=y"}};
+        const Rows expected{{"Order_Date=2024-01-02", "_1st=1", "a_b=x", "a_b_2=y", "Fläche_m_=2.5", "_=h", "__2=n",
+                             "이름=k"}};
         QCOMPARE(ReadBack(QStringLiteral("xml"), file), expected);
+    }
+
+    // The names made of each character alone and after a letter are names
+    // both readers take as they are.
+    void xmlNamesOfEveryCharacter()
+    {
+        QByteArray document = "<Records><Record>";
+        QStringList expected;
+        for (char32_t c = 0; c <= 0x10FFFF; c = c < 0xFFFF ? c + 1 : c + 0x101) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            // (fromUcs4 would drop U+FEFF as a byte order mark)
+            QString character;
+            if (QChar::requiresSurrogates(c))
+                character = QString(QChar(QChar::highSurrogate(c))) + QChar(QChar::lowSurrogate(c));
+            else
+                character = QChar(char16_t(c));
+            for (const QString &name : TDBGridEhExportAsXML::ElementNames({character, QLatin1Char('a') + character})) {
+                document += '<' + name.toUtf8() + "/>";
+                expected << name + QLatin1Char('=');
+            }
+        }
+        const QString file = path(QStringLiteral("names.xml"));
+        WriteFile(file, document + "</Record></Records>");
+        Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
+        QCOMPARE(ReadBack(QStringLiteral("xml"), file), Rows{expected});
     }
 
     void htmlTableBorder_data()
