@@ -52,6 +52,18 @@ bool IsFloatField(TFieldType type)
     return type == ftFloat || type == ftCurrency || type == ftBCD || type == ftFMTBcd;
 }
 
+// Whether the decimal text (digits with "." as a BCD field holds them) is the value of the double.
+bool SameDecimal(QString decimal, double value)
+{
+    if (decimal.contains(QLatin1Char('.'))) {
+        while (decimal.endsWith(QLatin1Char('0')))
+            decimal.chop(1);
+        if (decimal.endsWith(QLatin1Char('.')))
+            decimal.chop(1);
+    }
+    return decimal == QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
 bool IsBinaryField(TFieldType type)
 {
     return type == ftBytes || type == ftVarBytes || (IsBlobFieldType(type) && !IsMemoFieldType(type));
@@ -172,7 +184,12 @@ void TDBGridEhExportAsXLS::WriteCell(const TColumnEh &column, const TColCellPara
         else
             WriteInteger(value);
     } else if (IsFloatField(type)) {
-        WriteNumber(field->AsFloat());
+        const double value = field->AsFloat();
+        // exact decimals with more digits than a double holds keep them as text
+        if ((type == ftBCD || type == ftFMTBcd) && !SameDecimal(field->AsVariant().toString(), value))
+            WriteLabel(params.Text, column.Title.Caption);
+        else
+            WriteNumber(value);
     } else {
         WriteLabel(params.Text, column.Title.Caption);
     }

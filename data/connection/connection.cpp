@@ -144,6 +144,11 @@ int TConnection::ImportData(TDataSet &, const QString &, const QString &, const 
 
 QString TConnection::GetColumnDefinition(const TField &field) const
 {
+    return QuoteName(field.FieldName()) + QLatin1Char(' ') + ColumnType(field) + QLatin1Char(',');
+}
+
+QString TConnection::ColumnType(const TField &field) const
+{
     QString type;
     switch (field.DataType()) {
     case ftString:
@@ -207,7 +212,7 @@ QString TConnection::GetColumnDefinition(const TField &field) const
     default:
         type = QStringLiteral("UNKNOWN");
     }
-    return QuoteName(field.FieldName()) + QLatin1Char(' ') + type + QLatin1Char(',');
+    return type;
 }
 
 QString TConnection::GetCreateTableSQL(const QString &tableName, const TDataSet &dataSet) const

@@ -161,7 +161,11 @@ public:
     virtual bool HasNativeEngine() const { return true; }
 
     // Script templates and DDL.
+    // The column's quoted name, its ColumnType and a comma.
     virtual QString GetColumnDefinition(const TField &field) const;
+    // The SQL type of a new table's column that holds the field's values;
+    // the base has one table of types for every kind.
+    virtual QString ColumnType(const TField &field) const;
     virtual QString GetCreateTableSQL(const QString &tableName, const TDataSet &dataSet) const;
     virtual QString GetSelectSQL(const QString &tableName) const;
     virtual QString GetDropSQL(const QString &tableName) const;

@@ -288,3 +288,9 @@ QString TSqlConnection::QuoteTableName(const QString &name) const
 {
     return Dialect().QuoteTableName(name);
 }
+
+QString TSqlConnection::ColumnType(const TField &field) const
+{
+    const QString type = m_dialect->ColumnType(field);
+    return type.isEmpty() ? TConnection::ColumnType(field) : type;
+}

@@ -59,6 +59,8 @@ public:
     // The dialect's quoting: as it is when the name is a plain identifier.
     QString QuoteName(const QString &name) const override;
     QString QuoteTableName(const QString &name) const override;
+    // The dialect's type where its database has its own.
+    QString ColumnType(const TField &field) const override;
 
     void StartTransaction() override;
     void Commit() override;

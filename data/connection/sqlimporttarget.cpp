@@ -2,9 +2,86 @@
 
 #include "platform/dataset/sqldataset.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 namespace {
+
+QString InvariantTime(const QTime &time)
+{
+    return time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
+// A value as a text column is given it: one form whatever the user's locale,
+// which reads back as the same value. Dates and times in ISO form (a
+// date-time keeps its time, midnight too), numbers with "." and the digits
+// that tell the value from every other.
+QString InvariantText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return InvariantTime(value.toTime());
+    case QMetaType::QDateTime: {
+        const QDateTime dateTime = value.toDateTime();
+        return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + InvariantTime(dateTime.time());
+    }
+    default:
+        return VarToStr(value);
+    }
+}
+
+// A number column reads a text written as a decimal column's value comes,
+// with "." (and maybe an exponent), the same whatever the user's locale; the
+// value it is then given, or an invalid QVariant for any other text, which
+// the field reads its own way.
+QVariant InvariantNumber(const TField &field, const QString &text)
+{
+    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    bool ok = false;
+    switch (field.DataType()) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        if (integer.match(text).hasMatch()) {
+            const qint64 value = text.trimmed().toLongLong(&ok);
+            if (ok)
+                return value;
+        }
+        break;
+    case ftFloat: case ftCurrency:
+        if (decimal.match(text).hasMatch()) {
+            const double value = text.trimmed().toDouble(&ok);
+            if (ok)
+                return value;
+        }
+        break;
+    default:
+        break;
+    }
+    return QVariant();
+}
+
+// A value as the column it is imported into holds it: in the column's field
+// type, as the table dataset converts it, save that a text column takes
+// other values and a number column decimal texts in their invariant forms.
+QVariant ImportedValue(const TField &field, const QVariant &value)
+{
+    const TFieldType type = field.DataType();
+    const bool isText = value.typeId() == QMetaType::QString;
+    if ((IsStringFieldType(type) || IsMemoFieldType(type)) && !isText && value.typeId() != QMetaType::QByteArray)
+        return field.ToNative(InvariantText(value));
+    if (isText && IsNumericFieldType(type)) {
+        const QVariant number = InvariantNumber(field, *static_cast<const QString *>(value.constData()));
+        if (number.isValid())
+            return field.ToNative(number);
+    }
+    return field.ToNative(value);
+}
 
 // The positions of the characters of text that have a case; with
 // beyondAscii, only those outside ASCII.
@@ -134,7 +211,7 @@ void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
         const TField *field = m_columns.at(column);
         if (field->ReadOnly())
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
-        m_values[column] = field->ToNative(value);
+        m_values[column] = ImportedValue(*field, value);
         set.setBit(column);
     }
 }
@@ -156,7 +233,7 @@ bool TSqlImportTarget::Find(const QVariantList &keyValues)
         }
         QVariant native;
         try {
-            native = m_columns.at(column)->ToNative(value);
+            native = ImportedValue(*m_columns.at(column), value);
         } catch (const Exception &) {
             native = value;   // compared as it is, as a text
         }

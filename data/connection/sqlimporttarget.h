@@ -35,7 +35,10 @@ class TSqlTableDataSet;
 // statement atomicity sees to that. An append writes up to the dialect's
 // RowsPerInsert rows in one statement; when that fails, the rows are written
 // again one by one, so that only those that fail are lost. Values are converted to the columns'
-// field types as the table dataset converts them, with its messages.
+// field types as the table dataset converts them, with its messages, save
+// that a value goes into a text column, and a decimal text into a number
+// column, in one form whatever the user's locale: ISO dates and times,
+// numbers with "." and all their digits.
 class TSqlImportTarget : public TImportTarget
 {
 public:

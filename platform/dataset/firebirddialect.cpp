@@ -1,7 +1,18 @@
 #include "platform/dataset/firebirddialect.h"
 
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/fields.h"
+
+#include <QDateTime>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlResult>
+
+#include <ibase.h>
+
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -26,6 +37,226 @@ struct TColumnMend
     enum TKind { None, Char, Scaled, TextBlob } Kind = None;
     int Count = 0;   // Char: the characters of the column; Scaled: its decimals
 };
+
+QVariant Mended(const TColumnMend &mend, const QVariant &value)
+{
+    if (mend.Kind == TColumnMend::None || value.isNull())
+        return value;
+    switch (mend.Kind) {
+    case TColumnMend::Char: {
+        QString text = value.toString();
+        qsizetype size = text.size();
+        while (size > mend.Count && text.at(size - 1) == QLatin1Char(' '))
+            --size;
+        text.truncate(size);
+        return text;
+    }
+    case TColumnMend::Scaled:
+        // the exact text, as the own fetch gives it, or the driver's double at the column's scale
+        return value.typeId() == QMetaType::QString ? value : QVariant(QString::number(value.toDouble(), 'f', mend.Count));
+    case TColumnMend::TextBlob:
+        return QString::fromUtf8(value.toByteArray());
+    case TColumnMend::None:
+        break;
+    }
+    return value;
+}
+
+// A scaled integer as its exact decimal text: 123456 of scale -4 is "12.3456".
+QString ScaledText(qint64 value, int scale)
+{
+    const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    QString digits = QString::number(magnitude);
+    const int places = -scale;
+    if (digits.size() <= places)
+        digits.prepend(QString(places - digits.size() + 1, QLatin1Char('0')));
+    digits.insert(digits.size() - places, QLatin1Char('.'));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The rows of the driver's executed statement, fetched by the client library
+// into buffers of our own. The driver reads a NUMERIC or DECIMAL value
+// through a double, which holds some 15 digits of the 18 such a value can
+// have: here it is read as the integer it is stored as. Every other value is
+// what the driver would give; blobs are read in a read-only transaction of
+// our own, since the driver's is out of reach.
+class TFirebirdFetch
+{
+public:
+    TFirebirdFetch(isc_db_handle database, isc_stmt_handle statement)
+        : m_database(database), m_statement(statement)
+    {
+        m_sqlda.resize(XSQLDA_LENGTH(1));
+        Descriptor()->version = SQLDA_VERSION1;
+        Descriptor()->sqln = 1;
+        Check(isc_dsql_describe(m_status, &m_statement, SQL_DIALECT_V6, Descriptor()));
+        const int columns = Descriptor()->sqld;
+        if (columns > Descriptor()->sqln) {
+            m_sqlda.assign(XSQLDA_LENGTH(columns), 0);
+            Descriptor()->version = SQLDA_VERSION1;
+            Descriptor()->sqln = ISC_SHORT(columns);
+            Check(isc_dsql_describe(m_status, &m_statement, SQL_DIALECT_V6, Descriptor()));
+        }
+        m_buffers.resize(columns);
+        m_nulls.resize(columns);
+        for (int c = 0; c < columns; ++c) {
+            XSQLVAR &column = Descriptor()->sqlvar[c];
+            const int type = column.sqltype & ~1;
+            m_buffers[c].resize(column.sqllen + (type == SQL_VARYING ? int(sizeof(short)) : 0));
+            column.sqldata = m_buffers[c].data();
+            column.sqlind = &m_nulls[c];
+            column.sqltype |= 1;   // every column may be null
+        }
+    }
+
+    ~TFirebirdFetch()
+    {
+        if (m_blobTransaction)
+            isc_commit_transaction(m_status, &m_blobTransaction);
+    }
+
+    TFirebirdFetch(const TFirebirdFetch &) = delete;
+    TFirebirdFetch &operator=(const TFirebirdFetch &) = delete;
+
+    // Whether the statement's columns are all of the types read here.
+    bool CanRead() const
+    {
+        for (int c = 0; c < Descriptor()->sqld; ++c) {
+            if ((Descriptor()->sqlvar[c].sqltype & ~1) == SQL_ARRAY)
+                return false;
+        }
+        return true;
+    }
+
+    // Goes to the next row; false after the last.
+    bool Next()
+    {
+        const ISC_STATUS fetched = isc_dsql_fetch(m_status, &m_statement, SQL_DIALECT_V6, Descriptor());
+        if (fetched == 100)
+            return false;
+        Check(fetched);
+        return true;
+    }
+
+    QVariant Value(int column)
+    {
+        if (m_nulls.at(column) < 0)
+            return Null();
+        const XSQLVAR &var = Descriptor()->sqlvar[column];
+        const char *data = var.sqldata;
+        const auto read = [data](auto value) {
+            std::memcpy(&value, data, sizeof value);
+            return value;
+        };
+        switch (var.sqltype & ~1) {
+        case SQL_VARYING:
+            return QString::fromUtf8(data + sizeof(short), read(short()));
+        case SQL_TEXT:
+            return QString::fromUtf8(data, var.sqllen);
+        case SQL_SHORT:
+            return Integer(read(ISC_SHORT()), var.sqlscale);
+        case SQL_LONG:
+            return Integer(read(ISC_LONG()), var.sqlscale);
+        case SQL_INT64:
+            return var.sqlscale < 0 ? QVariant(ScaledText(read(ISC_INT64()), var.sqlscale)) : QVariant(qlonglong(read(ISC_INT64())));
+        case SQL_FLOAT:
+            return double(read(float()));
+        case SQL_DOUBLE:
+            return read(double());
+        case SQL_TYPE_DATE:
+            return Day(read(ISC_DATE()));
+        case SQL_TYPE_TIME:
+            return Time(read(ISC_TIME()));
+        case SQL_TIMESTAMP: {
+            const ISC_TIMESTAMP stamp = read(ISC_TIMESTAMP());
+            return QDateTime(Day(stamp.timestamp_date), Time(stamp.timestamp_time));
+        }
+        case SQL_BOOLEAN:
+            return read(FB_BOOLEAN()) != 0;
+        case SQL_BLOB:
+            return Blob(read(ISC_QUAD()));
+        default:
+            return Null();
+        }
+    }
+
+private:
+    XSQLDA *Descriptor() { return reinterpret_cast<XSQLDA *>(m_sqlda.data()); }
+    const XSQLDA *Descriptor() const { return reinterpret_cast<const XSQLDA *>(m_sqlda.data()); }
+
+    void Check(ISC_STATUS result)
+    {
+        if (result == 0)
+            return;
+        QString message;
+        char line[512];
+        const ISC_STATUS *vector = m_status;
+        while (fb_interpret(line, sizeof line, &vector) > 0)
+            message += (message.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(line);
+        DatabaseError(message.isEmpty() ? QStringLiteral("Unknown database error") : message);
+    }
+
+    static QVariant Integer(qint64 value, int scale)
+    {
+        return scale < 0 ? QVariant(ScaledText(value, scale)) : QVariant(int(value));
+    }
+    static QDate Day(ISC_DATE day)
+    {
+        static const QDate base(1858, 11, 17);
+        return base.addDays(day);
+    }
+    static QTime Time(ISC_TIME time)
+    {
+        // ten-thousandths of a second; the driver keeps milliseconds
+        return QTime(0, 0).addMSecs(int(time / 10));
+    }
+
+    QByteArray Blob(ISC_QUAD id)
+    {
+        if (!m_blobTransaction) {
+            static const char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                            isc_tpb_rec_version, isc_tpb_nowait};
+            Check(isc_start_transaction(m_status, &m_blobTransaction, 1, &m_database, short(sizeof readOnly), readOnly));
+        }
+        isc_blob_handle blob = 0;
+        Check(isc_open_blob2(m_status, &m_database, &m_blobTransaction, &blob, &id, 0, nullptr));
+        QByteArray bytes;
+        char segment[32768];
+        for (;;) {
+            unsigned short length = 0;
+            const ISC_STATUS got = isc_get_segment(m_status, &blob, &length, sizeof segment, segment);
+            if (got != 0 && got != isc_segment) {
+                if (got != isc_segstr_eof) {
+                    ISC_STATUS_ARRAY closing;
+                    isc_close_blob(closing, &blob);
+                    Check(got);
+                }
+                break;
+            }
+            bytes.append(segment, length);
+        }
+        Check(isc_close_blob(m_status, &blob));
+        return bytes;
+    }
+
+    ISC_STATUS_ARRAY m_status = {};
+    isc_db_handle m_database;
+    isc_stmt_handle m_statement;
+    isc_tr_handle m_blobTransaction = 0;
+    std::vector<char> m_sqlda;
+    QList<QByteArray> m_buffers;
+    std::vector<ISC_SHORT> m_nulls;
+};
+
+// The statement's columns hold NUMERIC or DECIMAL values beyond the 15 digits of a double.
+bool HasWideDecimals(const QSqlRecord &record)
+{
+    for (int c = 0; c < record.count(); ++c) {
+        if ((record.field(c).typeID() & ~1) == SQL_INT64 && record.field(c).precision() > 0)
+            return true;
+    }
+    return false;
+}
 
 class TFirebirdCursor : public TQueryCursor
 {
@@ -57,7 +288,22 @@ public:
             record.append(field);
             m_mends << mend;
         }
+        if (HasWideDecimals(driverRecord))
+            m_fetch = OwnFetch(database);
         SetRecord(record);
+    }
+
+    bool Fetch(TRowStore &store) override
+    {
+        if (!m_fetch)
+            return TQueryCursor::Fetch(store);
+        if (!m_fetch->Next())
+            return false;
+        store.BeginRow();
+        for (int c = 0; c < store.Columns(); ++c)
+            store.AddValue(Mended(m_mends.at(c), m_fetch->Value(c)));
+        store.EndRow();
+        return true;
     }
 
 private:
@@ -72,33 +318,51 @@ private:
         return QSet<QString>(names.begin(), names.end());
     }
 
+    // The client library's fetch on the driver's statement; none when the
+    // handles are not there or a column is of a type it does not read.
+    std::unique_ptr<TFirebirdFetch> OwnFetch(const QSqlDatabase &database) const
+    {
+        const QVariant statement = Query().result() ? Query().result()->handle() : QVariant();
+        const QVariant connection = database.driver()->handle();
+        if (statement.typeId() != QMetaType::UInt || connection.typeId() != QMetaType::UInt)
+            return nullptr;
+        auto fetch = std::make_unique<TFirebirdFetch>(connection.toUInt(), statement.toUInt());
+        return fetch->CanRead() ? std::move(fetch) : nullptr;
+    }
+
     QVariant Value(int column) const override
     {
-        const QVariant value = TQueryCursor::Value(column);
-        const TColumnMend &mend = m_mends.at(column);
-        if (mend.Kind == TColumnMend::None || value.isNull())
-            return value;
-        switch (mend.Kind) {
-        case TColumnMend::Char: {
-            QString text = value.toString();
-            qsizetype size = text.size();
-            while (size > mend.Count && text.at(size - 1) == QLatin1Char(' '))
-                --size;
-            text.truncate(size);
-            return text;
-        }
-        case TColumnMend::Scaled:
-            return QString::number(value.toDouble(), 'f', mend.Count);
-        case TColumnMend::TextBlob:
-            return QString::fromUtf8(value.toByteArray());
-        case TColumnMend::None:
-            break;
-        }
-        return value;
+        return Mended(m_mends.at(column), TQueryCursor::Value(column));
     }
 
     QList<TColumnMend> m_mends;
+    std::unique_ptr<TFirebirdFetch> m_fetch;
 };
+
+// Where the parameters ("?") of a statement stand, leaving out question marks
+// in texts, quoted names and comments.
+QList<qsizetype> ParameterMarks(const QString &statement)
+{
+    QList<qsizetype> marks;
+    for (qsizetype i = 0; i < statement.size(); ++i) {
+        const QChar c = statement.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // a quote inside is doubled: the scan goes on after the closing one either way
+            i = statement.indexOf(c, i + 1);
+        } else if (statement.mid(i, 2) == QLatin1String("--")) {
+            i = statement.indexOf(QLatin1Char('\n'), i);
+        } else if (statement.mid(i, 2) == QLatin1String("/*")) {
+            i = statement.indexOf(QLatin1String("*/"), i + 2);
+            if (i >= 0)
+                ++i;
+        } else if (c == QLatin1Char('?')) {
+            marks << i;
+        }
+        if (i < 0)
+            break;
+    }
+    return marks;
+}
 
 } // namespace
 
@@ -155,7 +419,37 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
 std::unique_ptr<TSqlCursor> TFirebirdDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                          const QVariantList &parameters) const
 {
-    return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, statement, parameters), database);
+    const QString exact = parameters.isEmpty() ? statement : ExactParameters(database, statement);
+    return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, exact, parameters), database);
+}
+
+QString TFirebirdDialect::ExactParameters(const QSqlDatabase &database, const QString &statement) const
+{
+    const QList<qsizetype> marks = statement.contains(QLatin1Char('?')) ? ParameterMarks(statement) : QList<qsizetype>();
+    if (marks.isEmpty())
+        return statement;
+    // the parameters' types, as the database describes them
+    QSqlQuery probe(database);
+    if (!probe.prepare(statement))
+        return statement;   // its own prepare says why
+    const QVariant handle = probe.result() ? probe.result()->handle() : QVariant();
+    if (handle.typeId() != QMetaType::UInt)
+        return statement;
+    isc_stmt_handle prepared = handle.toUInt();
+    std::vector<char> buffer(XSQLDA_LENGTH(marks.size()));
+    auto *parameters = reinterpret_cast<XSQLDA *>(buffer.data());
+    parameters->version = SQLDA_VERSION1;
+    parameters->sqln = ISC_SHORT(marks.size());
+    ISC_STATUS_ARRAY status = {};
+    if (isc_dsql_describe_bind(status, &prepared, SQL_DIALECT_V6, parameters) != 0 || parameters->sqld != marks.size())
+        return statement;
+    QString exact = statement;
+    for (qsizetype i = marks.size() - 1; i >= 0; --i) {
+        const XSQLVAR &parameter = parameters->sqlvar[i];
+        if ((parameter.sqltype & ~1) == SQL_INT64 && parameter.sqlscale < 0)
+            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS NUMERIC(18, %1))").arg(-parameter.sqlscale));
+    }
+    return exact;
 }
 
 QString FirebirdName(const QVariant &value)
@@ -199,4 +493,25 @@ QStringList TFirebirdDialect::KeyColumns(const QSqlDatabase &database, const QSt
                                         " WHERE c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND c.RDB$RELATION_NAME = ?"
                                         " ORDER BY s.RDB$FIELD_POSITION"),
                          {table});
+}
+
+QString TFirebirdDialect::ColumnType(const TField &field) const
+{
+    switch (field.DataType()) {
+    case ftWord: return QStringLiteral("INTEGER");
+    case ftBoolean: return QStringLiteral("BOOLEAN");
+    case ftFloat: return QStringLiteral("DOUBLE PRECISION");
+    case ftCurrency: return QStringLiteral("DECIMAL(18,4)");
+    case ftBCD: case ftFMTBcd: return DecimalType(field, 18);
+    case ftDate: return QStringLiteral("DATE");
+    case ftTime: return QStringLiteral("TIME");
+    case ftDateTime: case ftTimeStamp: return QStringLiteral("TIMESTAMP");
+    case ftAutoInc: return QStringLiteral("INTEGER");
+    case ftBlob: return QStringLiteral("BLOB");
+    case ftMemo: case ftFmtMemo: case ftWideMemo: return QStringLiteral("BLOB SUB_TYPE TEXT");
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+        return field.Size() > 0 ? QStringLiteral("VARCHAR(%1)").arg(field.Size()) : QStringLiteral("BLOB SUB_TYPE TEXT");
+    case ftGuid: return QStringLiteral("CHAR(38)");
+    default: return QString();
+    }
 }

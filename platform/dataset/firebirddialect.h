@@ -10,7 +10,10 @@
 // Rows are read through a cursor that mends what the driver hands over:
 // names arrive as UTF-8 (the driver reads them as Latin-1), a CHAR value has
 // the length of its column and not the column's length in bytes, a NUMERIC or
-// DECIMAL value is the decimal text of its scale (the driver gives a double),
+// DECIMAL value is the exact decimal text of its scale (the driver reads it
+// through a double, which keeps some 15 of its 18 digits: the rows of a
+// statement with such columns of 10 digits or more are fetched by the client
+// library itself),
 // and a text BLOB of a table's column is text. A table without a primary key
 // cannot be written: its row id cannot be selected beside "*".
 class TFirebirdDialect : public TSqlDialect
@@ -24,11 +27,17 @@ public:
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
+    // The driver binds a NUMERIC or DECIMAL parameter through a double: one
+    // of 10 digits or more is given as a text, which the database reads whole.
+    QString ExactParameters(const QSqlDatabase &database, const QString &statement) const override;
     // The tables that are no system tables and no views, sorted by name.
     QStringList TableNames(const QSqlDatabase &database) const override;
     // In the order of the table's columns.
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
+    // DOUBLE PRECISION for floats (FLOAT holds four bytes), TIMESTAMP,
+    // BOOLEAN, text and binary BLOBs; decimals of at most 18 digits.
+    QString ColumnType(const TField &field) const override;
 };
 
 // A name read from the system tables, without the blanks they pad names with.

@@ -1,5 +1,6 @@
 #include "platform/dataset/mssqldialect.h"
 
+#include "platform/dataset/fields.h"
 #include "platform/dataset/sqlcursor.h"
 
 #include <QSet>
@@ -100,4 +101,18 @@ QStringList TMSSQLDialect::KeyColumns(const QSqlDatabase &database, const QStrin
                                           "WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY' AND ") + condition
                                + QStringLiteral(" ORDER BY k.ORDINAL_POSITION"),
                            parameters);
+}
+
+QString TMSSQLDialect::ColumnType(const TField &field) const
+{
+    switch (field.DataType()) {
+    case ftWord: return QStringLiteral("INT");
+    case ftBCD: case ftFMTBcd: return DecimalType(field, 38);
+    case ftDate: return QStringLiteral("DATE");
+    case ftTime: return QStringLiteral("TIME");
+    case ftDateTime: case ftTimeStamp: return QStringLiteral("DATETIME2");
+    case ftAutoInc: return QStringLiteral("INT");
+    case ftBlob: return QStringLiteral("VARBINARY(MAX)");
+    default: return QString();
+    }
 }

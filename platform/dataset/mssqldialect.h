@@ -21,6 +21,9 @@ public:
     TNewRowKey NewRowKey() const override { return TNewRowKey::Query; }
     QString NewRowKeyQuery() const override { return QStringLiteral("SELECT @@IDENTITY"); }
     bool OneActiveStatement() const override { return true; }
+    // Dates and times of their own (DATETIME begins in 1753), blobs of any
+    // length (BINARY holds one byte), no IDENTITY (its values are copied).
+    QString ColumnType(const TField &field) const override;
     // "schema.table", sorted.
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;

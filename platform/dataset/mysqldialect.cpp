@@ -1,9 +1,9 @@
 #include "platform/dataset/mysqldialect.h"
 
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/fields.h"
 #include "platform/dataset/sqlcursor.h"
 
-#include <QBitArray>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -70,6 +70,7 @@ MYSQL *MySQLHandle(const QSqlDatabase &database)
 }
 
 constexpr unsigned BinaryCharset = 63;
+constexpr int MaxDecimalDigits = 65;
 
 // The type a column's values are read as.
 QMetaType ColumnType(const MYSQL_FIELD &field)
@@ -90,9 +91,10 @@ QMetaType ColumnType(const MYSQL_FIELD &field)
                                                           : QMetaType::fromType<qlonglong>();
     case MYSQL_TYPE_FLOAT:
     case MYSQL_TYPE_DOUBLE:
+        return QMetaType::fromType<double>();
     case MYSQL_TYPE_DECIMAL:
     case MYSQL_TYPE_NEWDECIMAL:
-        return QMetaType::fromType<double>();
+        return QMetaType::fromType<QString>();   // its exact digits, as the server writes them
     case MYSQL_TYPE_DATE:
     case MYSQL_TYPE_NEWDATE:
         return QMetaType::fromType<QDate>();
@@ -163,6 +165,7 @@ public:
                             QString::fromUtf8(fields[c].table));
             field.setLength(int(qMin<unsigned long>(fields[c].length, INT_MAX)));
             field.setPrecision(int(fields[c].decimals));
+            field.setSqlType(int(fields[c].type));
             m_record.append(field);
             m_types << m_record.field(int(c)).metaType().id();
         }
@@ -245,9 +248,16 @@ private:
     QList<int> m_types;
 };
 
+bool IsDecimal(const QSqlField &column)
+{
+    return column.typeID() == MYSQL_TYPE_NEWDECIMAL || column.typeID() == MYSQL_TYPE_DECIMAL;
+}
+
 // The rows of a statement with parameters, through the driver's prepared
-// statement. The driver hands a BIT column's value over as a text of its
-// bytes: it is read as the number it is.
+// statement, which is given the numbers' texts (high precision): a DECIMAL
+// keeps its digits, a FLOAT or DOUBLE is read as the number it is. The driver
+// hands a BIT column's value over as a text of its bytes: it is read as the
+// number it is.
 class TMySQLQueryCursor : public TQueryCursor
 {
 public:
@@ -255,29 +265,37 @@ public:
         : TQueryCursor(std::move(executed))
     {
         QSqlRecord record = Record();
-        m_bitColumns.resize(record.count());
+        m_mends.resize(record.count(), None);
         for (int c = 0; c < record.count(); ++c) {
-            if (record.field(c).typeID() == MYSQL_TYPE_BIT) {
-                m_bitColumns.setBit(c);
-                QSqlField field = record.field(c);
+            QSqlField field = record.field(c);
+            if (field.typeID() == MYSQL_TYPE_BIT) {
+                m_mends[c] = Bits;
                 field.setMetaType(QMetaType::fromType<qulonglong>());
-                record.replace(c, field);
+            } else if (IsDecimal(field)) {
+                field.setMetaType(QMetaType::fromType<QString>());
+            } else if (field.metaType().id() == QMetaType::Double) {
+                m_mends[c] = Float;
             }
+            record.replace(c, field);
         }
         SetRecord(record);
     }
 
 private:
+    enum TMend { None, Bits, Float };
+
     QVariant Value(int column) const override
     {
         const QVariant value = TQueryCursor::Value(column);
-        if (!m_bitColumns.testBit(column) || value.isNull())
+        if (m_mends.at(column) == None || value.isNull())
             return value;
+        if (m_mends.at(column) == Float)
+            return value.toString().toDouble();
         const QByteArray bytes = value.toString().toLatin1();
         return BitValue(bytes.constData(), bytes.size());
     }
 
-    QBitArray m_bitColumns;
+    QList<TMend> m_mends;
 };
 
 } // namespace
@@ -288,7 +306,9 @@ std::unique_ptr<TSqlCursor> TMySQLDialect::OpenCursor(const QSqlDatabase &databa
     MYSQL *mysql = MySQLHandle(database);
     if (mysql && parameters.isEmpty())
         return std::make_unique<TMySQLCursor>(database, mysql, statement);
-    return std::make_unique<TMySQLQueryCursor>(ExecuteSelectQuery(database, statement, parameters));
+    QSqlQuery query = ExecuteSelectQuery(database, statement, parameters);
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return std::make_unique<TMySQLQueryCursor>(std::move(query));
 }
 
 bool TMySQLDialect::IsReservedWord(const QString &word) const
@@ -306,10 +326,38 @@ QString TMySQLDialect::EmptyInsert(const QString &table, const QStringList &) co
 TFieldDef TMySQLDialect::FieldDefFor(const QSqlField &column) const
 {
     // the driver's lengths count bytes of utf8mb4, four to a character
+    if (IsDecimal(column)) {
+        // exact: the digits as the server writes them; its length counts the sign and the point
+        TFieldDef def = TSqlDialect::FieldDefFor(column);
+        def.DataType = ftBCD;
+        def.Size = qMax(0, column.precision());
+        def.Precision = qBound(1, column.length() - 1 - (def.Size > 0 ? 1 : 0), MaxDecimalDigits);
+        return def;
+    }
     QSqlField characters = column;
     if (column.metaType().id() == QMetaType::QString && column.length() > 0)
         characters.setLength((column.length() + 3) / 4);
     return TSqlDialect::FieldDefFor(characters);
+}
+
+QString TMySQLDialect::ColumnType(const TField &field) const
+{
+    switch (field.DataType()) {
+    case ftWord: return QStringLiteral("SMALLINT UNSIGNED");
+    case ftFloat: return QStringLiteral("DOUBLE");
+    case ftCurrency: return QStringLiteral("DECIMAL(19,4)");
+    case ftBCD: case ftFMTBcd: return DecimalType(field, MaxDecimalDigits);
+    case ftDate: return QStringLiteral("DATE");
+    case ftTime: return QStringLiteral("TIME(3)");
+    case ftDateTime: case ftTimeStamp: return QStringLiteral("DATETIME(3)");
+    case ftAutoInc: return QStringLiteral("INT");
+    case ftBlob: return QStringLiteral("LONGBLOB");
+    case ftMemo: case ftFmtMemo: case ftWideMemo: return QStringLiteral("LONGTEXT");
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+        return field.Size() > 0 ? QString() : QStringLiteral("LONGTEXT");
+    case ftGuid: return QStringLiteral("CHAR(38)");
+    default: return QString();
+    }
 }
 
 QStringList TMySQLDialect::TableNames(const QSqlDatabase &database) const

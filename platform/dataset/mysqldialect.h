@@ -28,7 +28,8 @@ public:
     bool OneActiveStatement() const override { return true; }
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
-    // Text lengths in characters (the driver gives bytes of its utf8mb4).
+    // Text lengths in characters (the driver gives bytes of its utf8mb4);
+    // DECIMAL columns are BCD fields, their values the server's exact texts.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
@@ -36,4 +37,7 @@ public:
     QString OneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
     // The server answers a ping.
     bool ConnectionAlive(const QSqlDatabase &database) const override;
+    // DOUBLE for floats (FLOAT holds four bytes), dates and times of their
+    // own, long texts and blobs, no MONEY and no IDENTITY.
+    QString ColumnType(const TField &field) const override;
 };

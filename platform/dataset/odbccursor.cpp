@@ -11,6 +11,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -83,8 +85,16 @@ public:
             m_statement = *static_cast<void *const *>(handle.constData());
         if (!m_statement)
             throw EDatabaseError(QStringLiteral("The ODBC statement is not open"));
-        for (int c = 0; c < m_record.count(); ++c)
+        for (int c = 0; c < m_record.count(); ++c) {
             m_reads << ReadOf(m_record.field(c), texts);
+            // Qt's driver may have read a name's UTF-8 bytes as Latin-1
+            const QString name = ColumnName(SQLUSMALLINT(c + 1));
+            if (!name.isNull() && name != m_record.fieldName(c)) {
+                QSqlField field = m_record.field(c);
+                field.setName(name);
+                m_record.replace(c, field);
+            }
+        }
     }
 
     QSqlRecord Record() const override { return m_record; }
@@ -108,6 +118,20 @@ public:
     }
 
 private:
+    // A column's name as the driver reports it in UTF-16; a null text when it cannot.
+    QString ColumnName(SQLUSMALLINT column) const
+    {
+        SQLWCHAR name[512] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeColW(m_statement, column, name, SQLSMALLINT(std::size(name)), &length, nullptr,
+                                           nullptr, nullptr, nullptr)))
+            return QString();
+        // up to its terminating NUL: SQLite's driver counts the length in UTF-8 bytes
+        const auto *begin = reinterpret_cast<const char16_t *>(name);
+        const auto *end = std::find(begin, begin + qMin<qsizetype>(length, qsizetype(std::size(name)) - 1), u'\0');
+        return QString::fromUtf16(begin, end - begin);
+    }
+
     [[noreturn]] void Raise() const
     {
         throw EDatabaseError(OdbcDiagnostic(SQL_HANDLE_STMT, m_statement).Message);

@@ -1,5 +1,8 @@
 #include "platform/dataset/odbcdialect.h"
 
+#include "platform/dataset/mssqldialect.h"
+#include "platform/dataset/mysqldialect.h"
+
 #include "platform/odbc/odbcapi.h"
 
 #include <QSqlDriver>
@@ -99,4 +102,13 @@ QString TOdbcDialect::RowIdColumn(const QSqlDatabase &database, const QString &t
     const QString column = TOdbcCatalog(database).RowIdColumn(table);
     // a pseudo column named like a column of the table would not be told apart
     return FieldNames(database, table).contains(column, Qt::CaseInsensitive) ? QString() : column;
+}
+
+QString TOdbcDialect::ColumnType(const TField &field) const
+{
+    if (IsMySQLFamily())
+        return TMySQLDialect().ColumnType(field);
+    if (m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        return TMSSQLDialect().ColumnType(field);
+    return QString();
 }

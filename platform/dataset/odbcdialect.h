@@ -55,6 +55,8 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
+    // The types of MySQL and SQL Server for those databases.
+    QString ColumnType(const TField &field) const override;
 
 private:
     bool IsMySQLFamily() const;

@@ -1,5 +1,7 @@
 #include "platform/dataset/oracledialect.h"
 
+#include "platform/dataset/fields.h"
+
 #include <QSet>
 
 // Oracle's internal type codes of the columns our driver reports as their type id.
@@ -76,4 +78,26 @@ QString TOracleDialect::RowIdColumn(const QSqlDatabase &database, const QString 
     const QStringList count =
         FirstColumnValues(database, QStringLiteral("SELECT COUNT(*) FROM user_tables WHERE table_name = ?"), {table});
     return count.value(0) == QLatin1String("1") ? QStringLiteral("ROWID") : QString();
+}
+
+QString TOracleDialect::ColumnType(const TField &field) const
+{
+    switch (field.DataType()) {
+    case ftSmallint: case ftWord: return QStringLiteral("NUMBER(5)");
+    case ftInteger: case ftAutoInc: return QStringLiteral("NUMBER(10)");
+    case ftLargeint: return QStringLiteral("NUMBER(19)");
+    case ftBoolean: return QStringLiteral("NUMBER(1)");
+    case ftFloat: return QStringLiteral("BINARY_DOUBLE");
+    case ftCurrency: return QStringLiteral("NUMBER(19,4)");
+    case ftBCD: case ftFMTBcd: return DecimalType(field, 38);
+    case ftDate: return QStringLiteral("DATE");
+    case ftTime: case ftDateTime: case ftTimeStamp: return QStringLiteral("TIMESTAMP");
+    case ftBlob: return QStringLiteral("BLOB");
+    case ftMemo: case ftFmtMemo: case ftWideMemo: return QStringLiteral("NCLOB");
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+        return field.Size() > 0 && field.Size() <= 2000 ? QStringLiteral("NVARCHAR2(%1)").arg(field.Size())
+                                                        : QStringLiteral("NCLOB");
+    case ftGuid: return QStringLiteral("CHAR(38)");
+    default: return QString();
+    }
 }

@@ -21,4 +21,6 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
+    // Oracle's own types: NUMBER, VARCHAR2, DATE and TIMESTAMP, CLOB and BLOB.
+    QString ColumnType(const TField &field) const override;
 };

@@ -57,6 +57,7 @@ public:
 
 protected:
     void SetRecord(const QSqlRecord &record) { m_record = record; }
+    const QSqlQuery &Query() const { return m_query; }
     // A column's value in the row the query stands on; the base gives the query's.
     virtual QVariant Value(int column) const { return m_query.value(column); }
 

@@ -116,7 +116,7 @@ QSqlQuery TSqlDataSet::Prepare(const QString &statement, const QVariantList &par
     const QSqlDatabase database = Database();
     if (Dialect().OneActiveStatement())
         FinishPendingRows(database);
-    return PrepareSqlQuery(database, statement, Dialect().BindValues(parameters));
+    return PrepareSqlQuery(database, Dialect().ExactParameters(database, statement), Dialect().BindValues(parameters));
 }
 
 void TSqlDataSet::ExecuteSelect()

@@ -1,5 +1,7 @@
 #include "platform/dataset/sqldialect.h"
 
+#include "platform/dataset/fields.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -87,7 +89,8 @@ std::unique_ptr<TSqlCursor> TSqlDialect::OpenCursor(const QSqlDatabase &database
 
 std::unique_ptr<TSqlStatement> TSqlDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
-    return PrepareQueryStatement(database, statement, [this](const QVariantList &values) { return BindValues(values); });
+    return PrepareQueryStatement(database, ExactParameters(database, statement),
+                                 [this](const QVariantList &values) { return BindValues(values); });
 }
 
 QString TSqlDialect::OneStatement(const QSqlDatabase &, const QString &statement) const
@@ -122,6 +125,13 @@ QStringList TSqlDialect::KeyColumns(const QSqlDatabase &database, const QString 
     for (int i = 0; i < primary.count(); ++i)
         names << primary.fieldName(i);
     return names;
+}
+
+QString TSqlDialect::DecimalType(const TField &field, int maxDigits)
+{
+    const int precision = static_cast<const TBCDField &>(field).Precision();
+    const int digits = qBound(1, precision > 0 ? precision : 18, maxDigits);
+    return QStringLiteral("DECIMAL(%1,%2)").arg(digits).arg(qMin(field.Size(), digits));
 }
 
 std::shared_ptr<const TSqlDialect> StandardSqlDialect()

@@ -133,6 +133,9 @@ public:
     virtual QString OneStatement(const QSqlDatabase &database, const QString &statement) const;
     // True when a connection can have only one statement with rows pending.
     virtual bool OneActiveStatement() const { return false; }
+    // A statement with parameters ("?") as it is to be prepared, so that the
+    // values bound reach the database whole; the base gives it as it is.
+    virtual QString ExactParameters(const QSqlDatabase &database, const QString &statement) const { return statement; }
     // The parameter values of a statement as the driver is to be given them;
     // the base gives them as they are.
     virtual QVariantList BindValues(const QVariantList &values) const { return values; }
@@ -147,6 +150,13 @@ public:
     // statement failed (a server restarted meanwhile ended it); the base
     // cannot tell and answers true.
     virtual bool ConnectionAlive(const QSqlDatabase &database) const { return true; }
+
+    // --- new tables ---
+
+    // The SQL type of a new table's column that holds the values of field
+    // (the import wizard's CREATE TABLE), where the database's own types
+    // differ from the ones most databases share; empty where those serve.
+    virtual QString ColumnType(const TField &field) const { return QString(); }
 
     // --- the catalogue ---
 
@@ -163,6 +173,10 @@ public:
     // written by all its values; empty when the database has none, and such
     // a table is then read-only.
     virtual QString OneRowLimit() const { return QString(); }
+
+protected:
+    // DECIMAL(p,s) for a BCD field's digits, of which the database holds at most maxDigits.
+    static QString DecimalType(const TField &field, int maxDigits);
 };
 
 // The dialect of datasets that were given none: standard SQL.

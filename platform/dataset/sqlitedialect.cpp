@@ -378,3 +378,13 @@ QString TSQLiteDialect::RowIdColumn(const QSqlDatabase &database, const QString 
     }
     return QString();
 }
+
+QString TSQLiteDialect::ColumnType(const TField &field) const
+{
+    switch (field.DataType()) {
+    case ftBoolean: return QStringLiteral("BOOLEAN");
+    case ftCurrency: return QStringLiteral("DECIMAL(19,4)");
+    case ftBlob: return QStringLiteral("BLOB");
+    default: return QString();
+    }
+}

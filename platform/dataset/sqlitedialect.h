@@ -32,4 +32,7 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     // "rowid", or "_rowid_" or "oid" when a column has that name; none for a view.
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
+    // Types whose affinity keeps the values: BLOB for bytes (BINARY's would
+    // read them as text), BOOLEAN, DECIMAL for money.
+    QString ColumnType(const TField &field) const override;
 };

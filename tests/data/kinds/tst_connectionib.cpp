@@ -12,6 +12,7 @@
 #include "platform/dataset/dataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/exportreadback.h"
 #include "support/savedfiles.h"
 #include "support/scripttemplates.h"
 #include "support/firebirdfile.h"
@@ -398,6 +399,69 @@ private slots:
         cell->SetAsString(typed);
         table->Post();
         QCOMPARE(file.Rows(QStringLiteral("SELECT \"Wert ä\" FROM V")), QStringList{stored});
+    }
+
+    // NUMERIC values of 18 digits, which the driver would read through a
+    // double, keep every digit in the grid, in each export (read back by its
+    // own reader) and through IMPORT into SQLite; blobs beside them are read too.
+    void numericsKeepEveryDigit_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::newRow("query") << "SELECT ID, AMOUNT, NOTE, BYTES FROM N ORDER BY ID";
+        QTest::newRow("with a parameter") << "SELECT ID, AMOUNT, NOTE, BYTES FROM N WHERE ID > :LOW ORDER BY ID";
+    }
+    void numericsKeepEveryDigit()
+    {
+        REQUIRE_FIREBIRD();
+        QFETCH(QString, select);
+        const QStringList values{"12345678901234.5678", "-99999999999999.9999", "0.0001"};
+        FirebirdFile file({QStringLiteral("CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT NUMERIC(18,4), "
+                                          "NOTE BLOB SUB_TYPE TEXT, BYTES BLOB)"),
+                           QStringLiteral("INSERT INTO N VALUES (1, %1, 'ünï', x'00FF')").arg(values[0]),
+                           QStringLiteral("INSERT INTO N VALUES (2, %1, NULL, NULL)").arg(values[1]),
+                           QStringLiteral("INSERT INTO N VALUES (3, %1, 'x', NULL)").arg(values[2])});
+        auto connection = openIB(file);
+        TTarvelParams params;
+        params << TTarvelParam{QStringLiteral("LOW"), 0};
+        std::unique_ptr<TDataSet> query(connection->CreateQuery(nullptr, select, params));
+        query->Open();
+        const TField *amount = query->FieldByName(QStringLiteral("AMOUNT"));
+        QCOMPARE(amount->DataType(), ftBCD);
+        QCOMPARE(amount->Size(), 4);
+        QStringList shown;
+        for (query->First(); !query->Eof(); query->Next())
+            shown << amount->DisplayText();
+        QCOMPARE(shown, values);
+        query->First();
+        QCOMPARE(query->FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("ünï"));
+        QCOMPARE(query->FieldByName(QStringLiteral("BYTES"))->AsBytes(), QByteArray("\x00\xff", 2));
+
+        QCOMPARE(ExportedRows(*query, QStringLiteral("csv")).mid(1),
+                 (QList<QStringList>{{"1", values[0], "ünï", "(BLOB)"}, {"2", values[1], "", ""}, {"3", values[2], "x", ""}}));
+        QCOMPARE(ExportedRows(*query, QStringLiteral("xls")).mid(1),
+                 (QList<QStringList>{{"n:1.0", "s:" + values[0], "s:ünï", "s:(BLOB)"},
+                                     {"n:2.0", "s:" + values[1], "b:", "b:"},
+                                     {"n:3.0", "n:0.0001", "s:x", "b:"}}));
+        const QList<QStringList> xml = ExportedRows(*query, QStringLiteral("xml"));
+        QCOMPARE(xml.size(), 3);
+        QCOMPARE(xml.at(0).mid(0, 2), (QStringList{"ID=1", "AMOUNT=" + values[0]}));
+        QCOMPARE(xml.at(1).mid(0, 2), (QStringList{"ID=2", "AMOUNT=" + values[1]}));
+
+        SQLiteFile lite({QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, amount TEXT, note TEXT, bytes BLOB)")});
+        TConnectionSQLite target;
+        target.SetDatabaseName(lite.Path());
+        target.Open();
+        query->First();
+        QCOMPARE(target.ImportData(*query, QStringLiteral("t"), QStringLiteral("id, amount, note, bytes"), QString(), QString()),
+                 3);
+        target.Close();
+        QCOMPARE(lite.Rows(QStringLiteral("SELECT id, amount, note, hex(bytes) FROM t ORDER BY id")),
+                 (QStringList{"1|" + values[0] + "|ünï|00FF", "2|" + values[1] + "|NULL|", "3|" + values[2] + "|x|"}));
+
+        // the table tab reads them the same way
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("N")));
+        table->Open();
+        QCOMPARE(table->FieldByName(QStringLiteral("AMOUNT"))->AsString(), values[0]);
     }
 
     void parametersAreBound()

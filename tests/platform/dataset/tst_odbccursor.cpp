@@ -286,6 +286,19 @@ private slots:
         QCOMPARE(column(*target, QStringLiteral("SELECT x FROM v ORDER BY id")), (QVariantList{expected, expected}));
     }
 
+    // Column names beyond ASCII are the names the driver reports, whatever
+    // form Qt's driver read them in (SQLite's and MariaDB's drivers hold UTF-8).
+    void columnNamesBeyondAscii_data() { addTargetRows(); }
+    void columnNamesBeyondAscii()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, Größe INTEGER)"));
+        target->Connect();
+        const std::unique_ptr<TSqlCursor> cursor = target->Cursor(QStringLiteral("SELECT id, Größe, Größe AS Maß€ FROM v"));
+        QCOMPARE(cursor->Record().fieldName(1), QStringLiteral("Größe"));
+        QCOMPARE(cursor->Record().fieldName(2), QStringLiteral("Maß€"));
+    }
+
     // A result of no rows has its columns, and stays at its end.
     void anEmptyResult_data() { addTargetRows(); }
     void anEmptyResult()

@@ -8,14 +8,17 @@
 #include "data/connection/loginprompt.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/mysql/connectionmysqlframe.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sqldataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/exportreadback.h"
 #include "support/scripttemplates.h"
 #include "support/savedfiles.h"
+#include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 #include "support/testservers.h"
 
@@ -456,6 +459,94 @@ private slots:
         table->Close();
         c->Close();
         m_db->Exec(QStringLiteral("DROP TABLE vals"));
+    }
+
+    // DECIMAL values keep every digit in the grid, in each export (read back
+    // by its own reader) and through IMPORT into MariaDB and into a SQLite
+    // text column; read as the server sends them and through the driver.
+    void decimalsKeepEveryDigit_data()
+    {
+        QTest::addColumn<bool>("withParameter");
+        QTest::newRow("as the server sends them") << false;
+        QTest::newRow("through the driver") << true;
+    }
+    void decimalsKeepEveryDigit()
+    {
+        QFETCH(bool, withParameter);
+        const QStringList values{"12345678.1234567891", "-99999999999999999999.9999999999", "0.5000000000"};
+        m_db->Exec(QStringLiteral("CREATE TABLE DECS (ID INT PRIMARY KEY, AMOUNT DECIMAL(30,10))"));
+        m_db->Exec(QStringLiteral("CREATE TABLE COPIES (ID INT PRIMARY KEY, AMOUNT DECIMAL(30,10))"));
+        m_db->Exec(QStringLiteral("INSERT INTO DECS VALUES (1, '%1'), (2, '%2'), (3, '%3')").arg(values[0], values[1], values[2]));
+        auto c = opened();
+        TTarvelParams params;
+        if (withParameter)
+            params << TTarvelParam{QStringLiteral("low"), 0};
+        std::unique_ptr<TDataSet> query(c->CreateQuery(
+            nullptr, QStringLiteral("SELECT ID, AMOUNT FROM DECS") + (withParameter ? QStringLiteral(" WHERE ID > :low") : QString())
+                         + QStringLiteral(" ORDER BY ID"), params));
+        query->Open();
+        const TField *amount = query->FieldByName(QStringLiteral("AMOUNT"));
+        QCOMPARE(amount->DataType(), ftBCD);
+        QCOMPARE(amount->Size(), 10);
+        QStringList shown;
+        for (query->First(); !query->Eof(); query->Next())
+            shown << amount->DisplayText();
+        QCOMPARE(shown, values);
+        QCOMPARE(amount->AsFloat(), 0.5);
+
+        QCOMPARE(ExportedRows(*query, QStringLiteral("csv")),
+                 (QList<QStringList>{{"ID", "AMOUNT"}, {"1", values[0]}, {"2", values[1]}, {"3", values[2]}}));
+        QCOMPARE(ExportedRows(*query, QStringLiteral("htm")),
+                 (QList<QStringList>{{"ID", "AMOUNT"}, {"1", values[0]}, {"2", values[1]}, {"3", values[2]}}));
+        // a number a spreadsheet cannot hold goes in as its text
+        QCOMPARE(ExportedRows(*query, QStringLiteral("xls")),
+                 (QList<QStringList>{{"s:ID", "s:AMOUNT"}, {"n:1.0", "s:" + values[0]}, {"n:2.0", "s:" + values[1]},
+                                     {"n:3.0", "n:0.5"}}));
+        QCOMPARE(ExportedRows(*query, QStringLiteral("xml")),
+                 (QList<QStringList>{{"ID=1", "AMOUNT=" + values[0]}, {"ID=2", "AMOUNT=" + values[1]},
+                                     {"ID=3", "AMOUNT=" + values[2]}}));
+
+        query->First();
+        QCOMPARE(c->ImportData(*query, QStringLiteral("COPIES"), QStringLiteral("ID, AMOUNT"), QString(), QString()), 3);
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT ID, CAST(AMOUNT AS CHAR) FROM COPIES ORDER BY ID")),
+                 (QStringList{"1|" + values[0], "2|" + values[1], "3|" + values[2]}));
+        SQLiteFile lite({QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, amount TEXT)")});
+        TConnectionSQLite target;
+        target.SetDatabaseName(lite.Path());
+        target.Open();
+        query->First();
+        QCOMPARE(target.ImportData(*query, QStringLiteral("t"), QStringLiteral("id, amount"), QString(), QString()), 3);
+        target.Close();
+        QCOMPARE(lite.Rows(QStringLiteral("SELECT id, amount FROM t ORDER BY id")),
+                 (QStringList{"1|" + values[0], "2|" + values[1], "3|" + values[2]}));
+        query.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE DECS, COPIES"));
+    }
+
+    // The import wizard's new table holds the source's floats: DOUBLE, not
+    // MariaDB's four-byte FLOAT, and types of MariaDB's own for the rest.
+    void newTableOfTheWizardHoldsTheValues()
+    {
+        SQLiteFile lite({QStringLiteral("CREATE TABLE s (id INTEGER, ratio REAL, note TEXT)"),
+                         QStringLiteral("INSERT INTO s VALUES (1, 99999999.99, 'x')"),
+                         QStringLiteral("INSERT INTO s VALUES (2, 1e300, NULL)"),
+                         QStringLiteral("INSERT INTO s VALUES (3, 3.14159265358979, NULL)")});
+        TConnectionSQLite from;
+        from.SetDatabaseName(lite.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> source(from.CreateQuery(nullptr, QStringLiteral("SELECT id, ratio, note FROM s"), {}));
+        source->Open();
+        auto c = opened();
+        const QString create = c->GetCreateTableSQL(QStringLiteral("NEWT"), *source);
+        QCOMPARE(create, QStringLiteral("CREATE TABLE NEWT (\r\nid BIGINT,\r\nratio DOUBLE,\r\nnote LONGTEXT)"));
+        c->ExecSQL(create, {});
+        QCOMPARE(c->ImportData(*source, QStringLiteral("NEWT"), QStringLiteral("id, ratio, note"), QString(), QString()), 3);
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, CAST(ratio AS CHAR), note FROM NEWT ORDER BY id")),
+                 (QStringList{"1|99999999.99|x", "2|1e300|NULL", "3|3.14159265358979|NULL"}));
+        source.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE NEWT"));
     }
 
     void aStatementWhileRowsArePending()
