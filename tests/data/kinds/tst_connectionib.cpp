@@ -458,10 +458,23 @@ private slots:
         QCOMPARE(lite.Rows(QStringLiteral("SELECT id, amount, note, hex(bytes) FROM t ORDER BY id")),
                  (QStringList{"1|" + values[0] + "|ünï|00FF", "2|" + values[1] + "|NULL|", "3|" + values[2] + "|x|"}));
 
-        // the table tab reads them the same way
+        // the table tab reads them the same way, and writes them whole (the
+        // driver would bind them through a double); isql-fb reads what is stored
         std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("N")));
         table->Open();
-        QCOMPARE(table->FieldByName(QStringLiteral("AMOUNT"))->AsString(), values[0]);
+        TField *cell = table->FieldByName(QStringLiteral("AMOUNT"));
+        QCOMPARE(cell->AsString(), values[0]);
+        table->Edit();
+        cell->SetAsString(QStringLiteral("-98765432109876.5432"));
+        table->Post();
+        table->Append();
+        table->FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
+        cell->SetAsString(QStringLiteral("99999999999999.9999"));
+        table->Post();
+        QCOMPARE(cell->AsString(), QStringLiteral("99999999999999.9999"));
+        const QString stored = QString::fromUtf8(file.Isql("SELECT ID, AMOUNT FROM N WHERE ID IN (1, 4) ORDER BY ID;"));
+        QVERIFY2(stored.contains(QRegularExpression(QStringLiteral("\\b1\\s+-98765432109876\\.5432\\b"))), qPrintable(stored));
+        QVERIFY2(stored.contains(QRegularExpression(QStringLiteral("\\b4\\s+99999999999999\\.9999\\b"))), qPrintable(stored));
     }
 
     void parametersAreBound()
