@@ -510,7 +510,9 @@ QString TFirebirdDialect::ColumnType(const TField &field) const
     case ftBlob: return QStringLiteral("BLOB");
     case ftMemo: case ftFmtMemo: case ftWideMemo: return QStringLiteral("BLOB SUB_TYPE TEXT");
     case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
-        return field.Size() > 0 ? QStringLiteral("VARCHAR(%1)").arg(field.Size()) : QStringLiteral("BLOB SUB_TYPE TEXT");
+        // a VARCHAR holds 32765 bytes, four to a character of UTF-8
+        return field.Size() > 0 && field.Size() <= 8191 ? QStringLiteral("VARCHAR(%1)").arg(field.Size())
+                                                        : QStringLiteral("BLOB SUB_TYPE TEXT");
     case ftGuid: return QStringLiteral("CHAR(38)");
     default: return QString();
     }
