@@ -61,7 +61,8 @@ public:
     void SetSize(quint16 size);
     quint16 Offset() const { return m_offset; }
     void SetOffset(quint16 offset) { m_offset = offset; }
-    // btBit: the bits of the byte at Offset that hold the value.
+    // btBit: the bits of the byte at Offset that hold the value, as a mask
+    // (the dictionary gives the bit's number).
     quint8 OffsetBit() const { return m_offsetBit; }
     void SetOffsetBit(quint8 bits) { m_offsetBit = bits; }
     quint8 Decimals() const { return m_decimals; }
@@ -90,6 +91,18 @@ public:
     // Writes a value (null or invalid: the empty value) into a record.
     // Raises EBTRVException for a value the field cannot hold.
     void SetValue(QByteArray &record, const QVariant &value, const TBTRVTextConversion &text) const;
+
+    // String fields: the characters the field holds (Size, btLString's Size - 1).
+    int TextCapacity() const;
+    // A text converted towards the file, rid of the padding the field adds
+    // anyway (trailing blanks of btString, trailing zeros of btZString and
+    // btVarChar) beyond what it holds; so it fits whole when it is at most
+    // TextCapacity() bytes long. Exact is false for a character the file's
+    // code page lacks.
+    QByteArray FileText(const QString &text, const TBTRVTextConversion &conversion, bool &exact) const;
+    // Writes the first TextCapacity() bytes of a converted text into a
+    // record, padded as the field pads.
+    void SetText(QByteArray &record, const QByteArray &bytes) const;
 
 private:
     [[noreturn]] void Error(const QString &message) const;

@@ -10,6 +10,7 @@
 #include "platform/dataset/variants.h"
 #include "platform/recordmanager/btrcall.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -78,6 +79,149 @@ QByteArray Extreme(const TBTRVField &field, bool highest)
         break;   // the fill bytes: unsigned numbers, dates, times, texts
     }
     return bytes;
+}
+
+// The lowest or highest key of a segment in its index's order. A null value
+// sorts before every other, so after them on a descending segment.
+QByteArray IndexExtreme(const TBTRVField &field, bool descending, bool highest)
+{
+    if (!field.TrueNull())
+        return Extreme(field, highest != descending);
+    if (highest == descending)
+        return QByteArray(1, '\1') + QByteArray(field.PhysicalLength(), '\0');
+    return QByteArray(1, '\0') + Extreme(field, highest != descending);
+}
+
+// How the bytes a key takes for a wanted value stand to that value.
+enum class KeyFit {
+    Whole,   // they hold it
+    Below,   // they hold the greatest value of the field below it: a text cut
+             // to the field, a number above its range or between two integers
+    Above,   // the least value of the field above it: a number below its range
+    None,    // no value of the field stands next to it (bytes left as they are)
+};
+
+// The integer of a field's type nearest to a wanted value; None for a value
+// that is no number.
+KeyFit NearestInteger(TBTRVDataType type, const QVariant &value, qint64 &number)
+{
+    qint64 minimum = 0, maximum = 0;
+    BTRVIntegerRange(type, minimum, maximum);
+    bool ok = true;
+    double real = 0;
+    bool fraction = false;   // the value is a double, not a 64-bit integer
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        number = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::Double: case QMetaType::Float:
+        fraction = true;
+        real = value.toDouble();
+        break;
+    case QMetaType::QString: case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        number = text.toLongLong(&ok);
+        if (!ok) {
+            fraction = true;
+            real = text.toDouble(&ok);
+        }
+        break;
+    }
+    case QMetaType::ULongLong:
+        if (value.toULongLong() > quint64(maximum)) {
+            number = maximum;
+            return KeyFit::Below;
+        }
+        number = value.toLongLong();
+        break;
+    default:
+        number = value.toLongLong(&ok);
+        break;
+    }
+    if (!ok || (fraction && std::isnan(real)))
+        return KeyFit::None;
+    if (fraction) {
+        const double floor = std::floor(real);
+        if (floor < double(minimum)) {
+            number = minimum;
+            return KeyFit::Above;
+        }
+        if (floor >= double(maximum) + 1) {   // 2^63 itself for the 64-bit maximum
+            number = maximum;
+            return KeyFit::Below;
+        }
+        number = qint64(floor);
+        return floor == real ? KeyFit::Whole : KeyFit::Below;
+    }
+    if (number < minimum) {
+        number = minimum;
+        return KeyFit::Above;
+    }
+    if (number > maximum) {
+        number = maximum;
+        return KeyFit::Below;
+    }
+    return KeyFit::Whole;
+}
+
+// The bytes a field's value takes in a key for a wanted value (a null one:
+// the empty value), and how they stand to it. Equal: the search only takes
+// the value itself, so a value the field refuses is no error.
+KeyFit KeyValue(const TBTRVField &field, const TField *dataField, const QVariant &value, bool equal,
+                const TBTRVTextConversion &text, QByteArray &bytes)
+{
+    QByteArray record(field.Offset() + field.PhysicalLength(), '\0');
+    const auto taken = [&](KeyFit fit) {
+        bytes = record.mid(field.Offset(), field.PhysicalLength());
+        return fit;
+    };
+    const TBTRVDataType type = field.DataType();
+    if (VarIsNullOrEmpty(value)) {
+        field.SetValue(record, QVariant(), text);
+        return taken(KeyFit::Whole);
+    }
+    if (IsIntegerType(type)) {
+        qint64 number = 0;
+        const KeyFit fit = NearestInteger(type, value, number);
+        if (fit == KeyFit::None)
+            return fit;
+        field.SetValue(record, number, text);
+        return taken(fit);
+    }
+    const QVariant native = dataField ? dataField->ToNative(value) : value;
+    if (IsBTRVStringType(type)) {
+        bool exact = true;
+        const QByteArray converted = field.FileText(native.toString(), text, exact);
+        if (!exact) {
+            if (equal)
+                return KeyFit::None;
+            field.SetValue(record, native, text);   // raises: the code page lacks a character
+        }
+        field.SetText(record, converted);
+        return taken(converted.size() > field.TextCapacity() ? KeyFit::Below : KeyFit::Whole);
+    }
+    try {
+        field.SetValue(record, native, text);
+    } catch (const EBTRVException &) {
+        if (equal)
+            return KeyFit::None;
+        // a number beyond the field's range stands next to its extreme
+        if (type != btSingle && type != btCurrency && type != btBCD)
+            throw;
+        const bool above = native.toDouble() > 0;
+        bytes = Extreme(field, above);
+        return above ? KeyFit::Below : KeyFit::Above;
+    }
+    if (type == btBCD) {
+        // digits beyond the field's decimals are cut
+        QVariant held;
+        field.GetValue(record, text, held);
+        const double wanted = std::nearbyint(native.toDouble() * 10000);
+        const double stored = std::nearbyint(held.toDouble() * 10000);
+        if (stored != wanted)
+            return taken(stored < wanted ? KeyFit::Below : KeyFit::Above);
+    }
+    return taken(KeyFit::Whole);
 }
 
 int Sign(qint64 a, qint64 b)
@@ -204,43 +348,56 @@ void TBTRVTable::ApplyIndex()
 
 QByteArray TBTRVTable::FillKeyBuffer(const QVariantList &values, int operation) const
 {
+    return KeySearch(values, operation).Key;
+}
+
+TBTRVTable::TKeySearch TBTRVTable::KeySearch(const QVariantList &values, int operation, bool nullIsEmpty) const
+{
     const TBTRVIndex *index = CurrentIndex();
     if (!index)
         Error(QStringLiteral("IndexName not assigned"));
-    QByteArray key;
-    QByteArray record(m_physicalLength, '\0');
+    TKeySearch search;
+    search.Operation = operation;
+    // The first value a segment cannot hold whole decides where the search
+    // starts: next to the bytes written for it, on the side the value lies in
+    // the index's order, the later segments at their extreme on that side.
+    bool decided = false;
+    bool after = false;
     for (int s = 0; s < index->Segments()->Count(); ++s) {
         const TBTRVSegment *segment = index->Segments()->Items(s);
         const TBTRVField *field = m_btrvFields.FieldByName(segment->Field());
-        bool high = Backward(operation);
-        if (segment->Flags().testFlag(Descending))
-            high = !high;
-        QByteArray bytes(field->PhysicalLength(), high ? '\xff' : '\0');
-        if (field->TrueNull())
-            key.append('\0');
+        const bool descending = segment->Flags().testFlag(Descending);
+        if (decided) {
+            search.Key.append(IndexExtreme(*field, descending, after));
+            continue;
+        }
+        QByteArray bytes(field->PhysicalLength(), Backward(operation) != descending ? '\xff' : '\0');
         const QVariant value = values.value(s);
-        if (s < values.size() && !VarIsNullOrEmpty(value)) {
+        if (s < values.size() && (nullIsEmpty || !VarIsNullOrEmpty(value))) {
             if (!KeyableType(field->DataType()))
                 Error(QStringLiteral("FillKeyBuffer on unsupported data type ") + BTRVDataTypeNames().value(field->DataType()));
-            QVariant native;
-            bool stored = true;
-            try {
-                const TField *dataField = FindField(field->FieldName());
-                native = dataField ? dataField->ToNative(value) : value;
-            } catch (const Exception &) {
-                if (!IsIntegerType(field->DataType()))
-                    throw;
-                stored = false;   // no number: the segment keeps its fill bytes
-            }
-            if (stored) {
-                record.fill('\0');
-                field->SetValue(record, native, m_text);
-                bytes = record.mid(field->Offset(), field->PhysicalLength());
+            const KeyFit fit = KeyValue(*field, FindField(field->FieldName()), value, operation == OpGetEqual, m_text,
+                                        bytes);
+            if (fit != KeyFit::Whole && operation == OpGetEqual) {
+                search.CanMatch = false;
+            } else if (fit == KeyFit::Below || fit == KeyFit::Above) {
+                decided = true;
+                after = (fit == KeyFit::Below) != descending;
             }
         }
-        key.append(bytes);
+        if (field->TrueNull())
+            search.Key.append('\0');
+        search.Key.append(bytes);
     }
-    return key.left(KeyBufferSize);
+    if (decided) {
+        // no record holds the value itself
+        if (Backward(operation))
+            search.Operation = after ? OpGetLessOrEqual : OpGetLess;
+        else
+            search.Operation = after ? OpGetGreater : OpGetGreaterOrEqual;
+    }
+    search.Key = search.Key.left(KeyBufferSize);
+    return search;
 }
 
 QByteArray TBTRVTable::FillRangeKeyBuffer(TRecordBuffer &record, int operation, int count)
@@ -386,6 +543,10 @@ int TBTRVTable::CompareKeys(const QByteArray &a, const QByteArray &b, int count)
 
 qint16 TBTRVTable::CheckRange(const QByteArray &key, bool)
 {
+    if (m_rangeEmpty) {
+        m_status = 9;
+        return 9;
+    }
     const int start = CompareKeys(key, m_rangeStartKey, m_rangeStartCount);
     bool outside = start < 0 || (start == 0 && m_keyExclusive);
     if (!outside) {
@@ -419,10 +580,13 @@ bool TBTRVTable::FindKeyAt(int operation, const QVariantList &values)
     CheckBrowseMode();
     DoBeforeScroll();
     CursorPosChanged();
-    const QByteArray key = FillKeyBuffer(values, operation);
-    memcpy(m_keyBuffer.data(), key.constData(), size_t(key.size()));
+    const TKeySearch search = KeySearch(values, operation);
     TRecordBuffer &found = *m_scratch;
-    const qint16 status = ReadInto(Biased(quint16(operation)), found, m_keyNumber);
+    qint16 status = Btrieve::StatusKeyNotFound;
+    if (search.CanMatch) {
+        memcpy(m_keyBuffer.data(), search.Key.constData(), size_t(search.Key.size()));
+        status = ReadInto(Biased(quint16(search.Operation)), found, m_keyNumber);
+    }
     bool result = false;
     if (status == 0) {
         m_crack = OnRecord;
@@ -444,30 +608,20 @@ bool TBTRVTable::FindKeyAt(int operation, const QVariantList &values)
 
 bool TBTRVTable::FindKeyValues(int operation, const QVariant &values)
 {
-    const TBTRVIndex *index = CurrentIndex();
-    if (!index)
+    if (!CurrentIndex())
         Error(QStringLiteral("IndexName not assigned"));
     CheckBrowseMode();
     CursorPosChanged();
     DisableControls();
     bool found = false;
     try {
-        // the values go into the lookup key record through the fields
-        InternalInitRecord(*m_lookupKey);
-        const TDataSetState previous = BeginSetKey(*m_lookupKey);
-        try {
-            const QVariantList list = VarIsArray(values) ? values.toList() : QVariantList{values};
-            for (int s = 0; s < index->Segments()->Count() && s < list.size(); ++s)
-                FieldByName(index->Segments()->Items(s)->Field())->SetAsVariant(list.at(s));
-        } catch (...) {
-            EndSetKey(previous);
-            throw;
-        }
-        EndSetKey(previous);
-        const QByteArray key = FillRangeKeyBuffer(*m_lookupKey, operation, index->Segments()->Count() - 1);
-        memcpy(m_keyBuffer.data(), key.constData(), size_t(key.size()));
+        // a null value stands for the field's empty value
+        const QVariantList list = VarIsArray(values) ? values.toList() : QVariantList{values};
+        const TKeySearch search = KeySearch(list, operation, true);
+        memcpy(m_keyBuffer.data(), search.Key.constData(), size_t(search.Key.size()));
         TRecordBuffer &record = *m_scratch;
-        const qint16 status = ReadInto(Biased(quint16(operation)), record, m_keyNumber);
+        const qint16 status = search.CanMatch ? ReadInto(Biased(quint16(search.Operation)), record, m_keyNumber)
+                                              : qint16(Btrieve::StatusKeyNotFound);
         if (status == 0) {
             m_crack = OnRecord;
             GetCalcFields(record);
@@ -614,11 +768,22 @@ void TBTRVTable::MasterChanged()
     const QList<TField *> &masterFields = m_masterLink.Fields();
     const int count = int(masterFields.size()) - 1;
     m_rangeStartCount = m_rangeEndCount = count;
+    const int given = qMin(int(masterFields.size()), index->Segments()->Count());
+    // a master value the index cannot hold whole: no record is in the range
+    m_rangeEmpty = false;
+    for (int i = 0; i < given && !m_rangeEmpty; ++i) {
+        const QString name = index->Segments()->Items(i)->Field();
+        QByteArray bytes;
+        m_rangeEmpty = KeyValue(*m_btrvFields.FieldByName(name), FindField(name), masterFields.at(i)->AsVariant(), true,
+                                m_text, bytes) != KeyFit::Whole;
+    }
     for (TRecordBuffer *bound : {m_rangeStart.get(), m_rangeEnd.get()}) {
         InternalInitRecord(*bound);
+        if (m_rangeEmpty)
+            continue;
         const TDataSetState previous = BeginSetKey(*bound);
         try {
-            for (int i = 0; i < masterFields.size() && i < index->Segments()->Count(); ++i)
+            for (int i = 0; i < given; ++i)
                 FieldByName(index->Segments()->Items(i)->Field())->SetAsVariant(masterFields.at(i)->AsVariant());
         } catch (...) {
             EndSetKey(previous);

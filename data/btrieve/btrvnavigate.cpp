@@ -135,9 +135,9 @@ qint16 TBTRVTable::ReadFirst(TRecordBuffer &buffer)
         QVariantList values;
         for (const QString &value : start.split(QLatin1Char(';')).mid(0, 29))
             values << value;
-        const QByteArray key = FillKeyBuffer(values, OpGetGreaterOrEqual);
-        memcpy(m_keyBuffer.data(), key.constData(), size_t(key.size()));
-        status = ReadInto(Biased(OpGetGreaterOrEqual), buffer, m_keyNumber);
+        const TKeySearch search = KeySearch(values, OpGetGreaterOrEqual);
+        memcpy(m_keyBuffer.data(), search.Key.constData(), size_t(search.Key.size()));
+        status = ReadInto(Biased(quint16(search.Operation)), buffer, m_keyNumber);
     } else {
         status = ReadInto(Biased(m_keyNumber >= 0 ? OpGetFirst : OpStepFirst), buffer, m_keyNumber);
         if (status == 0 && ExtendedFiltering())

@@ -277,8 +277,9 @@ quint32 TBTRVTable::BookmarkPosition(const TBookmark &bookmark)
 
 int TBTRVTable::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
 {
+    // an empty bookmark orders after every other
     if (a.isEmpty() || b.isEmpty())
-        return int(a.isEmpty() ? 0 : 1) - int(b.isEmpty() ? 0 : 1);
+        return int(a.isEmpty()) - int(b.isEmpty());
     const quint32 x = BookmarkPosition(a), y = BookmarkPosition(b);
     return x < y ? -1 : (x > y ? 1 : 0);
 }
@@ -356,8 +357,8 @@ void TBTRVTable::InternalOpen()
     if (m_fileOwner.size() > 8)
         Error(QStringLiteral("Length of the FileOwner can't be more than 8 characters"));
     const QByteArray path = QFile::encodeName(m_fullPath);
-    if (path.size() >= 80)
-        Error(QStringLiteral("Length of the TableName can't be more than 79 characters"));
+    if (path.size() > Btrieve::MaxPathLength)
+        Error(QStringLiteral("Length of the TableName can't be more than %1 bytes").arg(Btrieve::MaxPathLength));
     QByteArray owner(9, '\0');
     const QByteArray ownerBytes = m_fileOwner.toLatin1();
     memcpy(owner.data(), ownerBytes.constData(), size_t(ownerBytes.size()));
@@ -386,7 +387,6 @@ void TBTRVTable::InternalOpen()
     m_scratch = AllocRecordBuffer();
     m_rangeStart = AllocRecordBuffer();
     m_rangeEnd = AllocRecordBuffer();
-    m_lookupKey = AllocRecordBuffer();
     RebuildIndexDefs();
     m_crack = AtBeginning;
     m_status = 0;
@@ -488,7 +488,6 @@ void TBTRVTable::InternalClose()
     DropCache();
     m_rangeStart.reset();
     m_rangeEnd.reset();
-    m_lookupKey.reset();
     m_scratch.reset();
     m_template.clear();
     char nothing[1] = {};

@@ -151,6 +151,19 @@ public:
     bool FindKeyValues(int operation, const QVariant &values);
     // Builds a key of the current index from values of its first segments.
     QByteArray FillKeyBuffer(const QVariantList &values, int operation) const;
+    // A key of the current index for values of its first segments (null
+    // ones: no value, or with nullIsEmpty the field's empty value), and the
+    // operation that searches it. A value a segment cannot hold whole (a
+    // text longer than the field, a number outside its range) is searched
+    // where it would stand in the index's order; an equal search for it
+    // cannot match.
+    struct TKeySearch
+    {
+        QByteArray Key;
+        int Operation = 0;
+        bool CanMatch = true;
+    };
+    TKeySearch KeySearch(const QVariantList &values, int operation, bool nullIsEmpty = false) const;
     // Builds a key from a record's fields: segments 0..count from their
     // values, the others at the extreme of their type for operation.
     QByteArray FillRangeKeyBuffer(TRecordBuffer &record, int operation, int count);
@@ -325,7 +338,8 @@ private:
 
     // keys and ranges
     bool m_rangeActive = false;
-    std::unique_ptr<TRecordBuffer> m_rangeStart, m_rangeEnd, m_lookupKey;
+    bool m_rangeEmpty = false;         // a bound the index cannot hold: no record is in the range
+    std::unique_ptr<TRecordBuffer> m_rangeStart, m_rangeEnd;
     int m_rangeStartCount = 0, m_rangeEndCount = 0;
     QByteArray m_rangeStartKey, m_rangeEndKey;
 

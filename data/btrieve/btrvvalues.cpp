@@ -301,23 +301,19 @@ void TBTRVField::SetValue(QByteArray &record, const QVariant &value, const TBTRV
         return;
     }
     case btString: case btLString: case btZString: case btVarChar: {
-        const int capacity = m_dataType == btLString ? size - 1 : size;
-        memset(p, m_dataType == btString ? ' ' : 0, size_t(PhysicalLength()));
         if (empty) {
-            if (m_dataType == btLString)
-                memset(p, 0, size_t(size));
+            SetText(record, QByteArray());
             return;
         }
         bool exact = true;
-        const QByteArray bytes = text.ConvertText(value.toString(), &exact).left(capacity);
+        const QByteArray bytes = FileText(value.toString(), text, exact);
         if (!exact)
             Error(QStringLiteral("The text of field %1 holds characters that the code page %2 cannot hold")
                       .arg(m_fieldName, text.DataCodePageName()));
-        if (m_dataType == btLString) {
-            p[0] = char(bytes.size());
-            ++p;
-        }
-        memcpy(p, bytes.constData(), size_t(bytes.size()));
+        if (bytes.size() > TextCapacity())
+            Error(QStringLiteral("The value '%1' is longer than the %2 characters of field %3")
+                      .arg(value.toString()).arg(TextCapacity()).arg(m_fieldName));
+        SetText(record, bytes);
         return;
     }
     case btDate: {
@@ -352,4 +348,31 @@ void TBTRVField::SetValue(QByteArray &record, const QVariant &value, const TBTRV
     case btBLOB: case btMemo: case btLVAR: case btNOTE:
         return;
     }
+}
+
+int TBTRVField::TextCapacity() const
+{
+    return m_dataType == btLString ? m_size - 1 : m_size;
+}
+
+QByteArray TBTRVField::FileText(const QString &text, const TBTRVTextConversion &conversion, bool &exact) const
+{
+    exact = true;
+    QByteArray bytes = conversion.ConvertText(text, &exact);
+    if (m_dataType != btLString) {
+        const char padding = m_dataType == btString ? ' ' : '\0';
+        while (bytes.size() > TextCapacity() && bytes.back() == padding)
+            bytes.chop(1);
+    }
+    return bytes;
+}
+
+void TBTRVField::SetText(QByteArray &record, const QByteArray &bytes) const
+{
+    char *p = record.data() + m_offset;
+    memset(p, m_dataType == btString ? ' ' : 0, size_t(PhysicalLength()));
+    const QByteArray kept = bytes.left(TextCapacity());
+    if (m_dataType == btLString)
+        *p++ = char(kept.size());
+    memcpy(p, kept.constData(), size_t(kept.size()));
 }

@@ -194,10 +194,16 @@ void LoadStructureFromDDF(TBTRVTable &table, TBTRVTable *fileDDF, TBTRVTable *fi
             field->SetFieldName(fieldName);
             field->SetDataType(type);
             field->SetSize(quint16(AdjustDDFFieldSize(type, size, options.testFlag(soCorrectDDFReading))));
-            if (type == btBit)
-                field->SetOffsetBit(quint8(IntOf(*fieldDDF, "Xe$Dec")));
-            else
+            if (type == btBit) {
+                // the number of the field's bit in the byte at Xe$Offset
+                const int bit = IntOf(*fieldDDF, "Xe$Dec");
+                if (bit > 7)
+                    throw EBTRVException(&table, QStringLiteral("Field %1 is bit %2 of its byte; a byte has bits 0 to 7")
+                                                     .arg(fieldName).arg(bit));
+                field->SetOffsetBit(quint8(1 << bit));
+            } else {
                 field->SetDecimals(quint8(IntOf(*fieldDDF, "Xe$Dec")));
+            }
             field->SetOffset(quint16(IntOf(*fieldDDF, "Xe$Offset")));
             field->SetTrueNull(IntOf(*fieldDDF, "Xe$Flags") & 4);
             fieldNames.insert(IntOf(*fieldDDF, "Xe$Id"), fieldName);

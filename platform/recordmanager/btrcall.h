@@ -50,7 +50,8 @@ namespace Btrieve {
 constexpr int PositionBlockSize = 128;
 constexpr int ClientIdSize = 16;
 constexpr int MaxKeyLength = 255;
-constexpr int MaxPathLength = 79;
+// A file's path and its terminating zero fill at most the key buffer.
+constexpr int MaxPathLength = MaxKeyLength - 1;
 constexpr int OwnerNameLength = 8;
 constexpr int AcsDefinitionSize = 265;
 

@@ -120,6 +120,14 @@ Table &Table::field(const QByteArray &name, quint8 type, quint16 size, quint8 de
     return *this;
 }
 
+Table &Table::bit(const QByteArray &name, quint8 number)
+{
+    if (m_fields.isEmpty() || m_fields.last().type != Bit)
+        ++m_recordLength;
+    m_fields.append({name, Bit, 1, number, false, quint16(m_recordLength - 1)});
+    return *this;
+}
+
 Table &Table::key(const QList<QByteArray> &fields, quint16 flags, quint8 nullValue,
                   const QByteArray &name)
 {
@@ -226,7 +234,10 @@ QByteArray Table::record(const QVariantList &values) const
         const QVariant value = values.value(i);
         if (field.trueNull)
             out[field.offset - 1] = char(!value.isValid() || value.isNull() ? 1 : 0);
-        out.replace(field.offset, field.size, encoded(field, value));
+        if (field.type == Bit)
+            out[field.offset] = char(uchar(out[field.offset]) | (value.toBool() ? 1 << field.decimals : 0));
+        else
+            out.replace(field.offset, field.size, encoded(field, value));
     }
     return out;
 }
@@ -257,6 +268,20 @@ qint16 Table::build(const QString &folder) const
             return status;
     }
     return file.close();
+}
+
+Table peopleTable()
+{
+    const quint16 byName = KeyDuplicates | KeyModifiable | KeyCaseInsensitive;
+    return Table(QStringLiteral("PEOPLE"))
+        .field("Id", Integer, 4)
+        .field("Name", String, 5)
+        .key({"Id"}, 0, 0, "ById")
+        .key({"Name"}, byName, 0, "ByName")
+        .key({"Name", "Id"}, byName, 0, "ByNameAndId")
+        .key({"Name"}, byName | KeyDescending, 0, "ByNameDown")
+        .row({1, "Smith"})
+        .row({2, "Jones"});
 }
 
 Table fileDictionary(bool withReserved)

@@ -16,7 +16,7 @@ namespace BtrieveFixture {
 enum Type : quint8 {
     String = 0, Integer = 1, Float = 2, Date = 3, Time = 4, Decimal = 5, Money = 6,
     Logical = 7, Numeric = 8, BFloat = 9, LString = 10, ZString = 11, Unsigned = 14,
-    AutoIncrement = 15, NumericSTS = 17, NumericSA = 18, Currency = 19, Timestamp = 20,
+    AutoIncrement = 15, Bit = 16, NumericSTS = 17, NumericSA = 18, Currency = 19, Timestamp = 20,
 };
 
 struct Field
@@ -24,7 +24,7 @@ struct Field
     QByteArray name;
     quint8 type = String;
     quint16 size = 1;
-    quint8 decimals = 0;
+    quint8 decimals = 0;   // the bit's number of a Bit field
     bool trueNull = false; // a null indicator byte in front of the value
     quint16 offset = 0;
 };
@@ -49,6 +49,9 @@ public:
 
     Table &field(const QByteArray &name, quint8 type, quint16 size, quint8 decimals = 0,
                  bool trueNull = false);
+    // A bit field: bit `number` of a byte, shared by bit fields added one
+    // after the other.
+    Table &bit(const QByteArray &name, quint8 number);
     // A key over fields, all with the same flags (key number = order added).
     Table &key(const QList<QByteArray> &fields, quint16 flags = 0, quint8 nullValue = 0,
                const QByteArray &name = {});
@@ -95,6 +98,12 @@ private:
     QByteArray m_owner;
     int m_ownerMode = 0;
 };
+
+// People by Id and name: Id INTEGER 4, Name CHAR 5 holding (1, Smith) and
+// (2, Jones); keys ById, ByName (case-insensitive, duplicates),
+// ByNameAndId (the same, then Id) and ByNameDown (descending,
+// case-insensitive, duplicates).
+Table peopleTable();
 
 // The owner name of the dictionary files.
 inline const QByteArray DictionaryOwner = "__QV____";

@@ -215,6 +215,12 @@ private slots:
             << "T1: -1 is not a valid value for field 'PRICE'. The allowed range is 0 to 4294967295(CUST.BTR).";
         QTest::newRow("text beyond the code page") << int(btString) << 10 << 0 << QVariant(QStringLiteral("5\u20ac"))
             << "T1: The text of field PRICE holds characters that the code page IBM437 cannot hold(CUST.BTR).";
+        QTest::newRow("string longer than the field") << int(btString) << 5 << 0 << QVariant("Smithson")
+            << "T1: The value 'Smithson' is longer than the 5 characters of field PRICE(CUST.BTR).";
+        QTest::newRow("zstring longer than the field") << int(btZString) << 4 << 0 << QVariant("ABCDE")
+            << "T1: The value 'ABCDE' is longer than the 4 characters of field PRICE(CUST.BTR).";
+        QTest::newRow("lstring counts its blanks") << int(btLString) << 4 << 0 << QVariant("ABC ")
+            << "T1: The value 'ABC ' is longer than the 3 characters of field PRICE(CUST.BTR).";
     }
 
     void refusedValues()
@@ -234,8 +240,36 @@ private slots:
         QByteArray record(field->PhysicalLength(), '\x55');
         const QByteArray before = record;
         QCOMPARE(ErrorOf([&] { field->SetValue(record, value, text); }), message);
-        if (type == btBCD)
+        if (type == btBCD || IsBTRVStringType(TBTRVDataType(type)))
             QCOMPARE(record, before);
+    }
+
+    // A text longer than its field only by the padding the field adds
+    // anyway is held whole.
+    void textsHeldWhole_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("string with trailing blanks") << int(btString) << 5 << "Smith   " << QByteArray("Smith");
+        QTest::newRow("zstring with trailing zeros") << int(btZString) << 4 << QString::fromLatin1("ABCD\0\0", 6)
+                                                     << QByteArray("ABCD");
+        QTest::newRow("varchar with trailing zeros") << int(btVarChar) << 2 << QString::fromLatin1("AB\0", 3)
+                                                     << QByteArray("AB\0", 3);
+        QTest::newRow("shorter string, padded") << int(btString) << 5 << "Smi" << QByteArray("Smi  ");
+    }
+    void textsHeldWhole()
+    {
+        QFETCH(int, type);
+        QFETCH(int, size);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, written);
+        TBTRVFields fields;
+        TBTRVField *field = fields.AddField(QStringLiteral("F"), TBTRVDataType(type), quint16(size));
+        QByteArray record(field->PhysicalLength(), '\x55');
+        field->SetValue(record, text, TBTRVTextConversion());
+        QCOMPARE(record, written);
     }
 
     void sizes()

@@ -384,18 +384,34 @@ private slots:
         table.SetTableName(QStringLiteral("MISSING.BTR"));
         QCOMPARE(ErrorOf([&] { table.Open(); }),
                  QStringLiteral("T: File : \"%1\" doesn't exists(MISSING.BTR).").arg(folder.Path("MISSING.BTR")));
-        // a path of 79 characters opens; of 80 it is refused
-        const QString deep = folder.Path(QString(79 - folder.Path().size() - 1 - 9, QLatin1Char('d')));
-        QDir().mkpath(deep);
+        // a path of 254 bytes opens (with its terminating zero it fills the
+        // key buffer); of 255 it is refused
+        const QString deep = folder.Path(QString(254 - folder.Path().size() - 1 - 9, QLatin1Char('d')));
         for (const int extra : {0, 1}) {
             const QString name = QString(deep).append(QString(extra, QLatin1Char('x'))) + QStringLiteral("/CUST.BTR");
             QDir().mkpath(QFileInfo(name).path());
             QFile::copy(folder.Path(QStringLiteral("CUST.BTR")), name);
+            QCOMPARE(name.size(), 254 + extra);
             table.SetTableName(name);
             table.SetReadOnly(false);
-            QCOMPARE(ErrorOf([&] { table.Open(); }).isEmpty(), extra == 0);
+            QCOMPARE(ErrorOf([&] { table.Open(); }),
+                     extra == 0 ? QString()
+                                : QStringLiteral("T: Length of the TableName can't be more than 254 bytes(%1).").arg(name));
             table.Close();
         }
+    }
+
+    void bookmarksOrder()
+    {
+        const TBTRVTable table;
+        const TBookmark first = TBTRVTable::PositionBookmark(1), later = TBTRVTable::PositionBookmark(0x100);
+        QVERIFY(table.CompareBookmarks(first, later) < 0);
+        QVERIFY(table.CompareBookmarks(later, first) > 0);
+        QCOMPARE(table.CompareBookmarks(later, later), 0);
+        // an empty bookmark orders after every other
+        QCOMPARE(table.CompareBookmarks(TBookmark(), first), 1);
+        QCOMPARE(table.CompareBookmarks(first, TBookmark()), -1);
+        QCOMPARE(table.CompareBookmarks(TBookmark(), TBookmark()), 0);
     }
 
     // A folder without a dictionary still connects; its tables are found in it.
@@ -601,6 +617,100 @@ private slots:
         QCOMPARE(Name(*table), QStringLiteral("Adams"));
         table->Next();
         QCOMPARE(Name(*table), QStringLiteral("Smithson"));
+    }
+
+    // Searches by value over the people (Smith and Jones in a CHAR 5): a
+    // value the key cannot hold whole (a longer text, a number outside the
+    // field's range, a fraction) reaches no record whose key only matches
+    // what the field would keep of it, and a nearest search goes where the
+    // whole value stands in the index's order.
+    void searchesByValue_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("key");   // the index, or the key fields of Locate and Lookup
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("found");
+        const QVariant beyond = qint64(4294967297LL);   // its low 32 bits are 1
+        const QVariant below = qint64(-4294967295LL);   // and so are these
+        const auto row = [](const char *tag, const char *search, const char *key, const QVariant &value,
+                            const char *found) {
+            QTest::newRow(tag) << search << key << value << found;
+        };
+        row("FindKey exact", "FindKey", "ByName", "Smith", "Smith");
+        row("FindKey longer", "FindKey", "ByName", "Smithson", "");
+        row("FindKey shorter", "FindKey", "ByName", "Smi", "");
+        row("FindKey trailing blanks", "FindKey", "ByName", "Jones   ", "Jones");
+        row("FindKey other case", "FindKey", "ByName", "SMITH", "Smith");
+        row("FindKey longer, other case", "FindKey", "ByName", "SMITHSON", "");
+        row("FindKey longer, two segments", "FindKey", "ByNameAndId", "Smithson", "");
+        row("FindKey beyond the range", "FindKey", "ById", beyond, "");
+        row("FindKey below the range", "FindKey", "ById", below, "");
+        row("FindKey fraction", "FindKey", "ById", 1.5, "");
+        row("FindKey whole double", "FindKey", "ById", 2.0, "Jones");
+        row("FindKey number as text", "FindKey", "ById", "2", "Jones");
+        row("FindNearest shorter", "FindNearest", "ByName", "Smi", "Smith");
+        row("FindNearest longer", "FindNearest", "ByName", "Jonesy", "Smith");
+        row("FindNearest longer, past the last", "FindNearest", "ByName", "Smithson", "");
+        row("FindNearest longer, other case", "FindNearest", "ByName", "JONESY", "Smith");
+        row("FindNearest longer, two segments", "FindNearest", "ByNameAndId", "Jonesy", "Smith");
+        row("FindNearest longer, descending", "FindNearest", "ByNameDown", "Smithson", "Smith");
+        row("FindNearest shorter, descending", "FindNearest", "ByNameDown", "Smi", "Jones");
+        row("FindNearest beyond the range", "FindNearest", "ById", beyond, "");
+        row("FindNearest below the range", "FindNearest", "ById", below, "Smith");
+        row("FindNearest fraction", "FindNearest", "ById", 1.5, "Jones");
+        row("Locate by index", "Locate", "Name", "Smithson", "");
+        row("Locate by index, other case", "Locate", "Name", "sMiTh", "Smith");
+        row("Locate by index, beyond the range", "Locate", "Id", beyond, "");
+        row("Locate by index, fraction", "Locate", "Id", 1.5, "");
+        row("Locate by scan", "Locate", "Id;Name", QVariantList{1, "Smithson"}, "");
+        row("Locate by scan, other case", "Locate", "Id;Name", QVariantList{1, "SMITH"}, "Smith");
+        row("Lookup longer", "Lookup", "Name", "Smithers", "");
+        row("Lookup other case", "Lookup", "Name", "jones", "Jones");
+        row("Lookup below the range", "Lookup", "Id", below, "");
+        row("range longer", "Range", "ByName", "Smithson", "");
+        row("range other case", "Range", "ByName", "SMITH", "Smith");
+        row("range beyond the range", "Range", "ById", beyond, "");
+        row("range fraction", "Range", "ById", 1.5, "");
+        row("range whole", "Range", "ById", 2.0, "Jones");
+    }
+    void searchesByValue()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, found);
+        Folder folder({peopleTable()});
+        if (search == QLatin1String("Range")) {
+            TMemoryDataSet master;
+            const bool text = value.typeId() == QMetaType::QString;
+            master.FieldDefs().Add(QStringLiteral("Wanted"), text ? ftString : ftFloat, text ? 20 : 0);
+            master.Open();
+            master.AppendRecord({value});
+            TDataSource source;
+            source.SetDataSet(&master);
+            auto detail = folder.Open(QStringLiteral("PEOPLE"), key);
+            detail->SetMasterFields(QStringLiteral("Wanted"));
+            detail->SetMasterSource(&source);
+            QCOMPARE(Names(*detail), found.isEmpty() ? QStringList() : QStringList{found});
+            return;
+        }
+        auto table = folder.Open(QStringLiteral("PEOPLE"), search.startsWith(QLatin1String("Find")) ? key : QString());
+        table->Last();
+        const QString before = Name(*table);
+        if (search == QLatin1String("Lookup")) {
+            QCOMPARE(table->Lookup(key, value, QStringLiteral("Name")).toString(), found);
+            QCOMPARE(Name(*table), before);
+            return;
+        }
+        bool result = false;
+        if (search == QLatin1String("FindKey"))
+            result = table->FindKey({value});
+        else if (search == QLatin1String("FindNearest"))
+            result = table->FindNearest({value});
+        else
+            result = table->Locate(key, value, loCaseInsensitive);   // as IMPORT asks
+        QCOMPARE(result, !found.isEmpty());
+        QCOMPARE(Name(*table), found.isEmpty() ? before : found);
     }
 
     void masterDetailRange()
@@ -871,6 +981,51 @@ private slots:
         QCOMPARE(table->BTRVFields().FieldByName(QStringLiteral("Balance"))->DataType(),
                  change == "real48" ? btReal48 : btBCD);
         QCOMPARE(QFileInfo(table->FullPath()).fileName().toUpper(), QStringLiteral("CUST.BTR"));
+    }
+
+    // Bit fields of the dictionary: Xe$Dec numbers the field's bit in its
+    // byte, which the other bit fields of the byte share.
+    void bitFields()
+    {
+        Table fixture(QStringLiteral("FLAGS"));
+        fixture.field("Id", Integer, 4).bit("First", 0).bit("Second", 1).bit("Last", 7).field("Tail", String, 2)
+            .key({"Id"}, 0, 0, "ById")
+            .row({1, true, false, true, "ab"})
+            .row({2, false, true, false, "cd"});
+        Folder folder({fixture});
+        auto table = folder.Open(QStringLiteral("FLAGS"), QStringLiteral("ById"));
+        const auto bits = [&] {
+            QString out;
+            for (const char *name : {"First", "Second", "Last"})
+                out += table->FieldByName(QLatin1String(name))->AsBoolean() ? QLatin1Char('1') : QLatin1Char('0');
+            return out;
+        };
+        QCOMPARE(bits(), QStringLiteral("101"));
+        table->Next();
+        QCOMPARE(bits(), QStringLiteral("010"));
+        // each written by its bit, the others kept
+        table->Edit();
+        table->FieldByName(QStringLiteral("First"))->SetAsBoolean(true);
+        table->FieldByName(QStringLiteral("Last"))->SetAsBoolean(true);
+        table->Post();
+        table->First();
+        table->Edit();
+        table->FieldByName(QStringLiteral("First"))->SetAsBoolean(false);
+        table->FieldByName(QStringLiteral("Second"))->SetAsBoolean(true);
+        table->Post();
+        QCOMPARE(bits(), QStringLiteral("011"));
+        table->Close();
+        BtrieveFile file;
+        QCOMPARE(file.open(folder.Path(QStringLiteral("FLAGS.BTR"))), 0);
+        QCOMPARE(file.get(Btrieve::OpGetFirst, 0), 0);
+        QCOMPARE(file.data().toHex(), fixture.record({1, false, true, true, "ab"}).toHex());
+        QCOMPARE(file.get(Btrieve::OpGetNext, 0), 0);
+        QCOMPARE(file.data().toHex(), fixture.record({2, true, true, true, "cd"}).toHex());
+        file.close();
+        // a bit beyond the byte
+        EditDictionary(folder.Database.FieldDDF(), "Xe$Name", "Last", "Xe$Dec", 8);
+        QCOMPARE(ErrorOf([&] { table = folder.Open(QStringLiteral("FLAGS")); }),
+                 QStringLiteral("T1: Field Last is bit 8 of its byte; a byte has bits 0 to 7(FLAGS)."));
     }
 
     // A disk that fills: every post that returned success before the one

@@ -122,44 +122,53 @@ Table customers()
         .row({2, "Old two", "Bergen"});
 }
 
-// A DDF folder with the customers, the SQL side with the same dictionary,
-// and a Pervasive connection over both.
+// A DDF folder with a table (the customers unless told), the SQL side with
+// the same dictionary, and a Pervasive connection over both. The folder's
+// path with its "/" has folderBytes bytes when they are given.
 class Shop
 {
 public:
-    Shop()
-        : Folder(m_dir.filePath(QStringLiteral("ddf")))
-        , Sql(dictionary({customers()}).mid(0, 3))
+    explicit Shop(const Table &table = customers(), int folderBytes = 0)
+        : m_table(table)
+        , Folder(folderBytes > 0 ? m_dir.filePath(QString(folderBytes - int(m_dir.path().size()) - 2, QLatin1Char('d')))
+                                 : m_dir.filePath(QStringLiteral("ddf")))
+        , Sql(dictionary({table}).mid(0, 3))
     {
         QDir().mkpath(Folder);
-        if (buildDictionary(Folder, {customers()}) != 0)
+        if (buildDictionary(Folder, {table}) != 0)
             qFatal("fixture: the DDF folder could not be built");
         Connection.SetUseConnectionString(true);
         Connection.SetPlainDatabaseName(Sql.ConnectionString());
         Connection.SetDDFPath(Folder);
     }
-    // The customers file's records read through the record manager by Id:
-    // "id|name|city".
+    // The table's records read through the record manager in the order of
+    // its first key, their values joined by "|".
     QStringList Records() const
     {
         BtrieveFile file;
-        if (file.open(QDir(Folder).filePath(QStringLiteral("CUST.BTR"))) != 0)
+        if (file.open(QDir(Folder).filePath(m_table.fileName())) != 0)
             return {QStringLiteral("cannot open")};
         QStringList records;
         for (qint16 status = file.get(Btrieve::OpGetFirst, 0); status == 0;
              status = file.get(Btrieve::OpGetNext, 0)) {
-            const QByteArray data = file.data();
-            const qint32 id = qFromLittleEndian<qint32>(data.constData());
-            const QByteArray name = data.mid(4, 20);
-            const QByteArray city = data.mid(24, 16);
-            records << QStringLiteral("%1|%2|%3").arg(id).arg(QString::fromLatin1(name).trimmed().remove(QChar()),
-                                                            QString::fromLatin1(city.left(city.indexOf('\0'))));
+            QStringList values;
+            for (const Field &field : m_table.fields()) {
+                const QByteArray bytes = file.data().mid(field.offset, field.size);
+                if (field.type == Integer)
+                    values << QString::number(qFromLittleEndian<qint32>(bytes.constData()));
+                else if (field.type == ZString)
+                    values << QString::fromLatin1(bytes.left(bytes.indexOf('\0')));
+                else
+                    values << QString::fromLatin1(bytes).trimmed().remove(QChar());
+            }
+            records << values.join(QLatin1Char('|'));
         }
         file.close();
         return records;
     }
 
     QTemporaryDir m_dir;
+    Table m_table;
     QString Folder;
     SqlSide Sql;
     TConnectionPSQL Connection;
@@ -465,6 +474,55 @@ private slots:
                                             mode.isEmpty() ? QString() : QStringLiteral("Id"), mode),
                  count);
         QCOMPARE(shop.Records(), records);
+    }
+
+    // Rows keyed by a name longer than the key field (CHAR 5): "Smithson"
+    // reaches no record, so Smith stays, and it is a new key as any other,
+    // which the field cannot take whole.
+    void importByAKeyLongerThanItsField_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("records");
+        const QString refused = QStringLiteral("; the first failed with: : The value 'Smithson' is longer than the 5 "
+                                               "characters of field Name(PEOPLE).");
+        QTest::newRow("delete") << "DELETE" << "" << QStringList{"1|Smith"};
+        QTest::newRow("skip") << "SKIP" << "1 rows imported, 1 rows failed" + refused
+                              << QStringList{"1|Smith", "2|Jones", "4|Brown"};
+        QTest::newRow("overwrite") << "OVERWRITE" << "2 rows imported, 1 rows failed" + refused
+                                   << QStringList{"1|Smith", "2|JONES", "4|Brown"};
+    }
+    void importByAKeyLongerThanItsField()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, error);
+        QFETCH(QStringList, records);
+        REQUIRE_ODBC();
+        Shop shop(peopleTable());
+        shop.Connection.Open();
+        Source rows(QStringLiteral("(3, 'Smithson', ''), (4, 'Brown', ''), (2, 'JONES', '')"));
+        int count = -1;
+        QCOMPARE(ErrorOf([&] {
+                     count = shop.Connection.ImportData(*rows.Query, QStringLiteral("PEOPLE"), QStringLiteral("Id, Name"),
+                                                        QStringLiteral("Name"), mode);
+                 }),
+                 error);
+        if (error.isEmpty())
+            QCOMPARE(count, 1);
+        QCOMPARE(shop.Records(), records);
+    }
+
+    // A DDF folder of a long path connects, and its tables open.
+    void longFolder()
+    {
+        REQUIRE_ODBC();
+        Shop shop(customers(), 120);
+        QCOMPARE(QFile::encodeName(shop.Folder + QLatin1Char('/')).size(), 120);
+        shop.Connection.Open();
+        QVERIFY(shop.Connection.CanOpenTable());
+        std::unique_ptr<TDataSet> table(shop.Connection.CreateTable(nullptr, QStringLiteral("CUSTOMER")));
+        table->Open();
+        QCOMPARE(rowsOf(*table), (QStringList{"1|Old one|Oslo", "2|Old two|Bergen"}));
     }
 
     void importErrors_data()

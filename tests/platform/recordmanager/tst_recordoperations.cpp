@@ -658,14 +658,16 @@ private slots:
         QTest::newRow("missing") << "missing.btr" << int(StatusFileNotFound);
         QTest::newRow("missing folder") << "nowhere/x.btr" << int(StatusFileNotFound);
         QTest::newRow("a folder") << "." << int(StatusInvalidFileName);
-        QTest::newRow("80 characters") << QString(80, 'x') << int(StatusInvalidFileName);
+        // a path and its terminating zero fill at most the key buffer
+        QTest::newRow("254 bytes") << QString(254, 'x') << int(StatusFileNotFound);
+        QTest::newRow("255 bytes") << QString(255, 'x') << int(StatusInvalidFileName);
     }
     void fileNames()
     {
         QFETCH(QString, name);
         QFETCH(int, status);
         BtrieveFile file;
-        const QString path = name.size() >= 80 ? name : m_folder.filePath(name);
+        const QString path = name.size() >= 254 ? name : m_folder.filePath(name);
         QCOMPARE(file.open(path), status);
     }
 
