@@ -38,32 +38,35 @@ QString InvariantText(const QVariant &value)
 
 // A number column reads a text written as a decimal column's value comes,
 // with "." (and maybe an exponent), the same whatever the user's locale; the
-// value it is then given, or an invalid QVariant for any other text, which
+// value it is then given (a whole number exact, any other a double, which an
+// integer column rounds), or an invalid QVariant for any other text, which
 // the field reads its own way.
 QVariant InvariantNumber(const TField &field, const QString &text)
 {
-    static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+)?(?:\\.(\\d*))?([eE][+-]?\\d+)?\\s*$"));
+    const QRegularExpressionMatch match = decimal.match(text);
+    if (!match.hasMatch() || (match.capturedLength(1) == 0 && match.capturedLength(2) == 0))
+        return QVariant();
     bool ok = false;
     switch (field.DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-        if (integer.match(text).hasMatch()) {
-            const qint64 value = text.trimmed().toLongLong(&ok);
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
+        // 42.000 is the integer 42, beyond a double's exact digits too
+        static const QRegularExpression zeros(QStringLiteral("^0*$"));
+        if (match.capturedLength(3) == 0 && zeros.match(match.captured(2)).hasMatch()) {
+            const qint64 value = text.trimmed().section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
             if (ok)
                 return value;
         }
-        break;
-    case ftFloat: case ftCurrency:
-        if (decimal.match(text).hasMatch()) {
-            const double value = text.trimmed().toDouble(&ok);
-            if (ok)
-                return value;
-        }
-        break;
-    default:
-        break;
+        const double value = text.trimmed().toDouble(&ok);
+        return ok ? QVariant(value) : QVariant();
     }
-    return QVariant();
+    case ftFloat: case ftCurrency: {
+        const double value = text.trimmed().toDouble(&ok);
+        return ok ? QVariant(value) : QVariant();
+    }
+    default:
+        return QVariant();
+    }
 }
 
 // A value as the column it is imported into holds it: in the column's field

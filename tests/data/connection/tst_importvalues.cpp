@@ -191,21 +191,25 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("integers");   // the decimals in an INTEGER column, rounded
         QTest::newRow("MariaDB") << "maria"
                                  << QStringList{
                                         "TEXT|1|text '1980-02-29'|text '2024-01-05 13:45:10'|text '2000-01-01 00:00:00'|text '1.5'|text '12345678.1234567891'",
                                         "TEXT|2|text '2024-12-31'|text '1999-12-31 23:59:59'|text '1970-01-01 00:00:00'|text '99999999.99'|text '-99999999.0000000001'",
-                                        "TEXT|3|text '0999-03-01'|text '2000-03-01 00:00:01'|text '2038-01-19 00:00:00'|text '1e+300'|text '0.0000000001'"};
+                                        "TEXT|3|text '0999-03-01'|text '2000-03-01 00:00:01'|text '2038-01-19 00:00:00'|text '1e+300'|text '0.0000000001'"}
+                                 << QStringList{"integer 12345678", "integer -99999999", "integer 0"};
         QTest::newRow("Firebird") << "fire"
                                   << QStringList{
                                          "TEXT|1|text '1980-02-29'|text '2024-01-05 13:45:10'|text '2000-01-01 00:00:00'|text '1.5'|text '12345678901234.5678'",
                                          "TEXT|2|text '2024-12-31'|text '1999-12-31 23:59:59'|text '1970-01-01 00:00:00'|text '99999999.99'|text '-99999999999999.9999'",
-                                         "TEXT|3|text '0999-03-01'|text '2000-03-01 00:00:01'|text '2038-01-19 00:00:00'|text '1e+300'|text '0.0001'"};
+                                         "TEXT|3|text '0999-03-01'|text '2000-03-01 00:00:01'|text '2038-01-19 00:00:00'|text '1e+300'|text '0.0001'"}
+                                  << QStringList{"integer 12345678901235", "integer -100000000000000", "integer 0"};
     }
     void sameValuesUnderEveryLocale()
     {
         QFETCH(QString, source);
         QFETCH(QStringList, texts);
+        QFETCH(QStringList, integers);
         static QString german;
         static QString plain;
         if (german.isEmpty()) {
@@ -236,6 +240,9 @@ private slots:
                          expected.section(QLatin1Char('|'), 0, compared - 1));
             }
         }
+        const int integerTable = int(DeclaredTypes.indexOf(QStringLiteral("INTEGER")));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(rows.at(integerTable * 3 + r).section(QLatin1Char('|'), 6, 6), integers.at(r));
     }
 
     // The import wizard's new table on each kind holds the values of a
