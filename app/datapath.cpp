@@ -1,11 +1,13 @@
 #include "app/datapath.h"
 
+#include "data/connection/connectionname.h"
 #include "foundation/fileutils.h"
 #include "foundation/iniutils.h"
 #include "platform/core/exceptions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -51,10 +53,22 @@ void EnsureDataFolder()
     makePrivateFolder(GetHistoryPath());
 }
 
-QStringList SavedConnectionFiles()
+QStringList SavedConnectionFiles(QStringList *leftOut)
 {
+    QStringList found;
+    FindFiles(QStringLiteral("*.tvlnk"), GetDataPath(), false, true, found);
     QStringList files;
-    FindFiles(QStringLiteral("*.tvlnk"), GetDataPath(), false, true, files);
+    QStringList unusable;
+    for (const QString &file : std::as_const(found)) {
+        if (ConnectionNameError(ExtractFileNameNoExt(file)).isEmpty())
+            files << file;
+        else
+            unusable << QFileInfo(file).fileName();
+    }
+    if (leftOut) {
+        unusable.sort();
+        *leftOut << unusable;
+    }
     std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
         return QString::compare(ExtractFileNameNoExt(a), ExtractFileNameNoExt(b), Qt::CaseInsensitive) < 0;
     });

@@ -22,4 +22,7 @@ QString GetHistoryPath();
 
 // The saved connections' files ("*.tvlnk") of the data folder, full paths,
 // sorted by connection name ignoring case: the order of the connection list.
-QStringList SavedConnectionFiles();
+// A file whose name no connection can have (ConnectionNameError) is left
+// out, since its workspace could not be saved again: its file name goes to
+// leftOut, when given.
+QStringList SavedConnectionFiles(QStringList *leftOut = nullptr);

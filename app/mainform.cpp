@@ -7,6 +7,7 @@
 #include "app/tabs/tab.h"
 #include "app/updatecheck.h"
 #include "data/connection/connection.h"
+#include "data/connection/connectionname.h"
 #include "data/connection/defineconnectionform.h"
 #include "foundation/controls/dsmarker.h"
 #include "foundation/controls/extcontrols.h"
@@ -218,6 +219,7 @@ void TMainForm::run(const std::function<void()> &command)
 void TMainForm::SetStatus(int panel, const QString &text)
 {
     m_statusPanels[panel]->setText(text);
+    m_statusPanels[panel]->setToolTip(QString());
     m_statusPanels[panel]->repaint();
 }
 
@@ -230,7 +232,8 @@ void TMainForm::LoadConnectionList()
 {
     WaitCursor wait;
     m_connections.clear();
-    for (const QString &path : SavedConnectionFiles()) {
+    QStringList leftOut;
+    for (const QString &path : SavedConnectionFiles(&leftOut)) {
         try {
             TTarvelRezovuziFile file;
             StringsToComponent(file, LoadStringsFromFile(path), false);
@@ -248,6 +251,27 @@ void TMainForm::LoadConnectionList()
         }
     }
     FillConnectionList();
+    ReportLeftOutFiles(leftOut);
+}
+
+void TMainForm::ReportLeftOutFiles(const QStringList &files)
+{
+    QLabel *panel = m_statusPanels[0];
+    if (files.isEmpty()) {
+        // the files named before are gone or renamed
+        if (!panel->toolTip().isEmpty())
+            SetStatus(0, QString());
+        return;
+    }
+    constexpr qsizetype named = 3;
+    QString text = QStringLiteral(" Not listed: ") + files.mid(0, named).join(QStringLiteral(", "));
+    if (files.size() > named)
+        text += QStringLiteral(" and %1 more").arg(files.size() - named);
+    SetStatus(0, text + QStringLiteral(" (names a saved connection cannot have)"));
+    QStringList reasons;
+    for (const QString &file : files)
+        reasons << file + QStringLiteral(": ") + ConnectionNameError(ExtractFileNameNoExt(file));
+    panel->setToolTip(reasons.join(QLatin1Char('\n')));
 }
 
 void TMainForm::FillConnectionList()
@@ -356,6 +380,8 @@ void TMainForm::acOpenConnectionExecute()
 
 void TMainForm::OpenConnection(const QString &name)
 {
+    // a workspace is opened only under a name it can be saved under again
+    CheckConnectionName(name);
     WaitCursor wait;
     m_currentName = name;
     delete m_rezovuziFile.data();

@@ -51,6 +51,9 @@ public:
     // The saved connections of the data folder and the visible list.
     void LoadConnectionList();
     void FillConnectionList();
+    // Names in the status bar the saved files the list leaves out for their
+    // names (see SavedConnectionFiles), each file's reason in its tip.
+    void ReportLeftOutFiles(const QStringList &files);
     const QList<TConnectionItem> &Connections() const { return m_connections; }
 
     // Saved connections: new, edit, delete, and the new one saved and opened.

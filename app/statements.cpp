@@ -1,6 +1,7 @@
 #include "app/statements.h"
 
 #include "app/dialogs/paramsform.h"
+#include "data/connection/connectionname.h"
 #include "foundation/rpnexpr.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
@@ -98,16 +99,6 @@ qsizetype findFollowing(const QString &text, const QString &keyword, qsizetype f
             return at;
     }
     return -1;
-}
-
-void checkConnectionName(const QString &name)
-{
-    const bool plain = !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-                       && !name.contains(QLatin1String("..")) && std::none_of(name.begin(), name.end(), [](QChar c) {
-                              return c.unicode() < 32;
-                          });
-    if (!plain)
-        throw Exception(QStringLiteral("\"%1\" is not the name of a saved connection.").arg(name));
 }
 
 // A number in the format settings, without a superfluous leading zero:
@@ -380,7 +371,7 @@ TImportStatement ParseImportStatement(const QString &statement)
     // field named MODE first in the list ends up here)
     if (import.KeyFields.isEmpty() && findKeyword(statement, keyFields, afterFields) >= 0)
         throw Exception(QStringLiteral("The KEY FIELDS clause names no field."));
-    checkConnectionName(import.ConnectionName);
+    CheckConnectionName(import.ConnectionName);
     return import;
 }
 
@@ -400,7 +391,7 @@ QString ImportSourceSQL(const QString &text)
 
 QString SourceConnectionFile(const QString &dataPath, const QString &name)
 {
-    checkConnectionName(name);
+    CheckConnectionName(name);
     const QDir folder(dataPath);
     const QString wanted = name + QStringLiteral(".tvlnk");
     if (QFileInfo(folder.filePath(wanted)).isFile())

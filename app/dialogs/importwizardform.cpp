@@ -598,6 +598,6 @@ QString TImportWizardForm::ComposeImportText() const
         || read.Mode != modeWords.value(mode))
         throw Exception(QStringLiteral("The IMPORT statement would not read back as written: the source SQL or a "
                                        "name holds one of its keywords (FROM CONNECTION, INTO, FIELDS, KEY FIELDS, "
-                                       "MODE) or a line ending in \";\"."));
+                                       "MODE) or a line ending in \";\", or a name begins or ends with a blank."));
     return text;
 }

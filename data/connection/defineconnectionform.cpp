@@ -1,6 +1,7 @@
 #include "data/connection/defineconnectionform.h"
 
 #include "data/connection/connection.h"
+#include "data/connection/connectionname.h"
 #include "data/connection/framelayout.h"
 #include "foundation/msgbox.h"
 
@@ -13,25 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-QString ConnectionNameError(const QString &name)
-{
-    if (name.isEmpty())
-        return QStringLiteral("Enter name");
-    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
-        return QStringLiteral("The name \"%1\" cannot be used: a connection's name is its file name, so it "
-                              "may not be \".\" or \"..\" nor hold \"/\", \"\\\" or a NUL character")
-            .arg(QString(name).replace(QChar(0), QLatin1String("#0")));
-    return QString();
-}
-
-void CheckConnectionName(const QString &name)
-{
-    const QString error = ConnectionNameError(name);
-    if (!error.isEmpty())
-        throw Exception(error);
-}
 
 TDefineConnectionForm::TDefineConnectionForm(QWidget *parent)
     : QDialog(parent)

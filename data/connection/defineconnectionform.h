@@ -13,12 +13,6 @@ class QWidget;
 class TConnection;
 class TConnectionParamsFrame;
 
-// Why a name cannot be a saved connection's name (it becomes a file name in
-// the data folder), or an empty text when it can.
-QString ConnectionNameError(const QString &name);
-// Raises an Exception with ConnectionNameError's text for a name that cannot be used.
-void CheckConnectionName(const QString &name);
-
 // "Define connection": a saved connection's name, kind, the kind's
 // parameters on its own frame, and a description. The edited connection
 // belongs to the dialog; the caller copies it after OK.

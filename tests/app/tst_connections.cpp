@@ -1,9 +1,13 @@
 #include "app/datapath.h"
+#include "app/dialogs/importwizardform.h"
 #include "app/mainform.h"
+#include "app/statements.h"
 #include "data/connection/connection.h"
+#include "data/connection/connectionname.h"
 #include "data/connection/defineconnectionform.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "data/kinds/sqlite/connectionsqliteframe.h"
+#include "platform/dataset/dataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/savedfiles.h"
@@ -304,6 +308,68 @@ private slots:
         QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("outside.tvlnk"))));
         QVERIFY(!QFile::exists(GetDataPath() + QStringLiteral("../outside.tvlnk")));
         QVERIFY(QDir(GetDataPath()).entryList({QStringLiteral("*.tvlnk")}).isEmpty());
+    }
+
+    // A name is a saved connection's name by one rule wherever it is given:
+    // the definition dialog, the connection list, the IMPORT statement's
+    // source and the import wizard's list of sources.
+    void oneRuleForConnectionNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("two dots inside") << "a..b" << true;
+        QTest::newRow("dots at both ends") << ".a." << true;
+        QTest::newRow("a blank inside") << "my shop" << true;
+        QTest::newRow("dot") << "." << false;
+        QTest::newRow("dot dot") << ".." << false;
+        QTest::newRow("backslash") << "back\\slash" << false;
+        QTest::newRow("tab") << "a\tb" << false;
+        QTest::newRow("slash") << "a/b" << false;
+    }
+    void oneRuleForConnectionNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, usable);
+        TMainForm form;
+        form.show();
+        {
+            DialogRecorder dialogs(defineConnection(name, m_database, QString()));
+            form.acNew->trigger();
+            QCOMPARE(dialogs.Messages.isEmpty(), usable);
+        }
+        if (usable) {
+            QCOMPARE(form.CurrentName(), name);
+            form.acCloseConnection->trigger();
+        } else if (!name.contains(QLatin1Char('/'))) {
+            // a file of that name made by hand or by another program
+            EnsureDataFolder();
+            WriteFile(saved(name), savedText());
+        }
+        EnsureDataFolder();
+        WriteFile(saved(QStringLiteral("shop")), savedText());
+        form.LoadConnectionList();
+        QCOMPARE(listed(form).contains(name), usable);
+
+        const QString statement = QStringLiteral("IMPORT SELECT id FROM customers FROM CONNECTION %1 INTO customers "
+                                                 "FIELDS id").arg(name);
+        const QString refused = usable ? QString() : ConnectionNameError(name);
+        QCOMPARE(ErrorOf([&] { ParseImportStatement(statement); }), refused);
+        QCOMPARE(ErrorOf([&] { SourceConnectionFile(GetDataPath(), name); }), refused);
+
+        selectListed(form, QStringLiteral("shop"));
+        form.acOpenConnection->trigger();
+        DialogRecorder messages;
+        TImportWizardForm wizard(&form);
+        wizard.TargetFile = form.RezovuziFile();
+        wizard.show();
+        const int item = wizard.eSrcConn->findText(name);
+        QCOMPARE(item >= 0, usable);
+        if (usable) {
+            wizard.eSrcConn->setCurrentIndex(item);
+            QTest::mouseClick(wizard.btnNext, Qt::LeftButton);
+            QCOMPARE(messages.Messages, QStringList());
+            QCOMPARE(wizard.CurrentPage(), 2);
+        }
     }
 };
 

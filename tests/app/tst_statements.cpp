@@ -1,5 +1,6 @@
 #include "app/dialogs/paramsform.h"
 #include "app/statements.h"
+#include "data/connection/connectionname.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/variants.h"
@@ -189,9 +190,9 @@ private slots:
             << "IMPORT SELECT 1 FROM CONNECTION s INTO t FIELDS mode, a KEY FIELDS mode MODE SKIP"
             << "The KEY FIELDS clause names no field.";
         QTest::newRow("a path for a connection") << "IMPORT SELECT 1 FROM CONNECTION ../secret INTO t FIELDS a"
-                                                 << "\"../secret\" is not the name of a saved connection.";
+                                                 << ConnectionNameError(QStringLiteral("../secret"));
         QTest::newRow("an absolute path") << "IMPORT SELECT 1 FROM CONNECTION /etc/shop INTO t FIELDS a"
-                                          << "\"/etc/shop\" is not the name of a saved connection.";
+                                          << ConnectionNameError(QStringLiteral("/etc/shop"));
     }
     void importErrors()
     {
@@ -227,7 +228,7 @@ private slots:
                  data.filePath(QStringLiteral("Archive.TVLNK")));
         QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("notes")), data.filePath(QStringLiteral("notes.tvlnk")));
         QCOMPARE(errorOf([&] { SourceConnectionFile(data.path(), QStringLiteral("a/b")); }),
-                 QStringLiteral("\"a/b\" is not the name of a saved connection."));
+                 ConnectionNameError(QStringLiteral("a/b")));
     }
 
     void typeParamValue_data()

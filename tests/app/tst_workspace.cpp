@@ -6,6 +6,7 @@
 #include "app/tabs/registertabs.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
+#include "data/connection/connectionname.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/dfmutils.h"
 #include "foundation/fileutils.h"
@@ -18,9 +19,13 @@
 
 #include <QtSql>
 #include <QtTest>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -232,6 +237,47 @@ private slots:
         QCOMPARE(form.eFiles->topLevelItemCount(), 6);
         form.eFilter->clear();
         QCOMPARE(form.eFiles->currentItem()->text(0), QStringLiteral(".hidden"));
+    }
+
+    // A saved file whose name no connection can have would open a workspace
+    // that cannot be saved again, so that neither Close connection nor Exit
+    // could end it: such files stay out of the list, named in the status bar,
+    // while a file of an unusual but possible name opens, closes and exits.
+    void filesOfNamesThatCannotBeSavedAreNotListed()
+    {
+        const QByteArray valid = savedText(m_database, threeTabs);
+        const QStringList unusable{QStringLiteral("...tvlnk"), QStringLiteral("..tvlnk"),
+                                   QStringLiteral("back\\slash.tvlnk")};
+        for (const QString &file : unusable)
+            WriteFile(dataPath() + file, valid);
+        WriteFile(saved(QStringLiteral("a..b")), valid);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.eFiles->topLevelItemCount(), 1);
+        QCOMPARE(form.eFiles->topLevelItem(0)->text(0), QStringLiteral("a..b"));
+        QCOMPARE(form.Status(0),
+                 QStringLiteral(" Not listed: ...tvlnk, ..tvlnk, back\\slash.tvlnk (names a saved connection cannot have)"));
+        QStatusBar *status = form.statusBar();
+        const QString tip = status->findChildren<QLabel *>().first()->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("back\\slash.tvlnk: ") + ConnectionNameError(QStringLiteral("back\\slash"))),
+                 qPrintable(tip));
+        QCOMPARE(ErrorOf([&] { form.OpenConnection(QStringLiteral("back\\slash")); }),
+                 ConnectionNameError(QStringLiteral("back\\slash")));
+        QVERIFY(form.CurrentName().isEmpty());
+
+        QTest::keyClick(form.eFiles, Qt::Key_Return);
+        QCOMPARE(form.CurrentName(), QStringLiteral("a..b"));
+        QTest::keyClick(form.pageTabs, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(form.CurrentName().isEmpty());
+        QVERIFY(QFile::exists(GetHistoryPath() + QStringLiteral("a..b.tvlnk.~1~")));
+        QTest::keyClick(form.eFiles, Qt::Key_Return);
+        QCOMPARE(form.CurrentName(), QStringLiteral("a..b"));
+        form.acExit->trigger();
+        QVERIFY(!form.isVisible());
+        QVERIFY(QFile::exists(GetHistoryPath() + QStringLiteral("a..b.tvlnk.~2~")));
+        for (const QString &file : unusable)
+            QCOMPARE(ReadFile(dataPath() + file), valid);
     }
 
     void opensAndSavesAWorkspace()

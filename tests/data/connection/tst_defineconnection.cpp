@@ -1,4 +1,5 @@
 #include "data/connection/connection.h"
+#include "data/connection/connectionname.h"
 #include "data/connection/defineconnectionform.h"
 #include "data/connection/loginprompt.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
@@ -99,7 +100,9 @@ private slots:
         QTest::newRow("slash") << "../outside" << "cannot be used";
         QTest::newRow("backslash") << "a\\b" << "cannot be used";
         QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "cannot be used";
+        QTest::newRow("control character") << "a\tb" << "cannot be used";
         QTest::newRow("dots inside") << "my.db" << QString();
+        QTest::newRow("two dots inside") << "a..b" << QString();
         QTest::newRow("blank and dots") << ".. x" << QString();
     }
     void namesThatCannotBeFileNames()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A saved connection's name is its file name in the data folder
+// ("<name>.tvlnk") and the name an IMPORT statement gives after FROM
+// CONNECTION. One rule decides which names can be one: the definition
+// dialog refuses the others, the connection list and the import wizard
+// leave out files that carry them, a workspace is saved only under such a
+// name, and the IMPORT statement looks up no other.
+
+// Why a name cannot be a saved connection's name, or an empty text when it can.
+QString ConnectionNameError(const QString &name);
+// Raises an Exception with ConnectionNameError's text for a name that cannot be used.
+void CheckConnectionName(const QString &name);
