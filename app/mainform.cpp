@@ -177,6 +177,9 @@ void TMainForm::createWidgets()
     pMain->setSizes({DesignedTreeWidth, 700});
     pMain->hide();
     connect(pageTabs, &QTabWidget::currentChanged, this, &TMainForm::UpdateActions);
+    // a page the user picks (or opens, closes, moves) is the active page from then on
+    connect(pageTabs, &QTabWidget::currentChanged, this, [this] { m_keepSavedActiveTab = false; });
+    connect(pageTabs, &QTabWidget::tabBarClicked, this, [this] { m_keepSavedActiveTab = false; });
     connect(treeDb, &QTreeWidget::currentItemChanged, this, &TMainForm::UpdateActions);
     connect(treeDb, &QTreeWidget::itemDoubleClicked, this, [this] { run([this] { treeDbDblClick(); }); });
 
@@ -448,7 +451,10 @@ void TMainForm::RestoreTabs()
         tab->AfterLoad();
     }
     const int active = m_rezovuziFile->ActiveTab();
-    if (active >= 0 && active < pageTabs->count())
+    // A saved page beyond the restored ones: the page control still shows
+    // one, but the saved value is kept until the user picks a page.
+    m_keepSavedActiveTab = active < 0 || active >= pageTabs->count();
+    if (!m_keepSavedActiveTab)
         pageTabs->setCurrentIndex(active);
 }
 
@@ -469,7 +475,8 @@ void TMainForm::WriteConnectionFile(TTarvelRezovuziFile &file, const QString &na
 void TMainForm::SaveConnection()
 {
     m_rezovuziFile->TabList.clear();
-    m_rezovuziFile->SetActiveTab(pageTabs->currentIndex());
+    if (!m_keepSavedActiveTab)
+        m_rezovuziFile->SetActiveTab(pageTabs->currentIndex());
     for (int i = 0; i < pageTabs->count(); ++i) {
         if (TTarvelDbRezovuziTab *tab = TTarvelDbRezovuziTab::FromSheet(pageTabs->widget(i))) {
             tab->BeforeSave();
@@ -505,6 +512,7 @@ void TMainForm::LeaveWorkspace()
     eFiles->show();
     eFiles->setFocus();
     m_currentName.clear();
+    m_keepSavedActiveTab = false;
     SetStatus(1, QString());
     UpdateActions();
 }

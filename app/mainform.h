@@ -265,6 +265,9 @@ private:
     QAction *m_filterAction = nullptr;
     QPointer<TTarvelRezovuziFile> m_rezovuziFile;
     QString m_currentName;
+    // The open file's ActiveTab names no restored page and the user has not
+    // picked one yet: saving keeps it as it is.
+    bool m_keepSavedActiveTab = false;
     QLabel *m_statusPanels[2];
     QPointer<TSplashForm> m_splash;
     int m_treeWidth = DesignedTreeWidth;

@@ -315,6 +315,36 @@ private slots:
         QCOMPARE(QFileInfo(GetHistoryPath()).permissions() & 0x0077, QFile::Permissions());
     }
 
+    // A saved ActiveTab beyond the restored pages: the page control shows a
+    // page all the same, but the saved value is written back unchanged until
+    // the user picks a page.
+    void anActiveTabBeyondThePagesStaysUntilOneIsPicked_data()
+    {
+        QTest::addColumn<int>("clicked");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("no page picked") << -1 << QByteArray("ActiveTab = 5");
+        QTest::newRow("the page shown picked") << 0 << QByteArray("ActiveTab = 0");
+        QTest::newRow("the third page picked") << 2 << QByteArray("ActiveTab = 2");
+    }
+    void anActiveTabBeyondThePagesStaysUntilOneIsPicked()
+    {
+        QFETCH(int, clicked);
+        QFETCH(QByteArray, written);
+        WriteFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs, 5));
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.OpenConnection(QStringLiteral("shop"));
+        QCOMPARE(form.pageTabs->count(), 3);
+        QTabBar *bar = form.pageTabs->tabBar();
+        if (clicked >= 0)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(clicked).center());
+        QTest::keyClick(form.pageTabs, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(form.CurrentName().isEmpty());
+        QVERIFY2(ReadFile(saved(QStringLiteral("shop"))).contains("\r\n  " + written + "\r\n"),
+                 ReadFile(saved(QStringLiteral("shop"))).constData());
+    }
+
     void backupsTakeTheFirstFreeNumber()
     {
         WriteFile(saved(QStringLiteral("shop")), savedText(m_database, QByteArray(), -1));
