@@ -2,6 +2,7 @@
 
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
+#include "platform/odbc/odbcconnectionstring.h"
 #include "printing/printerex.h"
 #include "printing/printpreview.h"
 
@@ -105,17 +106,56 @@ TTabFrame *TConnectionTab::CreateFrame()
     return new TConnectionFrame(this);
 }
 
+namespace {
+
+// "PWD", "Password", or a key whose last word is one of them ("Jet
+// OLEDB:Database Password").
+bool isPasswordKey(const QString &key)
+{
+    const qsizetype lastWord = qMax(key.lastIndexOf(QLatin1Char(' ')), key.lastIndexOf(QLatin1Char(':'))) + 1;
+    return OdbcPasswordKeys().contains(key.mid(lastWord), Qt::CaseInsensitive);
+}
+
+// The text with the whole value of each password entry of the connection
+// string it holds masked, braces and quotes read as ODBC and OLE DB read
+// them; a value in braces or quotes may hold a connection string of its own
+// (OLE DB's "Extended Properties"), whose passwords are masked too.
+QString maskConnectionString(const QString &text)
+{
+    QString masked;
+    int done = 0;
+    for (const TOdbcConnectionString::TSpan &span : TOdbcConnectionString::Spans(text, true)) {
+        if (span.ValueStart == span.ValueEnd)
+            continue;
+        masked += text.mid(done, span.ValueStart - done);
+        done = span.ValueEnd;
+        if (isPasswordKey(span.Key)) {
+            masked += QStringLiteral("****");
+            continue;
+        }
+        const QString inner = span.InnerStart > span.ValueStart ? maskConnectionString(span.Value) : span.Value;
+        if (inner == span.Value) {
+            masked += text.mid(span.ValueStart, span.ValueEnd - span.ValueStart);
+            continue;
+        }
+        // the masked value written as the value was, its closing character doubled
+        const QChar open = text.at(span.ValueStart);
+        const QString close = open == QLatin1Char('{') ? QStringLiteral("}") : QString(open);
+        masked += open + QString(inner).replace(close, close + close) + text.mid(span.InnerEnd, span.ValueEnd - span.InnerEnd);
+    }
+    return masked + text.mid(done);
+}
+
+} // namespace
+
 QStringList MaskPasswords(const QStringList &lines)
 {
     static const QRegularExpression labelled(QStringLiteral("^(\\s*[^:=]*(?:password|pwd)[^:=]*:\\s*)\\S.*$"),
                                              QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression assigned(QStringLiteral("\\b((?:password|pwd)\\s*=\\s*)[^;]+"),
-                                             QRegularExpression::CaseInsensitiveOption);
     QStringList masked;
     for (QString line : lines) {
         line.replace(labelled, QStringLiteral("\\1****"));
-        line.replace(assigned, QStringLiteral("\\1****"));
-        masked << line;
+        masked << maskConnectionString(line);
     }
     return masked;
 }

@@ -44,7 +44,8 @@ protected:
 };
 
 // Hides the passwords in information lines: the value of a "Password: "
-// line, and of "Password=" or "PWD=" in a connection string.
+// line, and the whole value of a password entry ("Password=", "PWD=") in a
+// connection string, braces and quotes read as ODBC and OLE DB read them.
 QStringList MaskPasswords(const QStringList &lines);
 
 class TConnectionFrame : public TTabFrame

@@ -1,40 +1,82 @@
 #include "platform/odbc/odbcconnectionstring.h"
 
+#include <functional>
+
 namespace {
 
-// The value's text from position i of text (just after "="), up to the ";"
-// that ends it; i is left after that ";".
-QString ReadValue(const QString &text, int &i)
+// Reads the value that follows the "=" at position i - 1: its place, and its
+// text with doubled closing characters undone; i is left after the ";" that
+// ends the entry.
+void ReadValue(const QString &text, int &i, bool quotes, TOdbcConnectionString::TSpan &span)
 {
     int start = i;
     while (start < text.size() && text.at(start).isSpace())
         ++start;
-    if (start < text.size() && text.at(start) == QLatin1Char('{')) {
-        QString value;
-        int j = start + 1;
-        while (j < text.size()) {
-            const QChar c = text.at(j);
-            if (c == QLatin1Char('}')) {
-                if (j + 1 < text.size() && text.at(j + 1) == QLatin1Char('}')) {
-                    value += c;
-                    j += 2;
-                    continue;
-                }
-                ++j;
-                break;
-            }
-            value += c;
-            ++j;
-        }
-        // whatever stands between the closing brace and the ";" is dropped
-        const int end = text.indexOf(QLatin1Char(';'), j);
-        i = end < 0 ? text.size() : end + 1;
-        return value;
+    span.ValueStart = start;
+    const QChar open = start < text.size() ? text.at(start) : QChar();
+    QChar close;
+    if (open == QLatin1Char('{'))
+        close = QLatin1Char('}');
+    else if (quotes && (open == QLatin1Char('"') || open == QLatin1Char('\'')))
+        close = open;
+    if (close.isNull()) {
+        const int end = text.indexOf(QLatin1Char(';'), i);
+        span.ValueEnd = end < 0 ? int(text.size()) : end;
+        span.InnerStart = span.ValueStart;
+        span.InnerEnd = span.ValueEnd;
+        i = end < 0 ? int(text.size()) : end + 1;
+        span.Value = text.mid(start, span.ValueEnd - start).trimmed();
+        return;
     }
-    const int end = text.indexOf(QLatin1Char(';'), i);
-    const QString value = text.mid(i, end < 0 ? -1 : end - i).trimmed();
-    i = end < 0 ? text.size() : end + 1;
-    return value;
+    QString &value = span.Value;
+    int j = start + 1;
+    span.InnerStart = j;
+    span.InnerEnd = int(text.size());
+    while (j < text.size()) {
+        const QChar c = text.at(j);
+        if (c == close) {
+            if (j + 1 < text.size() && text.at(j + 1) == close) {
+                value += c;
+                j += 2;
+                continue;
+            }
+            span.InnerEnd = j;
+            ++j;
+            break;
+        }
+        value += c;
+        ++j;
+    }
+    // whatever stands between the closing character and the ";" is dropped
+    const int end = text.indexOf(QLatin1Char(';'), j);
+    span.ValueEnd = end < 0 ? int(text.size()) : end;
+    i = end < 0 ? int(text.size()) : end + 1;
+}
+
+// Reads the string's entries from the start: each with its place.
+void ReadEntries(const QString &text, bool quotes, const std::function<void(const TOdbcConnectionString::TSpan &)> &entry)
+{
+    int i = 0;
+    while (i < text.size()) {
+        const int equals = text.indexOf(QLatin1Char('='), i);
+        const int semicolon = text.indexOf(QLatin1Char(';'), i);
+        TOdbcConnectionString::TSpan span{};
+        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
+            // a key without a value
+            const int end = semicolon < 0 ? int(text.size()) : semicolon;
+            span.Key = text.mid(i, end - i).trimmed();
+            span.ValueStart = span.ValueEnd = span.InnerStart = span.InnerEnd = -1;
+            if (!span.Key.isEmpty())
+                entry(span);
+            i = end + 1;
+            continue;
+        }
+        span.Key = text.mid(i, equals - i).trimmed();
+        i = equals + 1;
+        ReadValue(text, i, quotes, span);
+        if (!span.Key.isEmpty())
+            entry(span);
+    }
 }
 
 bool NeedsBraces(const QString &value)
@@ -48,26 +90,18 @@ bool NeedsBraces(const QString &value)
 TOdbcConnectionString TOdbcConnectionString::Parse(const QString &text)
 {
     TOdbcConnectionString result;
-    int i = 0;
-    while (i < text.size()) {
-        const int equals = text.indexOf(QLatin1Char('='), i);
-        const int semicolon = text.indexOf(QLatin1Char(';'), i);
-        if (equals < 0 || (semicolon >= 0 && semicolon < equals)) {
-            // a key without a value
-            const int end = semicolon < 0 ? text.size() : semicolon;
-            const QString key = text.mid(i, end - i).trimmed();
-            if (!key.isEmpty())
-                result.m_entries.append({key, QString()});
-            i = end + 1;
-            continue;
-        }
-        const QString key = text.mid(i, equals - i).trimmed();
-        i = equals + 1;
-        const QString value = ReadValue(text, i);
-        if (!key.isEmpty())
-            result.m_entries.append({key, value});
-    }
+    ReadEntries(text, false, [&](const TSpan &span) { result.m_entries.append({span.Key, span.Value}); });
     return result;
+}
+
+QList<TOdbcConnectionString::TSpan> TOdbcConnectionString::Spans(const QString &text, bool quotes)
+{
+    QList<TSpan> spans;
+    ReadEntries(text, quotes, [&](const TSpan &span) {
+        if (span.ValueStart >= 0)
+            spans.append(span);
+    });
+    return spans;
 }
 
 QString TOdbcConnectionString::ToString() const

@@ -15,11 +15,31 @@ public:
         QString Key;
         QString Value;
     };
+    // An entry and where its value stands in the text: from its first
+    // character that is no blank up to the ";" that ends the entry (or the
+    // text's end); a value in braces or quotes is written from InnerStart to
+    // InnerEnd, its closing character doubled. Whatever stands between the
+    // closing brace or quote and the ";" belongs to the value's place, though
+    // not to the value.
+    struct TSpan
+    {
+        QString Key;
+        QString Value;
+        int ValueStart;
+        int ValueEnd;
+        int InnerStart;
+        int InnerEnd;
+    };
 
     TOdbcConnectionString() = default;
     // Reads a string; empty entries are dropped, an entry without "=" is a
     // key with an empty value, and an unclosed brace runs to the end.
     static TOdbcConnectionString Parse(const QString &text);
+    // The places of the entries of a string, in their order; empty entries
+    // and keys without a value are passed over. With quotes, a value may also
+    // stand in double or single quotes as OLE DB reads it (a quote doubled
+    // inside stands for itself), else only in braces as ODBC reads it.
+    static QList<TSpan> Spans(const QString &text, bool quotes);
     // The entries written out; a driver's name is always braced, as is usual.
     QString ToString() const;
 

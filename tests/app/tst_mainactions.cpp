@@ -787,6 +787,26 @@ private slots:
         QTest::newRow("connection string") << "  Provider=SQLOLEDB;Password=secret;PWD=other;Data Source=x"
                                            << "  Provider=SQLOLEDB;Password=****;PWD=****;Data Source=x";
         QTest::newRow("database name") << "Database name: /data/shop.db" << "Database name: /data/shop.db";
+        // a connection string's password is masked whole, as ODBC and OLE DB read its value
+        QTest::newRow("braces") << "  DRIVER={SQLite3};PWD={se;cret};Database=x" << "  DRIVER={SQLite3};PWD=****;Database=x";
+        QTest::newRow("doubled closing braces") << "PWD={a}};b}}c};UID=u" << "PWD=****;UID=u";
+        QTest::newRow("text after the closing brace") << "PWD={a}b;UID=u" << "PWD=****;UID=u";
+        QTest::newRow("an unclosed brace runs to the end") << "PWD={se;cret;UID=u" << "PWD=****";
+        QTest::newRow("double quotes") << "Password=\"se;cret\";Data Source=x" << "Password=****;Data Source=x";
+        QTest::newRow("single quotes, one doubled inside") << "Password='it'';s';User ID=u" << "Password=****;User ID=u";
+        QTest::newRow("Pwd with blanks around") << "Pwd = se cret ;UID=u" << "Pwd = ****;UID=u";
+        QTest::newRow("PASSWORD in capitals") << "Provider=SQLOLEDB;PASSWORD=x;Data Source=y"
+                                              << "Provider=SQLOLEDB;PASSWORD=****;Data Source=y";
+        QTest::newRow("a key ending in Password") << "Jet OLEDB:Database Password=se;cret"
+                                                  << "Jet OLEDB:Database Password=****;cret";
+        QTest::newRow("a connection string inside a value")
+            << "Provider=MSDASQL;Extended Properties=\"DSN=shop;PWD={a;b}\";Mode=Read"
+            << "Provider=MSDASQL;Extended Properties=\"DSN=shop;PWD=****\";Mode=Read";
+        QTest::newRow("quotes doubled inside a quoted value")
+            << "Extended Properties=\"UID=x;Password=\"\"a;b\"\"\";Mode=Read"
+            << "Extended Properties=\"UID=x;Password=****\";Mode=Read";
+        QTest::newRow("other values and an empty password stay") << "Data Source={C:\\db;x};UID=\"pwd\";PWD="
+                                                                 << "Data Source={C:\\db;x};UID=\"pwd\";PWD=";
     }
     void passwordsAreMasked()
     {
