@@ -250,6 +250,7 @@ public:
         , m_form(form)
         , m_index(index)
     {
+        setObjectName(QStringLiteral("StatusPanel%1").arg(index));
         setMinimumWidth(width);
         setMinimumHeight(20);
     }
@@ -297,7 +298,7 @@ TPrintPreviewForm::TPrintPreviewForm(TdsPrintPreview *preview, QWidget *parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    for (const int width : {130, 250, 50}) {
+    for (const int width : {PagePanelWidth, 250, 50}) {
         m_statusPanels.append(new StatusPanel(this, int(m_statusPanels.size()), width));
         StatusBar1->addWidget(m_statusPanels.last(), width == 50 ? 1 : 0);
     }
@@ -471,6 +472,9 @@ void TPrintPreviewForm::UpdateNavigation()
     bLast->setEnabled(page < count);
     PageText = Translate(QStringLiteral("Page")) + QLatin1Char(' ') + QString::number(page) + QLatin1Char(' ')
                + Translate(QStringLiteral("of")) + QLatin1Char(' ') + QString::number(count);
+    // the page panel grows with its text ("Page 2000 of 2000"), never below its designed width
+    QWidget *pagePanel = m_statusPanels.first();
+    pagePanel->setMinimumWidth(qMax(PagePanelWidth, PageTextLeft + pagePanel->fontMetrics().horizontalAdvance(PageText) + 4));
     for (QWidget *panel : m_statusPanels)
         panel->update();
 }
@@ -731,7 +735,7 @@ void TPrintPreviewForm::PaintStatus(int panel, QPainter &painter, const QRect &r
     const int textTop = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
     if (panel == 0) {
         painter.drawPixmap(rect.left(), rect.top(), PreviewIcon(PreviewPicture::Page).pixmap(18, 18));
-        painter.drawText(rect.left() + 26, textTop, PageText);
+        painter.drawText(rect.left() + PageTextLeft, textTop, PageText);
     } else if (panel == 1 && Preview->Printer()) {
         TdsPrinter &printer = Printer();
         printer.MatchPaper();

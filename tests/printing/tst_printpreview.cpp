@@ -325,6 +325,46 @@ private slots:
         });
     }
 
+    // The page panel of the status bar holds its whole text: a document of
+    // 2000 pages, or a large font.
+    void pagePanelHoldsItsText_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2000 pages") << 2000 << 0 << "Page 2000 of 2000";
+        QTest::newRow("a large font") << 5 << 24 << "Page 5 of 5";
+    }
+    void pagePanelHoldsItsText()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, pixels);
+        QFETCH(QString, text);
+        m_preview.reset();
+        m_printer = std::make_unique<TdsPrinter>();
+        recordDocument(*m_printer, pages);
+        m_preview = std::make_unique<TdsPrintPreview>();
+        m_preview->SetPrinter(m_printer.get());
+        m_preview->CurrentPreviewPage = 1;
+        showPreview([&](TPrintPreviewForm &form) {
+            if (pixels > 0) {
+                QFont font = form.font();
+                font.setPixelSize(pixels);
+                form.setFont(font);
+            }
+            QTest::keyClick(&form, Qt::Key_End);
+            QCOMPARE(form.PageText, text);
+            const QWidget *panel = form.StatusBar1->findChild<QWidget *>(QStringLiteral("StatusPanel0"));
+            QVERIFY(panel);
+            const int needed = 26 + panel->fontMetrics().horizontalAdvance(text);
+            QTRY_VERIFY2(panel->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(panel->width()).arg(needed)));
+            // the paper panel keeps its place beside it
+            const QWidget *paper = form.StatusBar1->findChild<QWidget *>(QStringLiteral("StatusPanel1"));
+            QTRY_VERIFY2(paper->geometry().left() > panel->geometry().right(),
+                         qPrintable(QStringLiteral("%1 %2").arg(paper->geometry().left()).arg(panel->geometry().right())));
+        });
+    }
+
     void withoutPrintersPrintIsOff()
     {
         usePrinters(false);
