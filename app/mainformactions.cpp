@@ -363,6 +363,8 @@ void TMainForm::ShowNewQueryTab(TNewQueryTab *tab, const QString &text)
         entry->SetSQL(text.split(QRegularExpression(QStringLiteral("\r\n|\n|\r"))));
     tab->HistoryIndex = tab->History()->Count() - 1;
     tab->Activate();
+    // what the user types next goes into the new query
+    tab->QueryFrame()->eSQL->setFocus();
     UpdateActions();
 }
 

@@ -25,6 +25,8 @@ QsciLexerSQL *sqlLexer(QObject *parent)
 {
     auto *lexer = new QsciLexerSQL(parent);
     lexer->setObjectName(QStringLiteral("SynSQLSyn1"));
+    // a name in backticks is one name, whatever quotes it holds
+    lexer->setQuotedIdentifiers(true);
     lexer->setDefaultFont(CodeEditorFont());
     lexer->setFont(CodeEditorFont());
     const QColor green(0x00, 0x80, 0x00), navy(0x00, 0x00, 0x80), blue(0x00, 0x00, 0xFF), red(0xFF, 0x00, 0x00);

@@ -89,8 +89,15 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     connect(DBGridEh1, &TDBGridEh::DataError, this, [](const QString &message) { ShowError(message); });
     DBGridEh1->SetConfirm(Confirm);
     connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows, bool fetching) {
-        if (auto *form = qobject_cast<TMainForm *>(window()))
-            form->SetStatus(0, fetching ? QStringLiteral(" Fetching rows: %L1 (Esc stops)").arg(rows) : QString());
+        auto *form = qobject_cast<TMainForm *>(window());
+        if (!form)
+            return;
+        if (fetching)
+            form->SetStatus(0, QStringLiteral(" Fetching rows: %L1 (Esc stops)").arg(rows));
+        else if (DBGridEh1->Model()->canFetchMore(QModelIndex()))
+            form->SetStatus(0, QStringLiteral(" %L1 rows read, more to come (Ctrl+End reads on)").arg(rows));
+        else
+            form->SetStatus(0, QStringLiteral(" %L1 rows read").arg(rows));
     });
 
     Memo1 = new QPlainTextEdit(tabMessages);

@@ -239,6 +239,8 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
         if (Connection().InTransaction())
             frame->AddMessage(QStringLiteral("The import is part of the open transaction: Commit keeps its rows, "
                                              "Rollback undoes them."));
+        // its count of rows is on the message page
+        frame->PageControl1->setCurrentWidget(frame->tabMessages);
     } else {
         QElapsedTimer timer;
         timer.start();

@@ -10,8 +10,10 @@
 #include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 
+#include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTreeWidget>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -90,6 +93,17 @@ private:
     QString m_shop;
 
     QString saved(const QString &name) const { return GetDataPath() + name + QStringLiteral(".tvlnk"); }
+
+    // The saved connection SourceDB over source.db, whose table people holds
+    // the rows given (an SQL values list).
+    QString sourceDB() const { return m_home->filePath(QStringLiteral("source.db")); }
+    void saveSourceDB(const QString &people)
+    {
+        QCOMPARE(SQLiteClient(sourceDB(), QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
+                                                         "INSERT INTO people VALUES %1;").arg(people)),
+                 QString());
+        WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(sourceDB()));
+    }
 
     // The main window with the shop connection open and one new query tab.
     struct Workspace
@@ -213,28 +227,20 @@ private slots:
         QFETCH(QString, clauses);
         QFETCH(int, rows);
         QFETCH(QString, customers);
-        const QString source = m_home->filePath(QStringLiteral("source.db"));
-        QCOMPARE(SQLiteClient(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
-                                               "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob'), (4, 'O''Brien');")),
-                 QString());
-        WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
+        saveSourceDB(QStringLiteral("(1, 'Ann'), (2, 'bob'), (4, 'O''Brien')"));
         Workspace w;
         QCOMPARE(w.run(clauses + QStringLiteral(";\nselect count(*) from people")),
                  (QStringList{QString::number(rows) + " rows affected by last query", "Query time: # ms",
                               "Error: no such table: people"}));
         QCOMPARE(SQLiteClient(m_shop, QStringLiteral("select id, name from customers order by id")), customers);
-        QCOMPARE(SQLiteClient(source, QStringLiteral("select count(*) from people")), QStringLiteral("3"));
+        QCOMPARE(SQLiteClient(sourceDB(), QStringLiteral("select count(*) from people")), QStringLiteral("3"));
     }
 
     // Inside the user's transaction an import says that the user's Commit or
     // Rollback decides; a Rollback undoes it.
     void importInsideTheUsersTransaction()
     {
-        const QString source = m_home->filePath(QStringLiteral("source.db"));
-        QCOMPARE(SQLiteClient(source, QStringLiteral("CREATE TABLE people (id INTEGER PRIMARY KEY, name TEXT);"
-                                                     "INSERT INTO people VALUES (1, 'Ann'), (2, 'bob');")),
-                 QString());
-        WriteFile(saved(QStringLiteral("SourceDB")), SavedSQLiteText(source));
+        saveSourceDB(QStringLiteral("(1, 'Ann'), (2, 'bob')"));
         Workspace w;
         TConnection *connection = w.form.RezovuziFile()->Connection();
         connection->StartTransaction();
@@ -562,6 +568,89 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("no"));
         QTest::keyClick(editor, Qt::Key_Return);
         QCOMPARE(editor->text(), QStringLiteral("select orders.note"));
+    }
+
+    // What the user types right after New query goes into its editor.
+    void aNewQueryTakesTheKeyboard()
+    {
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.OpenConnection(QStringLiteral("shop"));
+        form.treeDb->setFocus();
+        form.acNewQuery->trigger();
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("select 1"));
+        auto *tab = qobject_cast<TNewQueryTab *>(form.GetActiveTab());
+        QVERIFY(tab);
+        QCOMPARE(tab->SQLText(), QStringLiteral("select 1"));
+    }
+
+    // Escape stops Ctrl+End's fetch; the status bar keeps the count read.
+    void escapeKeepsTheCountOfRowsRead()
+    {
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral(
+                                    "CREATE TABLE big (id INTEGER PRIMARY KEY, note TEXT);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                    "INSERT INTO big SELECT i, 'row ' || i FROM n;")),
+                 QString());
+        Workspace w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        w.run(QStringLiteral("select * from big"));
+        TDBGridEh *grid = w.tab->Grid();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(grid->Fetching());
+        QVERIFY(w.form.Status(0).startsWith(QStringLiteral(" Fetching rows: ")));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QVERIFY(!grid->Fetching());
+        const int read = grid->Model()->rowCount();
+        QVERIFY(read < 5000);
+        QCOMPARE(w.form.Status(0), QStringLiteral(" %L1 rows read, more to come (Ctrl+End reads on)").arg(read));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(!grid->Fetching());
+        QCOMPARE(w.form.Status(0), QStringLiteral(" %L1 rows read").arg(5000));
+    }
+
+    // An IMPORT's count of rows is on the message page, which it shows.
+    void anImportShowsItsMessages()
+    {
+        saveSourceDB(QStringLiteral("(7, 'Gus')"));
+        Workspace w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        w.run(QStringLiteral("select * from customers"));
+        QCOMPARE(activePage(w.tab), QStringLiteral("Data"));
+        QsciScintilla *editor = w.tab->QueryFrame()->eSQL;
+        editor->setFocus();
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("import select id, name from people from connection sourcedb "
+                                                "into customers fields id, name"));
+        QTest::keyClick(editor, Qt::Key_F9);
+        QCOMPARE(messages(w.tab), (QStringList{"1 rows affected by last query", "Query time: # ms"}));
+        QCOMPARE(activePage(w.tab), QStringLiteral("Messages"));
+    }
+
+    // A quote inside a name in backticks starts no string: what follows the
+    // name is highlighted as it stands.
+    void aQuoteInsideABacktickNameStartsNoString()
+    {
+        Workspace w;
+        w.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.form));
+        QsciScintilla *editor = w.tab->QueryFrame()->eSQL;
+        editor->setFocus();
+        const QString text = QStringLiteral("select `quo\"te` from t where a = 'x'");
+        QTest::keyClicks(editor, text);
+        QCOMPARE(editor->text(), text);
+        editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+        const auto styleAt = [&](const QString &part) {
+            return int(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(text.indexOf(part))));
+        };
+        QCOMPARE(styleAt(QStringLiteral("quo")), int(QsciLexerSQL::QuotedIdentifier));
+        QCOMPARE(styleAt(QStringLiteral("from")), int(QsciLexerSQL::Keyword));
+        QCOMPARE(styleAt(QStringLiteral("'x'")), int(QsciLexerSQL::SingleQuotedString));
     }
 };
 
