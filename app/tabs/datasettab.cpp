@@ -4,10 +4,12 @@
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
 #include "data/connection/connection.h"
+#include "foundation/controls/extcontrols.h"
 #include "foundation/msgbox.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/datasource.h"
+#include "platform/dataset/sqldataset.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
 #include "printing/dbgridprinter.h"
@@ -19,6 +21,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -57,7 +60,7 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     , m_editorHeight(editorHeight)
 {
     setObjectName(QStringLiteral("DatasetFrame"));
-    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1 = new TSplitter(Qt::Vertical, this);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
     Splitter1->setHandleWidth(4);
     Splitter1->setChildrenCollapsible(false);
@@ -377,10 +380,69 @@ void TDatasetTab::ClearHistory()
     m_history->Clear();
 }
 
+namespace {
+
+// The fields that tell the current row from the others: a table's key where
+// the grid shows it, else every field but the binary ones.
+QList<TField *> RowIdentity(const TDataSet &dataSet)
+{
+    QList<TField *> fields;
+    if (const auto *table = dynamic_cast<const TSqlTableDataSet *>(&dataSet)) {
+        for (const QString &key : table->KeyFields())
+            fields << dataSet.FindField(key);
+        if (!fields.isEmpty() && !fields.contains(nullptr))
+            return fields;
+        fields.clear();
+    }
+    for (TField *field : dataSet.Fields()) {
+        if (!field->IsBlob())
+            fields << field;
+    }
+    return fields;
+}
+
+QVariantList FieldValues(const QList<TField *> &fields)
+{
+    QVariantList values;
+    for (const TField *field : fields)
+        values << field->AsVariant();
+    return values;
+}
+
+} // namespace
+
 void TDatasetTab::Refresh()
 {
-    if (m_dataSet && m_dataSet->Active())
-        m_dataSet->Refresh();
+    if (!m_dataSet || !m_dataSet->Active())
+        return;
+    TDataSet &data = *m_dataSet;
+    // The refreshed rows keep the position; the user's row, where it still
+    // exists, is found again by its values when rows before it came or went,
+    // and the grid keeps its column.
+    TDBGridEh *grid = Grid();
+    const int column = grid->currentIndex().column();
+    const auto keepColumn = qScopeGuard([grid, column] {
+        const int row = grid->Model()->CurrentRow();
+        if (column >= 0 && row >= 0 && column < grid->model()->columnCount())
+            grid->setCurrentIndex(grid->model()->index(row, column));
+    });
+    QStringList names;
+    QVariantList values;
+    if (!data.IsEmpty()) {
+        const QList<TField *> identity = RowIdentity(data);
+        for (const TField *field : identity)
+            names << field->FieldName();
+        values = FieldValues(identity);
+    }
+    data.Refresh();
+    if (names.isEmpty() || data.IsEmpty() || names.join(QString()).contains(QLatin1Char(';')))
+        return;
+    QList<TField *> fields;
+    for (const QString &name : std::as_const(names))
+        fields << data.FindField(name);
+    if (fields.contains(nullptr) || FieldValues(fields) == values)
+        return;
+    data.Locate(names.join(QLatin1Char(';')), values.size() == 1 ? values.first() : QVariant(values), {});
 }
 
 void TDatasetTab::Export()

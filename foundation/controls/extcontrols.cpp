@@ -25,12 +25,17 @@ QSplitterHandle *TSplitter::createHandle()
 
 void TSplitterHandle::paintEvent(QPaintEvent *)
 {
+    // the bar itself: a bar of no width (whose handle is widened only to be
+    // grabbed) shows nothing
+    const QRect bar = contentsRect();
+    if (bar.isEmpty())
+        return;
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Button));
+    painter.fillRect(bar, palette().color(QPalette::Button));
     // widgets side by side are parted by an upright bar
     const bool verticalBar = orientation() == Qt::Horizontal;
     const QColor shadow = palette().color(QPalette::Dark);
-    for (const QPoint &dot : TSplitter::GripDots(rect(), verticalBar)) {
+    for (const QPoint &dot : TSplitter::GripDots(bar, verticalBar)) {
         painter.fillRect(QRect(dot, QSize(2, 2)), Qt::white);
         painter.fillRect(QRect(dot, QSize(1, 1)), shadow);
     }

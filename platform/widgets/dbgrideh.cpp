@@ -1,5 +1,6 @@
 #include "platform/widgets/dbgrideh.h"
 
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 
@@ -21,6 +22,26 @@ constexpr int widestDefaultColumn = 40;
 bool Editing(const TDataSet *dataSet)
 {
     return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
+}
+
+// The text a date, time or date-time field shows for a value as wide as
+// its format gives (a late hour of a Wednesday in September: the longest
+// English day and month names); empty for other fields.
+QString WidestDateText(const TField &field)
+{
+    const QDateTime sample(QDate(2000, 9, 27), QTime(23, 58, 58));
+    switch (field.DataType()) {
+    case ftDate:
+        return DateToStr(sample.date());
+    case ftTime:
+        return TimeToStr(sample.time());
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftOraTimeStamp:
+        return DateTimeToStr(sample);
+    default:
+        return QString();
+    }
 }
 
 } // namespace
@@ -167,7 +188,9 @@ void TDBGridEh::DefaultColumnWidths()
     const QFontMetrics titles(horizontalHeader()->font());
     for (int column = 0; column < m_model->columnCount(); ++column) {
         const TField *field = m_model->FieldOfColumn(column);
-        const int text = qMin(field->DisplayWidth(), widestDefaultColumn) * cells.averageCharWidth();
+        // dates show digits, which are wider than the average character
+        const int text = qMax(qMin(field->DisplayWidth(), widestDefaultColumn) * cells.averageCharWidth(),
+                              cells.horizontalAdvance(WidestDateText(*field)));
         const int title = titles.horizontalAdvance(field->DisplayLabel()) + 12;
         setColumnWidth(column, qMax(text, title) + 8);
     }

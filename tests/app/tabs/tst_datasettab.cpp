@@ -1,5 +1,6 @@
 #include "app/dialogs/editform.h"
 #include "app/tabs/datasettab.h"
+#include "foundation/controls/extcontrols.h"
 #include "foundation/msgbox.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
@@ -13,10 +14,12 @@
 #include "support/errormessage.h"
 #include "support/picturebytes.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QtTest>
 
 namespace {
@@ -389,6 +392,68 @@ private slots:
         tab.BeforeSave();
         QCOMPARE(tab.EditorHeight(), editor);
         QCOMPARE(tab.RowHeight(), 31);
+    }
+
+    // The bar between the editor and the pages shows the splitter grip and
+    // moves the editor's edge when dragged.
+    void theSplitterShowsItsGripAndMoves()
+    {
+        TestTab tab;
+        TDatasetFrame *frame = tab.DatasetFrame();
+        frame->resize(500, 400);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QSplitterHandle *handle = frame->Splitter1->handle(1);
+        QCOMPARE(handle->height(), 4);
+        const QImage image = handle->grab().toImage();
+        const QColor shadow = handle->palette().color(QPalette::Dark);
+        for (const QPoint &dot : TSplitter::GripDots(handle->rect(), false)) {
+            QCOMPARE(image.pixel(dot), shadow.rgb());
+            QCOMPARE(image.pixel(dot + QPoint(1, 1)), QColor(Qt::white).rgb());
+        }
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(0, 40)), handle->mapToGlobal(QPointF(grip + QPoint(0, 40))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(0, 40));
+        QCOMPARE(frame->pTop->height(), 81 + 40);
+        QCOMPARE(frame->EditorHeight(), 81 + 40);
+    }
+
+    // Date, time and date-time columns are as wide as their format needs.
+    void dateColumnsFitTheirFormat_data()
+    {
+        QTest::addColumn<QString>("dateFormat");
+        QTest::addColumn<QString>("timeFormat");
+        QTest::newRow("digits") << "dd.mm.yyyy" << "hh:nn:ss";
+        QTest::newRow("names of days and months") << "dddd d mmmm yyyy" << "h:nn:ss am/pm";
+    }
+    void dateColumnsFitTheirFormat()
+    {
+        QFETCH(QString, dateFormat);
+        QFETCH(QString, timeFormat);
+        FormatSettings().ShortDateFormat = dateFormat;
+        FormatSettings().LongTimeFormat = timeFormat;
+        TestTab tab;
+        auto *data = new TMemoryDataSet(&tab);
+        data->FieldDefs().Add(QStringLiteral("D"), ftDate);
+        data->FieldDefs().Add(QStringLiteral("T"), ftTime);
+        data->FieldDefs().Add(QStringLiteral("DT"), ftDateTime);
+        data->Open();
+        const QDateTime late(QDate(2024, 9, 25), QTime(22, 48, 58));
+        data->AppendRecord({late.date(), late.time(), late});
+        tab.Show(data);
+        TDBGridEh *grid = tab.Grid();
+        tab.Frame()->resize(900, 300);
+        tab.Frame()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.Frame()));
+        for (int column = 0; column < 3; ++column) {
+            const QString text = grid->model()->index(0, column).data().toString();
+            const int needed = grid->fontMetrics().horizontalAdvance(text) + 6;
+            QVERIFY2(grid->columnWidth(column) >= needed,
+                     qPrintable(QStringLiteral("%1: %2 < %3").arg(text).arg(grid->columnWidth(column)).arg(needed)));
+        }
     }
 
     void resizingOneRowSetsEveryRow()

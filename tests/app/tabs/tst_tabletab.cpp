@@ -4,6 +4,7 @@
 #include "app/rezovuzifile.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
+#include "foundation/controls/extcontrols.h"
 #include "data/kinds/txt/connectiontxt.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/dbgrideh.h"
@@ -167,6 +168,9 @@ private slots:
             QSqlQuery q(db);
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO customers VALUES (1, 'Ann'), (2, 'bob'), (3, 'Cid')")));
+            // the same rows in a table without a key
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE plain (name TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO plain (rowid, name) VALUES (1, 'Ann'), (2, 'bob'), (3, 'Cid')")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
     }
@@ -288,6 +292,21 @@ private slots:
         QCOMPARE(tab->History()->Count(), 2);
     }
 
+    // The filter box stands right on the pages: no bar and no grip between them.
+    void noBarBetweenTheFilterAndTheGrid()
+    {
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("customers"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowExposed(m_form));
+        TDatasetFrame *frame = tab->TableFrame();
+        const QSplitterHandle *handle = frame->Splitter1->handle(1);
+        const QImage image = frame->grab().toImage();
+        const QColor shadow = handle->palette().color(QPalette::Dark);
+        for (const QPoint &dot : TSplitter::GripDots(handle->rect(), false))
+            QVERIFY(image.pixel(handle->mapTo(frame, dot)) != shadow.rgb());
+    }
+
     void copyingOpensTheSameTableUnfiltered()
     {
         openShop();
@@ -328,6 +347,43 @@ private slots:
             QCOMPARE(q.value(0).toString(), QStringLiteral("nut"));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    // Rollback refreshes the table tab: the row the user was on stays the
+    // current row where it still exists, though rows before it went.
+    void rollbackKeepsTheUsersRow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("found by its key") << "customers";
+        QTest::newRow("a table without a key: by its values") << "plain";
+    }
+    void rollbackKeepsTheUsersRow()
+    {
+        QFETCH(QString, table);
+        openShop();
+        TTableTab *tab = openTable(table);
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        TDBGridEh *grid = tab->Grid();
+        grid->setFocus();
+        m_form->acStartTransaction->trigger();
+        QCOMPARE(m_form->RezovuziFile()->Connection()->ExecSQL(
+                     QStringLiteral("INSERT INTO %1 (rowid, name) VALUES (0, 'Zed')").arg(table), {}),
+                 -1);
+        QTest::keyClick(grid, Qt::Key_F9);
+        QCOMPARE(shownNames(tab->DataSet()), (QStringList{"Zed", "Ann", "bob", "Cid"}));
+        tab->DataSet()->First();
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_Down);
+        QTest::keyClick(grid, Qt::Key_End);
+        QCOMPARE(tab->DataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("bob"));
+        const QModelIndex cell = grid->currentIndex();
+        QCOMPARE(cell.row(), 2);
+        m_form->acRollback->trigger();
+        QCOMPARE(tab->DataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("bob"));
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(grid->currentIndex().column(), cell.column());
     }
 
     // F9 with a record that cannot be posted: the error is shown, the record
