@@ -477,6 +477,25 @@ private slots:
         QVERIFY2(stored.contains(QRegularExpression(QStringLiteral("\\b4\\s+99999999999999\\.9999\\b"))), qPrintable(stored));
     }
 
+    // Beside such numerics, blobs are read in a transaction of their own:
+    // they show what the user's open transaction wrote too.
+    void blobsOfTheOpenTransactionBesideWideNumerics()
+    {
+        REQUIRE_FIREBIRD();
+        FirebirdFile file({QStringLiteral("CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT NUMERIC(18,4), "
+                                          "NOTE BLOB SUB_TYPE TEXT)"),
+                           QStringLiteral("INSERT INTO N VALUES (1, 12345678901234.5678, 'old')")});
+        auto connection = openIB(file);
+        connection->StartTransaction();
+        connection->ExecSQL(QStringLiteral("INSERT INTO N VALUES (5, 1.5, 'new')"), {});
+        connection->ExecSQL(QStringLiteral("UPDATE N SET NOTE = 'changed' WHERE ID = 1"), {});
+        QCOMPARE(rowsOf(*connection, QStringLiteral("SELECT ID, AMOUNT, NOTE FROM N ORDER BY ID")),
+                 (QStringList{"1|12345678901234.5678|changed", "5|1.5000|new"}));
+        connection->Rollback();
+        QCOMPARE(rowsOf(*connection, QStringLiteral("SELECT ID, AMOUNT, NOTE FROM N ORDER BY ID")),
+                 (QStringList{"1|12345678901234.5678|old"}));
+    }
+
     void parametersAreBound()
     {
         REQUIRE_FIREBIRD();
