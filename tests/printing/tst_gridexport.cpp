@@ -5,11 +5,10 @@
 #include "printing/gridexportxls.h"
 #include "support/errormessage.h"
 #include "support/exportfixture.h"
+#include "support/exportreadback.h"
 #include "support/savedfiles.h"
 
 #include <QHeaderView>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <QtTest>
@@ -17,35 +16,6 @@
 namespace {
 
 using Rows = QList<QStringList>;
-
-std::unique_ptr<TDBGridEhExport> NewWriter(const QString &format)
-{
-    if (format == QLatin1String("csv"))
-        return std::make_unique<TDBGridEhExportAsCSV>();
-    if (format == QLatin1String("txt"))
-        return std::make_unique<TDBGridEhExportAsText>();
-    if (format == QLatin1String("htm"))
-        return std::make_unique<TDBGridEhExportAsHTML>();
-    if (format == QLatin1String("rtf"))
-        return std::make_unique<TDBGridEhExportAsRTF>();
-    if (format == QLatin1String("xls"))
-        return std::make_unique<TDBGridEhExportAsXLS>();
-    return std::make_unique<TDBGridEhExportAsXML>();
-}
-
-void Export(TDBGridEh &grid, const QString &format, const QString &fileName)
-{
-    const auto writer = NewWriter(format);
-    writer->DBGridEh = &grid;
-    writer->SaveToFile(fileName);
-}
-
-// Debian's python, which has xlrd, before any other on the path.
-QString Python()
-{
-    return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                              : QStringLiteral("python3");
-}
 
 // What a program prints; a failure to run it or a non-zero exit fails the test.
 QByteArray Output(const QString &program, const QStringList &arguments)
@@ -58,21 +28,6 @@ QByteArray Output(const QString &program, const QStringList &arguments)
         return {};
     }
     return process.readAllStandardOutput();
-}
-
-// The rows the independent reader of a format finds in a file.
-Rows ReadBack(const QString &reader, const QString &fileName)
-{
-    const QString script = QStringLiteral(TARVEL_FIXTURES "/../tools/readexport.py");
-    Rows rows;
-    const QJsonArray array = QJsonDocument::fromJson(Output(Python(), {script, reader, fileName})).array();
-    for (const QJsonValue &row : array) {
-        QStringList cells;
-        for (const QJsonValue &cell : row.toArray())
-            cells << cell.toString();
-        rows << cells;
-    }
-    return rows;
 }
 
 // Adds n records to the table "rows": the select list values of i, which
@@ -137,7 +92,7 @@ private slots:
         QFETCH(QString, format);
         ExportFixture f(m_dir->path());
         const QString out = path(QStringLiteral("out.") + format);
-        Export(f.Grid, format, out);
+        ExportGrid(f.Grid, format, out);
         const QByteArray expected = ReadFile(QStringLiteral(TARVEL_FIXTURES "/export/items.") + format);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(ReadFile(out), expected);
@@ -174,11 +129,11 @@ private slots:
         QFETCH(Rows, expected);
         ExportFixture f(m_dir->path());
         const QString file = path(QStringLiteral("out.") + format);
-        Export(f.Grid, format, file);
+        ExportGrid(f.Grid, format, file);
         const QString reader = format == QLatin1String("htm") ? QStringLiteral("html") : format;
         if (format == QLatin1String("xml"))
             Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-        Rows actual = ReadBack(reader, file);
+        Rows actual = ReadExport(reader, file);
         // unrtf shows a tab as blanks
         if (format == QLatin1String("rtf"))
             actual = Simplified(actual);
@@ -211,9 +166,9 @@ private slots:
         f.Insert(QStringLiteral("texts"), {text});
         f.Show(QStringLiteral("texts"));
         const QString file = path(QStringLiteral("out.") + format);
-        Export(f.Grid, format, file);
+        ExportGrid(f.Grid, format, file);
         const QString kind = format == QLatin1String("xls") ? QStringLiteral("s:") : QString();
-        QCOMPARE(ReadBack(format, file), (Rows{{kind + QLatin1Char('t')}, {kind + text}}));
+        QCOMPARE(ReadExport(format, file), (Rows{{kind + QLatin1Char('t')}, {kind + text}}));
     }
 
     void textEdges_data()
@@ -254,7 +209,7 @@ private slots:
             f.Exec(QStringLiteral("INSERT INTO pair VALUES ") + rows);
         f.Show(QStringLiteral("pair"));
         f.Grid.horizontalHeader()->setVisible(titles);
-        const auto writer = NewWriter(format);
+        const auto writer = NewExportWriter(format);
         if (auto *csv = dynamic_cast<TDBGridEhExportAsCSV *>(writer.get()))
             csv->Separator = separator;
         writer->DBGridEh = &f.Grid;
@@ -286,7 +241,7 @@ private slots:
         dataSet.FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("typed"));
         const int scrolled = f.Grid.verticalScrollBar()->value();
 
-        Export(f.Grid, format, path(QStringLiteral("out")));
+        ExportGrid(f.Grid, format, path(QStringLiteral("out")));
 
         QCOMPARE(dataSet.State(), dsEdit);
         QCOMPARE(dataSet.RecNo(), 200);
@@ -374,7 +329,7 @@ private slots:
         f.Insert(QStringLiteral("rows"), texts);
         QString file = path(QStringLiteral("existing"));
         WriteFile(file, "before");
-        const auto writer = NewWriter(format);
+        const auto writer = NewExportWriter(format);
         if (setup == QLatin1String("folder is a file"))
             file = path(QStringLiteral("existing/out.csv"));
         else if (setup == QLatin1String("quote separator"))
@@ -416,8 +371,8 @@ private slots:
         f.Show(QStringLiteral("rows"));
         f.Grid.horizontalHeader()->setVisible(titles);
         const QString file = path(QStringLiteral("out.xls"));
-        Export(f.Grid, QStringLiteral("xls"), file);
-        const Rows rows = ReadBack(QStringLiteral("xls"), file);
+        ExportGrid(f.Grid, QStringLiteral("xls"), file);
+        const Rows rows = ReadExport(QStringLiteral("xls"), file);
         QCOMPARE(rows.size(), records + (titles ? 1 : 0));
         QStringList last{QStringLiteral("n:%1.0").arg(records)};
         for (int i = 1; i < columns; ++i)
@@ -464,11 +419,11 @@ private slots:
         f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y', 2.5, 'h', 'n', 'k')"));
         f.Show(QStringLiteral("odd"));
         const QString file = path(QStringLiteral("odd.xml"));
-        Export(f.Grid, QStringLiteral("xml"), file);
+        ExportGrid(f.Grid, QStringLiteral("xml"), file);
         Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
         const Rows expected{{"Order_Date=2024-01-02", "_1st=1", "a_b=x", "a_b_2=y", "Fläche_m_=2.5", "_=h", "__2=n",
                              "이름=k"}};
-        QCOMPARE(ReadBack(QStringLiteral("xml"), file), expected);
+        QCOMPARE(ReadExport(QStringLiteral("xml"), file), expected);
     }
 
     // The names made of each character alone and after a letter are names
@@ -494,7 +449,7 @@ private slots:
         const QString file = path(QStringLiteral("names.xml"));
         WriteFile(file, document + "</Record></Records>");
         Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
-        QCOMPARE(ReadBack(QStringLiteral("xml"), file), Rows{expected});
+        QCOMPARE(ReadExport(QStringLiteral("xml"), file), Rows{expected});
     }
 
     void htmlTableBorder_data()
@@ -510,7 +465,7 @@ private slots:
         QFETCH(QByteArray, tag);
         ExportFixture f(m_dir->path());
         f.Grid.setShowGrid(gridLines);
-        Export(f.Grid, QStringLiteral("htm"), path(QStringLiteral("out.htm")));
+        ExportGrid(f.Grid, QStringLiteral("htm"), path(QStringLiteral("out.htm")));
         QVERIFY(ReadFile(path(QStringLiteral("out.htm"))).contains("<body>\r\n" + tag + "<TR>"));
     }
 
@@ -527,7 +482,7 @@ private slots:
         QPalette palette = f.Grid.horizontalHeader()->palette();
         palette.setColor(QPalette::ButtonText, Qt::white);
         f.Grid.horizontalHeader()->setPalette(palette);
-        Export(f.Grid, QStringLiteral("rtf"), path(QStringLiteral("out.rtf")));
+        ExportGrid(f.Grid, QStringLiteral("rtf"), path(QStringLiteral("out.rtf")));
         const QByteArray rtf = ReadFile(path(QStringLiteral("out.rtf")));
         QVERIFY(rtf.startsWith("{\\rtf0\\ansi\r\n"
                                "{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red240\\green240\\blue240;}\r\n"

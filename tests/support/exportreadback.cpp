@@ -12,11 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
-namespace {
-
-std::unique_ptr<TDBGridEhExport> NewWriter(const QString &format)
+std::unique_ptr<TDBGridEhExport> NewExportWriter(const QString &format)
 {
     if (format == QLatin1String("csv"))
         return std::make_unique<TDBGridEhExportAsCSV>();
@@ -24,12 +20,42 @@ std::unique_ptr<TDBGridEhExport> NewWriter(const QString &format)
         return std::make_unique<TDBGridEhExportAsText>();
     if (format == QLatin1String("htm"))
         return std::make_unique<TDBGridEhExportAsHTML>();
+    if (format == QLatin1String("rtf"))
+        return std::make_unique<TDBGridEhExportAsRTF>();
     if (format == QLatin1String("xls"))
         return std::make_unique<TDBGridEhExportAsXLS>();
     return std::make_unique<TDBGridEhExportAsXML>();
 }
 
-} // namespace
+void ExportGrid(TDBGridEh &grid, const QString &format, const QString &fileName)
+{
+    const auto writer = NewExportWriter(format);
+    writer->DBGridEh = &grid;
+    writer->SaveToFile(fileName);
+}
+
+QList<QStringList> ReadExport(const QString &reader, const QString &fileName)
+{
+    QProcess process;
+    // Debian's python, which has xlrd, before any other on the path
+    process.start(QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                     : QStringLiteral("python3"),
+                  {QStringLiteral(TARVEL_FIXTURES "/../tools/readexport.py"), reader, fileName});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        QTest::qFail(qPrintable(QStringLiteral("readexport.py failed: ") + QString::fromUtf8(process.readAllStandardError())),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    QList<QStringList> rows;
+    const QJsonArray array = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
+    for (const QJsonValue &row : array) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
 
 QList<QStringList> ExportedRows(TDataSet &dataSet, const QString &format)
 {
@@ -39,27 +65,8 @@ QList<QStringList> ExportedRows(TDataSet &dataSet, const QString &format)
     source.SetDataSet(&dataSet);
     {
         TDBGridEh grid(&source);
-        const auto writer = NewWriter(format);
-        writer->DBGridEh = &grid;
-        writer->SaveToFile(file);
+        ExportGrid(grid, format, file);
     }
     source.SetDataSet(nullptr);
-    QProcess reader;
-    // Debian's python, which has xlrd
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(TARVEL_FIXTURES "/../tools/readexport.py"), format == QLatin1String("htm") ? QStringLiteral("html") : format, file});
-    if (!reader.waitForFinished(60000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0) {
-        QTest::qFail(qPrintable(QStringLiteral("readexport.py failed: ") + QString::fromUtf8(reader.readAllStandardError())),
-                     __FILE__, __LINE__);
-        return {};
-    }
-    QList<QStringList> rows;
-    const QJsonArray array = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
-    for (const QJsonValue &row : array) {
-        QStringList cells;
-        for (const QJsonValue &cell : row.toArray())
-            cells << cell.toString();
-        rows << cells;
-    }
-    return rows;
+    return ReadExport(format == QLatin1String("htm") ? QStringLiteral("html") : format, file);
 }

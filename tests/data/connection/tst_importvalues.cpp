@@ -88,6 +88,17 @@ private:
     std::optional<MariaDBDatabase> m_maria;
     std::optional<FirebirdFile> m_firebird;
 
+    // The connection to the test's MariaDB database, its password saved.
+    void Connect(TConnectionMySQL &maria) const
+    {
+        maria.SetHost(m_maria->Server().Host);
+        maria.SetPort(m_maria->Server().Port);
+        maria.SetDatabaseName(m_maria->Name());
+        maria.SetUserName(m_maria->Server().User);
+        maria.SetPassword(EncodeToken(m_maria->Server().Password));
+        maria.SetSavePassword(true);
+    }
+
     // Runs the child under the locale (LANG, nothing set above it) into a fresh folder.
     QString ImportUnder(const QString &lang)
     {
@@ -164,12 +175,7 @@ private slots:
             QStringLiteral("INSERT INTO SRC VALUES (3, '0999-03-01', '2000-03-01 00:00:01', '2038-01-19 00:00:00', 1e300, "
                            "0.0001)")});
         TConnectionMySQL maria;
-        maria.SetHost(m_maria->Server().Host);
-        maria.SetPort(m_maria->Server().Port);
-        maria.SetDatabaseName(m_maria->Name());
-        maria.SetUserName(m_maria->Server().User);
-        maria.SetPassword(EncodeToken(m_maria->Server().Password));
-        maria.SetSavePassword(true);
+        Connect(maria);
         WriteFile(GetDataPath() + QStringLiteral("maria.tvlnk"), SavedConnectionLines(maria).join(QStringLiteral("\r\n")).toUtf8());
         TConnectionIB fire;
         fire.SetDatabaseName(m_firebird->Path());
@@ -277,12 +283,7 @@ private slots:
                                      "'23:59:58.125', '2000-01-01 00:00:00.25', 'Größe', 'long text', x'00FF'), "
                                      "(2, 0, 1e300, -0.0001, NULL, NULL, NULL, NULL, NULL, NULL)"));
         TConnectionMySQL maria;
-        maria.SetHost(m_maria->Server().Host);
-        maria.SetPort(m_maria->Server().Port);
-        maria.SetDatabaseName(m_maria->Name());
-        maria.SetUserName(m_maria->Server().User);
-        maria.SetPassword(EncodeToken(m_maria->Server().Password));
-        maria.SetSavePassword(true);
+        Connect(maria);
         maria.Open();
         std::unique_ptr<TDataSet> source(maria.CreateQuery(nullptr, QStringLiteral("SELECT * FROM KINDS ORDER BY ID"), {}));
         source->Open();
