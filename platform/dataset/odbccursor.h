@@ -9,11 +9,15 @@
 // finds unable to give UTF-16, and as SQLite's driver keeps them).
 enum class TOdbcTexts { Wide, Utf8 };
 
+// Whether a column of Qt's ODBC driver is of SQL's exact DECIMAL or NUMERIC type.
+bool IsOdbcDecimal(const QSqlField &column);
+
 // The rows of a SELECT executed through Qt's ODBC driver (a forward-only
 // QSqlQuery), read with ODBC's own calls on the query's statement: each value
 // goes from the driver into the row store as the type the column has, with
 // no QVariant on its way. The columns (Record) are the query's; values are
 // those the query would give, except that integers are read 64 bits wide
-// whatever the column's declared size, and a failure while reading raises
+// whatever the column's declared size, a DECIMAL or NUMERIC value is the text
+// of its digits (the query gives a double), and a failure while reading raises
 // (a value the driver cannot convert to its column's type stays NULL).
 std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts);

@@ -104,6 +104,18 @@ QString TOdbcDialect::RowIdColumn(const QSqlDatabase &database, const QString &t
     return FieldNames(database, table).contains(column, Qt::CaseInsensitive) ? QString() : column;
 }
 
+TFieldDef TOdbcDialect::FieldDefFor(const QSqlField &column) const
+{
+    TFieldDef def = TSqlDialect::FieldDefFor(column);
+    if (IsOdbcDecimal(column)) {
+        // the driver gives the digits after the point as the precision, all of them as the length
+        def.DataType = ftBCD;
+        def.Size = qMax(0, column.precision());
+        def.Precision = qMax(0, column.length());
+    }
+    return def;
+}
+
 QString TOdbcDialect::ColumnType(const TField &field) const
 {
     if (IsMySQLFamily())

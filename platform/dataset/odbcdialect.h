@@ -55,6 +55,8 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
+    // DECIMAL and NUMERIC columns are BCD fields, their values the digits the driver writes.
+    TFieldDef FieldDefFor(const QSqlField &column) const override;
     // The types of MySQL and SQL Server for those databases.
     QString ColumnType(const TField &field) const override;
 

@@ -4,6 +4,7 @@
 // same statement, and against the values that were written.
 #include "platform/core/exceptions.h"
 #include "platform/dataset/odbcdialect.h"
+#include "platform/dataset/variants.h"
 #include "support/sqlitefile.h"
 #include "support/testservers.h"
 
@@ -42,6 +43,7 @@ public:
     {
         return m_dialect->OpenCursor(m_odbc, select, parameters);
     }
+    const TOdbcDialect &Dialect() const { return *m_dialect; }
     // The same rows read by Qt's driver, one QVariant a value.
     std::unique_ptr<TSqlCursor> QtCursor(const QString &select) const
     {
@@ -191,7 +193,6 @@ private slots:
         QTest::newRow("MariaDB SMALLINT") << "SMALLINT" << QStringList{"-32768", "7", nul};
         QTest::newRow("MariaDB TINYINT UNSIGNED") << "TINYINT UNSIGNED" << QStringList{"255", nul};
         QTest::newRow("MariaDB DOUBLE") << "DOUBLE" << QStringList{"1.5", "-1e300", nul};
-        QTest::newRow("MariaDB DECIMAL") << "DECIMAL(10,2)" << QStringList{"12.34", "-0.01", nul};
         QTest::newRow("MariaDB VARCHAR") << "VARCHAR(20)" << QStringList{"'abc'", "''", "'Grüße, € and 😀'", nul};
         QTest::newRow("MariaDB CHAR") << "CHAR(5)" << QStringList{"'ab'", nul};
         QTest::newRow("MariaDB TEXT") << "TEXT" << QStringList{"'hello'", "'ÆØÅ 中文'", nul};
@@ -228,6 +229,28 @@ private slots:
                                     + describe(theirs)));
             }
         }
+    }
+
+    // DECIMAL values are the digits the driver writes, every one of them,
+    // in BCD fields (Qt's driver reads them through a double).
+    void decimalsKeepTheirDigits()
+    {
+        REQUIRE_ODBC();
+        REQUIRE_MARIADB();
+        MariaDBTarget target;
+        makeTable(target, QStringLiteral("DECIMAL(30,10)"),
+                  {QStringLiteral("'12345678.1234567891'"), QStringLiteral("-0.01"), QStringLiteral("NULL")});
+        target.Connect();
+        const std::unique_ptr<TSqlCursor> cursor = target.Cursor(QStringLiteral("SELECT x FROM v ORDER BY id"));
+        const TFieldDef def = target.Dialect().FieldDefFor(cursor->Record().field(0));
+        QCOMPARE(def.DataType, ftBCD);
+        QCOMPARE(def.Size, 10);
+        QCOMPARE(def.Precision, 30);
+        const QList<QVariantList> rows = readAll(*cursor);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.at(0).at(0), QVariant(QStringLiteral("12345678.1234567891")));
+        QCOMPARE(rows.at(1).at(0), QVariant(QStringLiteral("-0.0100000000")));
+        QVERIFY(VarIsNullOrEmpty(rows.at(2).at(0)));
     }
 
     // Integers are read 64 bits wide whatever the column's declared size.
