@@ -17,6 +17,7 @@
 #include "foundation/msgbox.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 #include "platform/ini/inifile.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/modal.h"
@@ -66,10 +67,16 @@ void backupSavedFile(const QString &name)
     while (QFile::exists(base + QString::number(n) + QLatin1Char('~')))
         ++n;
     const QString backup = base + QString::number(n) + QLatin1Char('~');
-    if (!QFile::copy(source, backup))
-        throw EStreamError(QStringLiteral("Unable to back up %1 to %2; the saved connection was not written")
-                               .arg(source, backup));
-    QFile::setPermissions(backup, ownerOnly);
+    const QByteArray bytes = LoadBytesFromFile(source);
+    WholeFile copy(backup, ownerOnly);
+    try {
+        copy.Open();
+        copy.Write(bytes);
+        copy.CommitNew();
+    } catch (const EStreamError &) {
+        throw EStreamError(QStringLiteral("Unable to back up %1 to %2; the saved connection was not written: %3")
+                               .arg(source, backup, copy.errorString()));
+    }
 }
 
 // The lines of a memo as a string list holds them: none for an empty memo.

@@ -204,17 +204,25 @@ TDownloadThread::TDownloadThread(QObject *parent)
 void TDownloadThread::Resume()
 {
     ErrorText.clear();
-    m_file.setFileName(FileName);
-    if (m_file.open(QIODevice::WriteOnly))
-        get(URL);
-    else
-        fail(QStringLiteral("Unable to write to %1: %2").arg(FileName, m_file.errorString()));
+    m_file = std::make_unique<WholeFile>(FileName);
+    try {
+        m_file->Open();
+    } catch (const EStreamError &) {
+        fail(writeError());
+        return;
+    }
+    get(URL);
 }
 
 void TDownloadThread::received(const QByteArray &data)
 {
-    if (m_file.write(data) != data.size())
-        stop(QStringLiteral("Unable to write to %1: %2").arg(FileName, m_file.errorString()));
+    if (m_file->write(data) != data.size())
+        stop(writeError());
+}
+
+QString TDownloadThread::writeError() const
+{
+    return QStringLiteral("Unable to write to %1: %2").arg(FileName, m_file->errorString());
 }
 
 void TDownloadThread::progress(qint64 received, qint64 total)
@@ -229,13 +237,15 @@ void TDownloadThread::progress(qint64 received, qint64 total)
 void TDownloadThread::finished(const QString &error)
 {
     ErrorText = error;
-    if (ErrorText.isEmpty() && !m_file.commit())
-        ErrorText = QStringLiteral("Unable to write to %1: %2").arg(FileName, m_file.errorString());
-    if (!ErrorText.isEmpty() && m_file.isOpen()) {
-        // the part that arrived goes at once; a file of that name stays as it was
-        m_file.cancelWriting();
-        m_file.commit();
+    if (ErrorText.isEmpty()) {
+        try {
+            m_file->Commit();
+        } catch (const EStreamError &) {
+            ErrorText = writeError();
+        }
     }
+    // a part that arrived goes at once; a file of that name stays as it was
+    m_file.reset();
     if (OnDone)
         guarded([this] { OnDone(*this); });
     deleteLater();

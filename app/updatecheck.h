@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/core/wholefile.h"
+
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QSaveFile>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkReply;
@@ -124,5 +126,7 @@ protected:
     void finished(const QString &error) override;
 
 private:
-    QSaveFile m_file;
+    QString writeError() const;
+
+    std::unique_ptr<WholeFile> m_file;
 };

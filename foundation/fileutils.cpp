@@ -1,6 +1,7 @@
 #include "foundation/fileutils.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 #include "platform/streaming/objectstream.h"
 #include "platform/widgets/modal.h"
 
@@ -10,7 +11,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -142,11 +142,7 @@ QString joinLines(const QStringList &lines)
 
 void SaveBytesToFile(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions)
 {
-    QSaveFile file(fileName);
-    const bool ok = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions))
-                    && file.write(bytes) >= 0 && file.commit();
-    if (!ok)
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WholeFile::Save(bytes, fileName, permissions);
 }
 
 void SaveStringsToFile(const QStringList &lines, const QString &fileName, QFile::Permissions permissions)

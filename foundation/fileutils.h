@@ -38,8 +38,9 @@ QStringList LoadStringsFromFile(const QString &fileName);
 // The whole content of a file. Raises EStreamError "Cannot open file "x". reason".
 QByteArray LoadBytesFromFile(const QString &fileName);
 
-// Writes the bytes: the whole file or, on failure, nothing (the old file
-// stays). Raises EStreamError "Cannot create file "x". reason".
+// Writes the bytes through WholeFile: the whole file or, on failure, nothing
+// (the old file stays). Raises EStreamError "Cannot create file "x". reason",
+// the reason in the system's words ("No space left on device").
 void SaveBytesToFile(const QByteArray &bytes, const QString &fileName, QFile::Permissions permissions = {});
 
 // Writes the lines, each ended by CR LF, as UTF-8: the whole file or, on

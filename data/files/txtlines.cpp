@@ -1,9 +1,9 @@
 #include "data/files/txtlines.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -145,21 +145,19 @@ void TTxtLines::SaveToFile(const QString &fileName, const QString &header) const
     // as UTF-8, another text: they go out as UTF-8 after a byte-order mark
     const bool toUtf8 = !m_utf8 && readAsUtf8(m_lines, headerBytes);
     const auto lineBytes = [&](qsizetype i) { return toUtf8 ? Line(i).toUtf8() : m_lines.at(i); };
-    QSaveFile file(fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok && (m_byteOrderMark || toUtf8))
-        ok = file.write(byteOrderMark) == byteOrderMark.size();
-    if (ok && !header.isEmpty()) {
-        const QByteArray bytes = (toUtf8 ? header.toUtf8() : headerBytes) + m_lineBreak;
-        ok = file.write(bytes) == bytes.size();
+    WholeFile file(fileName);
+    file.Open();
+    if (m_byteOrderMark || toUtf8)
+        file.Write(byteOrderMark);
+    if (!header.isEmpty()) {
+        file.Write(toUtf8 ? header.toUtf8() : headerBytes);
+        file.Write(m_lineBreak);
     }
-    for (qsizetype i = 0; ok && i < m_lines.size(); ++i) {
-        const QByteArray bytes = lineBytes(i);
-        ok = file.write(bytes) == bytes.size() && file.write(m_lineBreak) == m_lineBreak.size();
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        file.Write(lineBytes(i));
+        file.Write(m_lineBreak);
     }
-    // a failed write may show only when the buffer is flushed, which commit would not report
-    if (!ok || !file.flush() || !file.commit())
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    file.Commit();
 }
 
 QString TTxtLines::Line(qsizetype index) const

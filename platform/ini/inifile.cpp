@@ -1,7 +1,8 @@
 #include "platform/ini/inifile.h"
 
+#include "platform/core/wholefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -107,16 +108,17 @@ TIniFile::Lines TIniFile::load() const
 
 void TIniFile::save(const Lines &content) const
 {
-    QSaveFile file(m_fileName);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QString text;
-        for (const QString &line : content.lines)
-            text += line + content.lineEnd;
-        ok = file.write(text.toUtf8()) >= 0 && file.commit();
+    QString text;
+    for (const QString &line : content.lines)
+        text += line + content.lineEnd;
+    WholeFile file(m_fileName);
+    try {
+        file.Open();
+        file.Write(text.toUtf8());
+        file.Commit();
+    } catch (const EStreamError &) {
+        throw EIniFileException(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, file.errorString()));
     }
-    if (!ok)
-        throw EIniFileException(QStringLiteral("Unable to write to %1").arg(m_fileName));
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const

@@ -29,7 +29,8 @@ public:
     bool SectionExists(const QString &section) const;
     bool ValueExists(const QString &section, const QString &key) const;
 
-    // Raise EIniFileException "Unable to write to <file>" when the file can't be written.
+    // Raise EIniFileException "Unable to write to <file>: <reason>" when the
+    // file can't be written; it then stays as it was.
     void WriteString(const QString &section, const QString &key, const QString &value);
     void WriteInteger(const QString &section, const QString &key, int value);
     void WriteBool(const QString &section, const QString &key, bool value);

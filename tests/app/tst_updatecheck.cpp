@@ -3,6 +3,7 @@
 #include "app/updatecheck.h"
 #include "foundation/controls/clicklabel.h"
 #include "support/dialogrecorder.h"
+#include "support/fulldisk.h"
 #include "support/localwebserver.h"
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
@@ -282,25 +283,29 @@ private slots:
         QTest::addColumn<Answer>("answer");
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<qint64>("fileSizeLimit"); // 0: none
         const QByteArray archive = archiveBytes(300 * 1024);
-        QTest::newRow("with Content-Length") << page(archive) << QByteArray() << QString();
+        QTest::newRow("with Content-Length") << page(archive) << QByteArray() << QString() << qint64(0);
         Answer unsized = page(archive);
         unsized.contentLength = false;
-        QTest::newRow("without Content-Length") << unsized << QByteArray() << QString();
-        QTest::newRow("replaces a file of that name") << page(archive) << QByteArray("old") << QString();
+        QTest::newRow("without Content-Length") << unsized << QByteArray() << QString() << qint64(0);
+        QTest::newRow("replaces a file of that name") << page(archive) << QByteArray("old") << QString() << qint64(0);
         Answer missing = page("<html>The archive has moved</html>");
         missing.status = "404 Not Found";
-        QTest::newRow("404") << missing << QByteArray() << "The server answered 404 Not Found";
+        QTest::newRow("404") << missing << QByteArray() << "The server answered 404 Not Found" << qint64(0);
         Answer broken = page(archiveBytes(64 * 1024));
         broken.resetAfter = 20000;
-        QTest::newRow("broken off in the middle") << broken << QByteArray() << "closed";
-        QTest::newRow("broken off, the old file stays") << broken << QByteArray("old") << "closed";
+        QTest::newRow("broken off in the middle") << broken << QByteArray() << "closed" << qint64(0);
+        QTest::newRow("broken off, the old file stays") << broken << QByteArray("old") << "closed" << qint64(0);
+        QTest::newRow("a full disk, the old file stays")
+            << page(archive) << QByteArray("old") << FileSizeLimit::Reason() << qint64(100 * 1024);
     }
     void download()
     {
         QFETCH(Answer, answer);
         QFETCH(QByteArray, before);
         QFETCH(QString, error);
+        QFETCH(qint64, fileSizeLimit);
         LocalWebServer server;
         server.setAnswer(archivePath, answer);
         std::unique_ptr<TMainForm> form = windowWithBar(server);
@@ -318,11 +323,15 @@ private slots:
         UrlCatcher opened(QStringLiteral("file"));
         DialogRecorder dialogs(saveAs(target));
 
+        std::optional<FileSizeLimit> limit;
+        if (fileSizeLimit)
+            limit.emplace(fileSizeLimit);
         QTest::mouseClick(form->lblNewVersion, Qt::LeftButton);
         QVERIFY(form->RunningDownload());
         QCOMPARE(form->lblNewVersion->text(), QStringLiteral("Downloading..."));
         QVERIFY(!form->lblNewVersion->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!form->RunningDownload(), 10000);
+        limit.reset();
 
         QCOMPARE(server.requests, (QList<QByteArray>{pagePath, archivePath}));
         QCOMPARE(form->lblNewVersion->text(), newVersionCaption);

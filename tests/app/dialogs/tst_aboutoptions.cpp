@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -131,7 +132,8 @@ private slots:
         ShowOptions(nullptr);
         QCOMPARE(result, int(QDialog::Accepted));
         QCOMPARE(dialogs.Messages.size(), 1);
-        QVERIFY2(dialogs.Messages.first().endsWith(QStringLiteral("Unable to write to ") + GetSettingsFileName()),
+        QVERIFY2(dialogs.Messages.first().endsWith(
+                     QStringLiteral("Unable to write to %1: %2").arg(GetSettingsFileName(), qt_error_string(EISDIR))),
                  qPrintable(dialogs.Messages.first()));
     }
 

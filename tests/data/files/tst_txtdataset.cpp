@@ -1,6 +1,7 @@
 #include "data/files/txtdataset.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
+#include "support/fulldisk.h"
 #include "support/savedfiles.h"
 
 #include <QJsonArray>
@@ -8,9 +9,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -54,20 +52,13 @@ public:
 // stream error it raises, empty when none.
 QString errorWithSmallFiles(const std::function<void()> &action)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = 16;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    QString error;
+    const FileSizeLimit limit(16);
     try {
         action();
     } catch (const EStreamError &e) {
-        error = e.message();
+        return e.message();
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    return error;
+    return QString();
 }
 
 } // namespace
@@ -617,7 +608,7 @@ private slots:
         }
         const TDataSetState state = ds.State();
         const QString error = errorWithSmallFiles(action);
-        QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"%1\"").arg(table.fileName)), qPrintable(error));
+        QCOMPARE(error, QStringLiteral("Cannot create file \"%1\". %2").arg(table.fileName, FileSizeLimit::Reason()));
         QCOMPARE(table.bytes(), bytes);
         QCOMPARE(ds.Lines().Count(), 2);
         QCOMPARE(ds.Lines().Line(0), QStringLiteral("a,1"));

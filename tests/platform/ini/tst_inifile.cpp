@@ -1,4 +1,5 @@
 #include "platform/ini/inifile.h"
+#include "support/fulldisk.h"
 
 #include <QtTest>
 
@@ -106,20 +107,18 @@ private slots:
 
     void failedWriteKeepsTheOldFile()
     {
-        if (geteuid() == 0)
-            QSKIP("root can write into a read-only folder");
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("t.ini"));
         writeBytes(path, "[A]\r\nx=1\r\n");
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
         try {
+            const FileSizeLimit limit(8);
             TIniFile(path).WriteString(QStringLiteral("A"), QStringLiteral("x"), QStringLiteral("2"));
             QFAIL("no error");
         } catch (const EIniFileException &e) {
-            QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + path);
+            QCOMPARE(e.message(), QStringLiteral("Unable to write to %1: %2").arg(path, FileSizeLimit::Reason()));
         }
-        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(readBytes(path), QByteArray("[A]\r\nx=1\r\n"));
+        QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("t.ini")});
     }
 
     void writeIntoMissingFolderFails()

@@ -1,0 +1,281 @@
+#include "platform/core/wholefile.h"
+
+#include "platform/core/exceptions.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Writes of at least this size go to the file at once; smaller ones are
+// gathered up to it.
+constexpr qsizetype BufferSize = 64 * 1024;
+// Symbolic links followed before the name itself is taken as the file.
+constexpr int MaxLinkDepth = 128;
+
+mode_t modeOf(QFile::Permissions permissions)
+{
+    static constexpr struct
+    {
+        QFile::Permission permission;
+        mode_t mode;
+    } bits[] = {
+        {QFile::ReadOwner, S_IRUSR}, {QFile::WriteOwner, S_IWUSR}, {QFile::ExeOwner, S_IXUSR},
+        {QFile::ReadGroup, S_IRGRP}, {QFile::WriteGroup, S_IWGRP}, {QFile::ExeGroup, S_IXGRP},
+        {QFile::ReadOther, S_IROTH}, {QFile::WriteOther, S_IWOTH}, {QFile::ExeOther, S_IXOTH},
+    };
+    mode_t mode = 0;
+    for (const auto &bit : bits) {
+        if (permissions.testFlag(bit.permission))
+            mode |= bit.mode;
+    }
+    return mode;
+}
+
+// The file a name stands for: symbolic links followed, even to a file that
+// does not exist yet.
+QString followLinks(const QString &fileName)
+{
+    QFileInfo info(fileName);
+    for (int depth = 0; depth < MaxLinkDepth && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? fileName : info.filePath();
+}
+
+// A name beside target that no file has yet, as far as anyone can tell.
+QByteArray newNameBeside(const QByteArray &target)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = target + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+} // namespace
+
+WholeFile::WholeFile(const QString &fileName, QFile::Permissions permissions)
+    : m_fileName(fileName)
+    , m_permissions(permissions)
+{
+}
+
+WholeFile::~WholeFile()
+{
+    if (!m_committed)
+        discard();
+}
+
+void WholeFile::Open()
+{
+    m_target = QFile::encodeName(followLinks(m_fileName));
+    struct stat existing {};
+    const bool exists = ::stat(m_target.constData(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode))
+        fail(EISDIR);
+    else if (exists && ::access(m_target.constData(), W_OK) != 0)
+        fail(errno);   // a file its owner made read-only stays so
+    if (!m_reason.isEmpty())
+        raise();
+    // a file without a name until Finish: a process killed while writing
+    // leaves nothing behind
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
+    m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        if (!createNamed())
+            raise();
+    } else if (m_fd < 0) {
+        fail(errno);
+        raise();
+    }
+    const bool modeSet = m_permissions ? ::fchmod(m_fd, modeOf(m_permissions)) == 0
+                         : exists     ? ::fchmod(m_fd, existing.st_mode & 0777) == 0
+                                      : true;
+    if (!modeSet) {
+        fail(errno);
+        discard();
+        raise();
+    }
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool WholeFile::createNamed()
+{
+    // the file system has no unnamed files: a named one from the start
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = newNameBeside(m_target);
+        m_fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_newName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    fail(errno);
+    return false;
+}
+
+void WholeFile::Write(QByteArrayView bytes)
+{
+    if (write(bytes.data(), bytes.size()) != bytes.size())
+        raise();
+}
+
+qint64 WholeFile::readData(char *, qint64)
+{
+    return -1;
+}
+
+qint64 WholeFile::writeData(const char *data, qint64 size)
+{
+    if (m_fd < 0 || !m_reason.isEmpty())
+        return -1;
+    if (m_used + size > BufferSize) {
+        if (!flushBuffer())
+            return -1;
+        if (size >= BufferSize)
+            return writeOut(data, size) ? size : -1;
+    }
+    if (m_buffer.isEmpty())
+        m_buffer.resize(BufferSize);
+    std::memcpy(m_buffer.data() + m_used, data, size_t(size));
+    m_used += size;
+    return size;
+}
+
+bool WholeFile::writeOut(const char *data, qint64 size)
+{
+    // a short write is followed by another, whose failure names the reason
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size_t(qMin<qint64>(size, 1 << 30)));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            fail(written < 0 ? errno : EIO);
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool WholeFile::flushBuffer()
+{
+    const qsizetype used = m_used;
+    m_used = 0;
+    return writeOut(m_buffer.constData(), used);
+}
+
+void WholeFile::Finish()
+{
+    if (m_fd < 0 && m_reason.isEmpty() && !m_newName.isEmpty())
+        return;
+    if (m_fd < 0 || !m_reason.isEmpty() || !flushBuffer())
+        raise();
+    if (::fsync(m_fd) != 0)
+        fail(errno);
+    else if (nameTheNewFile() && ::close(std::exchange(m_fd, -1)) != 0)
+        fail(errno);
+    m_buffer = QByteArray();
+    QIODevice::close();
+    if (!m_reason.isEmpty()) {
+        discard();
+        raise();
+    }
+}
+
+bool WholeFile::nameTheNewFile()
+{
+    if (!m_newName.isEmpty())
+        return true;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name = newNameBeside(m_target);
+        int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)   // no /proc: the privileged way
+            linked = ::linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
+        if (linked == 0) {
+            m_newName = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    fail(errno);
+    return false;
+}
+
+void WholeFile::Commit()
+{
+    commit(true);
+}
+
+void WholeFile::CommitNew()
+{
+    commit(false);
+}
+
+void WholeFile::commit(bool replace)
+{
+    Finish();
+    const char *from = m_newName.constData();
+    const char *to = m_target.constData();
+    int renamed = replace ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    if (renamed != 0 && !replace && errno == EINVAL) {
+        // a file system without that rename: a second link, never over a file, then the first goes
+        renamed = ::link(from, to);
+        if (renamed == 0)
+            ::unlink(from);
+    }
+    if (renamed != 0) {
+        fail(errno);
+        discard();
+        raise();
+    }
+    m_newName.clear();
+    m_committed = true;
+}
+
+void WholeFile::Save(QByteArrayView bytes, const QString &fileName, QFile::Permissions permissions)
+{
+    WholeFile file(fileName, permissions);
+    file.Open();
+    file.Write(bytes);
+    file.Commit();
+}
+
+void WholeFile::fail(int error)
+{
+    if (!m_reason.isEmpty())
+        return;
+    m_reason = qt_error_string(error);
+    setErrorString(m_reason);
+}
+
+void WholeFile::raise() const
+{
+    throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(m_fileName, errorString()));
+}
+
+void WholeFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_newName.isEmpty())
+        ::unlink(std::exchange(m_newName, QByteArray()).constData());
+    m_buffer = QByteArray();
+    m_used = 0;
+    if (isOpen())
+        QIODevice::close();
+}
