@@ -1,11 +1,11 @@
 #include "printing/gridexport.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/dbgrideh.h"
 
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -13,6 +13,11 @@
 QChar CSVDefaultSeparator = QLatin1Char(';');
 
 namespace {
+
+QString writeError(const QIODevice &stream)
+{
+    return QStringLiteral("Cannot write the export: %1").arg(stream.errorString());
+}
 
 constexpr Qt::Alignment horizontal = Qt::AlignHorizontal_Mask;
 
@@ -35,12 +40,15 @@ private:
 
 void TDBGridEhExport::SaveToFile(const QString &fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WholeFile file(fileName);
+    file.Open();
     WriteToStream(file);
-    if (!file.commit())
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    try {
+        file.Commit();
+    } catch (const EStreamError &) {
+        // the run's last bytes reach the disk here: their failure reads as one during the run
+        throw EStreamError(writeError(file));
+    }
 }
 
 void TDBGridEhExport::WriteToStream(QIODevice &stream)
@@ -170,7 +178,7 @@ void TDBGridEhExport::Flush()
     if (m_used == 0)
         return;
     if (m_stream->write(m_buffer.constData(), m_used) != m_used)
-        throw EStreamError(QStringLiteral("Cannot write the export: %1").arg(m_stream->errorString()));
+        throw EStreamError(writeError(*m_stream));
     m_used = 0;   // the buffer's memory serves the next part
 }
 

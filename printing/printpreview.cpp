@@ -3,6 +3,7 @@
 #include "foundation/controls/dsctrls.h"
 #include "foundation/translate.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 #include "platform/pagerecord/pageplayer.h"
 #include "platform/widgets/modal.h"
 #include "platform/widgets/waitcursor.h"
@@ -25,12 +26,10 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -61,37 +60,26 @@ QPageLayout pdfLayout(const TdsPageSettings &settings, TPaperOrientation orienta
     return QPageLayout(size, orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
-// Files written side by side: each to a temporary file beside it first, all
-// renamed to their names only once every one has been written.
+// Files written side by side, each whole: all of them take their names only
+// once every one has been written.
 class FileBatch
 {
 public:
-    QIODevice &Add(const QString &fileName)
+    WholeFile &Add(const QString &fileName)
     {
-        auto file = std::make_unique<QTemporaryFile>(fileName + QStringLiteral(".XXXXXX"));
-        if (!file->open())
-            throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file->errorString()));
-        m_files.push_back(std::move(file));
-        m_names.append(fileName);
+        m_files.push_back(std::make_unique<WholeFile>(fileName));
+        m_files.back()->Open();
         return *m_files.back();
     }
 
     void Commit()
     {
-        for (std::size_t i = 0; i < m_files.size(); ++i) {
-            QTemporaryFile &file = *m_files[i];
-            const QString &name = m_names[qsizetype(i)];
-            if (QFile::exists(name))
-                QFile::remove(name);
-            if (!file.rename(name))
-                throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(name, file.errorString()));
-            file.setAutoRemove(false);
-        }
+        for (const std::unique_ptr<WholeFile> &file : m_files)
+            file->Commit();
     }
 
 private:
-    std::vector<std::unique_ptr<QTemporaryFile>> m_files;
-    QStringList m_names;
+    std::vector<std::unique_ptr<WholeFile>> m_files;
 };
 
 // The export dialog, then a save dialog: the file name chosen, or empty
@@ -173,9 +161,8 @@ void TdsPrintPreview::ExportToPDF(const QString &fileName, const QString &pageLi
     const QList<int> pages = PagesToWrite(pageList, rangeKind);
     const WaitCursor wait;
     TdsPrinter &printer = *m_printer;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    WholeFile file(fileName);
+    file.Open();
     QPdfWriter writer(&file);
     writer.setTitle(printer.Title);
     writer.setCreator(QCoreApplication::applicationName());
@@ -198,8 +185,7 @@ void TdsPrintPreview::ExportToPDF(const QString &fileName, const QString &pageLi
             printer.PrintPage(&writer, painter, pages[i], 0, 0, 1.0, scaleY, false);
         }
     }
-    if (!file.commit())
-        throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    file.Commit();
 }
 
 void TdsPrintPreview::Report(TPrintType printType, const QString &fileName)
@@ -850,8 +836,13 @@ void TPrintPreviewForm::SaveJPEGPages(const QString &fileName, const QString &pa
     Printer().PrintBackground = true;
     FileBatch batch;
     for (qsizetype i = 0; i < pages.size(); ++i) {
-        QImageWriter writer(&batch.Add(written[i]), "jpeg");
-        if (!writer.write(RenderJPEGPage(pages[i])))
+        WholeFile &file = batch.Add(written[i]);
+        QImageWriter writer(&file, "jpeg");
+        const bool drawn = writer.write(RenderJPEGPage(pages[i]));
+        // a file that could not be written says why first; the page then
+        // holds no handle while the others are written
+        file.Finish();
+        if (!drawn)
             throw EStreamError(QStringLiteral("Cannot create file \"%1\". %2").arg(written[i], writer.errorString()));
     }
     batch.Commit();

@@ -1,6 +1,7 @@
 #include "printing/systemprinters.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/wholefile.h"
 
 #include <QHash>
 #include <QPageLayout>
@@ -9,7 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <cups/cups.h>
 #include <cups/ppd.h>
@@ -98,7 +99,8 @@ struct SystemPaper
 struct JobPart
 {
     int source = 0;
-    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<WholeFile> file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
 };
@@ -135,8 +137,12 @@ public:
         for (JobPart &part : m_parts) {
             if (part.painter->isActive())
                 part.painter->end();
-            if (!part.file->flush())
-                throw EStreamError(QStringLiteral("Cannot write the print file for %1").arg(m_printer));
+            try {
+                part.file->Commit();
+            } catch (const EStreamError &) {
+                throw EStreamError(
+                    QStringLiteral("Cannot write the print file for %1: %2").arg(m_printer, part.file->errorString()));
+            }
         }
         QList<PaperSource> sources;
         if (std::any_of(m_parts.begin(), m_parts.end(), [](const JobPart &part) { return part.source != 0; }))
@@ -170,9 +176,13 @@ private:
     {
         JobPart part;
         part.source = source;
-        part.file = std::make_unique<QTemporaryFile>();
-        if (!part.file->open())
-            throw EStreamError(QStringLiteral("Cannot create a print file for %1").arg(m_printer));
+        // the file handed to the spooler is checked whole like every file the program writes
+        part.folder = std::make_unique<QTemporaryDir>();
+        if (!part.folder->isValid())
+            throw EStreamError(
+                QStringLiteral("Cannot create a print file for %1: %2").arg(m_printer, part.folder->errorString()));
+        part.file = std::make_unique<WholeFile>(part.folder->filePath(QStringLiteral("job.pdf")));
+        part.file->Open();
         part.writer = std::make_unique<QPdfWriter>(part.file.get());
         part.writer->setTitle(m_settings.Title);
         part.writer->setResolution(m_resolution);
@@ -198,7 +208,7 @@ private:
             if (source.bin.Code == part.source)
                 count = cupsAddOption(source.option.constData(), source.value.constData(), count, &options);
         const int job = cupsPrintFile(m_printer.toLocal8Bit().constData(),
-                                      part.file->fileName().toLocal8Bit().constData(),
+                                      part.file->FileName().toLocal8Bit().constData(),
                                       m_settings.Title.toUtf8().constData(), count, options);
         cupsFreeOptions(count, options);
         if (job == 0)

@@ -3,9 +3,17 @@
 #include "app/mainform.h"
 #include "app/tabs/querytab.h"
 #include "platform/ini/inifile.h"
+#include "printing/dsprinter.h"
+#include "printing/gridexport.h"
+#include "printing/gridexportdoc.h"
+#include "printing/gridexportxls.h"
+#include "printing/metafilecanvas.h"
+#include "printing/printpreview.h"
 #include "support/errormessage.h"
+#include "support/exportfixture.h"
 #include "support/fulldisk.h"
 #include "support/savedfiles.h"
+#include "support/sheetsink.h"
 #include "support/temporaryhome.h"
 
 #include <QtSql>
@@ -42,6 +50,21 @@ void makeDatabase(const QString &path)
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
 }
 
+std::unique_ptr<TDBGridEhExport> exportWriter(const QString &format)
+{
+    if (format == QLatin1String("csv"))
+        return std::make_unique<TDBGridEhExportAsCSV>();
+    if (format == QLatin1String("txt"))
+        return std::make_unique<TDBGridEhExportAsText>();
+    if (format == QLatin1String("htm"))
+        return std::make_unique<TDBGridEhExportAsHTML>();
+    if (format == QLatin1String("rtf"))
+        return std::make_unique<TDBGridEhExportAsRTF>();
+    if (format == QLatin1String("xls"))
+        return std::make_unique<TDBGridEhExportAsXLS>();
+    return std::make_unique<TDBGridEhExportAsXML>();
+}
+
 } // namespace
 
 class TestFullDisk : public QObject
@@ -49,8 +72,12 @@ class TestFullDisk : public QObject
     Q_OBJECT
 private:
     std::optional<TemporaryHome> m_home;
-    // what a case set up
+    // what a case set up: the window, the grid, the printed document
     std::unique_ptr<TMainForm> m_form;
+    std::unique_ptr<ExportFixture> m_export;
+    std::unique_ptr<ScopedPrinterCatalog> m_printers;
+    std::unique_ptr<TdsPrinter> m_printer;
+    std::unique_ptr<TdsPrintPreview> m_preview;
 
     QString savedFile() const { return GetDataPath() + QStringLiteral("shop.tvlnk"); }
     QString outFile(const QString &name) const { return m_home->filePath(QStringLiteral("out/") + name); }
@@ -72,6 +99,25 @@ private:
         m_form->OpenConnection(QStringLiteral("shop"));
         m_form->NewQueryTab(longStatement);
         return *m_form;
+    }
+
+    // Five recorded pages.
+    TdsPrintPreview &printedDocument()
+    {
+        m_printers = std::make_unique<ScopedPrinterCatalog>(std::make_shared<SheetSinkCatalog>());
+        m_printer = std::make_unique<TdsPrinter>();
+        for (int page = 1; page <= 5; ++page) {
+            if (page == 1)
+                m_printer->BeginDoc();
+            else
+                m_printer->NewPage();
+            TextOut(m_printer->Canvas(), m_printer->UnitToDeviceX(200), m_printer->UnitToDeviceY(200),
+                    QStringLiteral("Body %1 ").arg(page).repeated(40));
+        }
+        m_printer->EndDoc();
+        m_preview = std::make_unique<TdsPrintPreview>();
+        m_preview->SetPrinter(m_printer.get());
+        return *m_preview;
     }
 
     // Sets up a writer with the files it replaces in place; gives the file
@@ -97,6 +143,23 @@ private:
                             .WriteBool(QStringLiteral("Settings"), QStringLiteral("TabsHistory"), false);
                     }};
         }
+        if (writer == QLatin1String("pdf")) {
+            const QString file = outFile(QStringLiteral("out.pdf"));
+            old(file);
+            TdsPrintPreview &preview = printedDocument();
+            return {file, [&preview, file] { preview.ExportToPDF(file, QString(), 0); }};
+        }
+        if (writer == QLatin1String("jpg")) {
+            // pages 1, 2 and 5 of an earlier run
+            const QString file = outFile(QStringLiteral("out.jpg"));
+            for (const char *page : {"out.jpg", "out002.jpg", "out005.jpg"})
+                old(outFile(QLatin1String(page)));
+            auto form = std::make_shared<TPrintPreviewForm>(&printedDocument());
+            return {file, [form, file] {
+                        QStringList names;
+                        form->SaveJPEGPages(file, QString(), names, 0);
+                    }};
+        }
         if (writer == QLatin1String("sql")) {
             const QString file = outFile(QStringLiteral("query.sql"));
             old(file);
@@ -110,7 +173,19 @@ private:
             form->SynEdit1->setText(longStatement);
             return {file, [form, file] { form->SaveToFile(file); }};
         }
-        return {};
+        // an export format
+        const QString file = outFile(QStringLiteral("grid.") + writer);
+        old(file);
+        m_export = std::make_unique<ExportFixture>(m_home->path());
+        m_export->Exec(QStringLiteral("CREATE TABLE rows (name TEXT)"));
+        m_export->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                      "INSERT INTO rows SELECT 'row ' || i FROM n"));
+        m_export->Show(QStringLiteral("rows"));
+        return {file, [writer, file, this] {
+                    const std::unique_ptr<TDBGridEhExport> exporter = exportWriter(writer);
+                    exporter->DBGridEh = &m_export->Grid;
+                    exporter->SaveToFile(file);
+                }};
     }
 
 private slots:
@@ -120,6 +195,10 @@ private slots:
     }
     void cleanup()
     {
+        m_preview.reset();
+        m_printer.reset();
+        m_printers.reset();
+        m_export.reset();
         m_form.reset();
         m_home.reset();
     }
@@ -133,6 +212,7 @@ private slots:
         QTest::addColumn<QString>("error"); // with <file>, <reason> and <history> (its folder) to fill in
         QTest::addColumn<QStringList>("backups"); // what the history folder holds afterwards
         const QString cannotCreate = QStringLiteral("Cannot create file \"<file>\". <reason>");
+        const QString exportError = QStringLiteral("Cannot write the export: <reason>");
         QTest::newRow("workspace") << "workspace" << cannotCreate << QStringList{QStringLiteral("shop.tvlnk.~1~")};
         QTest::newRow("workspace, its backup")
             << "workspace backup"
@@ -140,6 +220,10 @@ private slots:
                               "written: <reason>")
             << QStringList{QStringLiteral("shop.tvlnk.~1~")};
         QTest::newRow("settings file") << "settings" << "Unable to write to <file>: <reason>" << QStringList();
+        for (const char *format : {"csv", "txt", "rtf", "htm", "xls", "xml"})
+            QTest::newRow(format) << format << exportError << QStringList();
+        QTest::newRow("PDF") << "pdf" << cannotCreate << QStringList();
+        QTest::newRow("JPEG pages") << "jpg" << cannotCreate << QStringList();
         QTest::newRow("Save SQL") << "sql" << cannotCreate << QStringList();
         QTest::newRow("value editor Save") << "value" << cannotCreate << QStringList();
     }

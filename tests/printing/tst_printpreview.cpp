@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(TPrintType)
 
 namespace {
@@ -498,6 +500,28 @@ private slots:
         QCOMPARE(jpegSize(page2), QSize(992, 1403));
         QCOMPARE(jpegSize(page3), QSize(1403, 992));
         QCOMPARE(QImage(page2).dotsPerMeterX(), 4724);
+    }
+
+    // A new page file gets the mode the umask leaves, like every output file;
+    // a page file written over keeps its own.
+    void jpegPagesTakeTheOutputMode()
+    {
+        const mode_t oldMask = ::umask(022);
+        const auto restore = qScopeGuard([oldMask] { ::umask(oldMask); });
+        const QString page1 = path(QStringLiteral("out.jpg"));
+        const QString page2 = path(QStringLiteral("out002.jpg"));
+        WriteFile(page2, "old page 2");
+        QVERIFY(QFile::setPermissions(page2, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        TPrintPreviewForm form(m_preview.get());
+        QStringList names;
+        form.SaveJPEGPages(page1, QStringLiteral("1-2"), names, 2);
+        QCOMPARE(names, QStringList({page1, page2}));
+        QCOMPARE(QFile::permissions(page1) & ~QFile::Permissions(0xF00),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QCOMPARE(QFile::permissions(page2) & ~QFile::Permissions(0xF00),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QCOMPARE(jpegSize(page2), QSize(992, 1403));
+        QCOMPARE(files(), QStringList({QStringLiteral("out.jpg"), QStringLiteral("out002.jpg")}));
     }
 
     void jpegRunsWriteEveryFileOrNone()
