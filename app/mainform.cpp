@@ -326,16 +326,7 @@ void TMainForm::FormShow()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    try {
-        if (!m_currentName.isEmpty())
-            SaveConnection();
-    } catch (const EAbort &) {
-        // a tab that could not be saved has said why: the program stays open
-        event->ignore();
-        return;
-    } catch (const Exception &e) {
-        // the workspace could not be saved: the program stays open
-        TApplication::ShowException(e.message());
+    if (!m_currentName.isEmpty() && !SaveBeforeClosing()) {
         event->ignore();
         return;
     }
@@ -494,6 +485,22 @@ void TMainForm::SaveConnection()
     UpdateActions();
 }
 
+bool TMainForm::SaveBeforeClosing()
+{
+    try {
+        SaveConnection();
+        return true;
+    } catch (const EAbort &) {
+        // a tab that could not be saved has said why
+        return false;
+    } catch (const Exception &e) {
+        return Confirm(QStringLiteral("The workspace could not be saved:\n%1\n\nClose it without saving? Its saved "
+                                      "file keeps the state it was last saved in. No keeps the workspace open, to "
+                                      "close it again once the cause is mended.")
+                           .arg(e.message()));
+    }
+}
+
 void TMainForm::CloseAllPages()
 {
     for (int i = pageTabs->count() - 1; i >= 0; --i)
@@ -503,9 +510,8 @@ void TMainForm::CloseAllPages()
 
 void TMainForm::acCloseConnectionExecute()
 {
-    if (m_currentName.isEmpty())
+    if (m_currentName.isEmpty() || !SaveBeforeClosing())
         return;
-    SaveConnection();
     CloseAllPages();
     m_rezovuziFile->Connection()->Close();
     LeaveWorkspace();

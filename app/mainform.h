@@ -229,6 +229,10 @@ private:
     // leaves nothing of the connection open and goes on with the error.
     void EnterWorkspace(const std::function<void()> &open);
     void LeaveWorkspace();
+    // Saves the open workspace before it closes. When the save fails the user
+    // is told why and chooses: close without saving (the saved file keeps its
+    // last state: true) or keep the workspace open (false).
+    bool SaveBeforeClosing();
     // The tree's width: the splitter's while the workspace is shown, else the last known one.
     int TreeWidth() const;
     // Placement, tree width and the selected connection into the settings file.

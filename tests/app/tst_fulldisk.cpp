@@ -3,12 +3,14 @@
 #include "app/mainform.h"
 #include "app/tabs/querytab.h"
 #include "platform/ini/inifile.h"
+#include "platform/widgets/modal.h"
 #include "printing/dsprinter.h"
 #include "printing/gridexport.h"
 #include "printing/gridexportdoc.h"
 #include "printing/gridexportxls.h"
 #include "printing/metafilecanvas.h"
 #include "printing/printpreview.h"
+#include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/exportfixture.h"
 #include "support/fulldisk.h"
@@ -18,6 +20,9 @@
 
 #include <QtSql>
 #include <QtTest>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
 
 #include <optional>
 
@@ -252,6 +257,67 @@ private slots:
             if (!history.contains(backup))
                 QCOMPARE(ReadFile(GetHistoryPath() + backup), before.value(QFileInfo(file).fileName()));
         }
+    }
+
+    // Closing over a save that fails, with the user's keys: the box says
+    // why, and the workspace stays open; No keeps it so until the cause is
+    // gone and closing again saves it, Yes closes without saving and the
+    // saved file keeps its state.
+    void closingOverAFailedSave_data()
+    {
+        QTest::addColumn<bool>("program"); // File, Exit; else Close connection (Ctrl+Q)
+        QTest::addColumn<int>("answer");
+        QTest::newRow("the program, kept open") << true << int(mrNo);
+        QTest::newRow("the program, closed without saving") << true << int(mrYes);
+        QTest::newRow("the connection, kept open") << false << int(mrNo);
+        QTest::newRow("the connection, closed without saving") << false << int(mrYes);
+    }
+    void closingOverAFailedSave()
+    {
+        QFETCH(bool, program);
+        QFETCH(int, answer);
+        TMainForm &form = openWorkspace();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QByteArray before = ReadFile(savedFile());
+        const int tabs = form.pageTabs->count();
+        const auto close = [&] {
+            if (program) {
+                QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                QVERIFY(menu);
+                QTest::keyClick(menu, Qt::Key_X);
+            } else {
+                QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+            }
+        };
+        const auto closed = [&] { return program ? !form.isVisible() : form.CurrentName().isEmpty(); };
+        DialogRecorder dialogs;
+        dialogs.MessageAnswer = answer;
+        {
+            const FileSizeLimit limit(Limit);
+            close();
+        }
+        QCOMPARE(dialogs.Messages.size(), 1);
+        const QString message = dialogs.Messages.first();
+        QVERIFY2(message.startsWith(QLatin1String("Question: The workspace could not be saved:\nCannot create file \"")
+                                    + savedFile() + QLatin1String("\". ") + FileSizeLimit::Reason()),
+                 qPrintable(message));
+        QCOMPARE(ReadFile(savedFile()), before);
+        if (answer == mrYes) {
+            QVERIFY(closed());
+            return;
+        }
+        QVERIFY(!closed());
+        QVERIFY(form.isVisible());
+        QCOMPARE(form.CurrentName(), QStringLiteral("shop"));
+        QCOMPARE(form.pageTabs->count(), tabs);
+
+        // room again: closing saves
+        close();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY(closed());
+        QVERIFY(ReadFile(savedFile()).size() > longStatement.size());
     }
 };
 
