@@ -51,14 +51,23 @@ QString followLinks(const QString &fileName)
     return info.isSymLink() ? fileName : info.filePath();
 }
 
-// A name beside target that no file has yet, as far as anyone can tell.
-QByteArray newNameBeside(const QByteArray &target)
+// Gives the first of some random names beside target under which create (a
+// new file or link of that name) succeeds; empty when none did, with errno
+// saying why.
+template <typename Create>
+QByteArray createBeside(const QByteArray &target, Create create)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QByteArray name = target + '.';
-    for (int i = 0; i < 6; ++i)
-        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-    return name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = target + '.';
+        for (int i = 0; i < 6; ++i)
+            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        if (create(name.constData()))
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 
 } // namespace
@@ -111,18 +120,13 @@ void WholeFile::Open()
 bool WholeFile::createNamed()
 {
     // the file system has no unnamed files: a named one from the start
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = newNameBeside(m_target);
-        m_fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (m_fd >= 0) {
-            m_newName = name;
-            return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    fail(errno);
-    return false;
+    m_newName = createBeside(m_target, [this](const char *name) {
+        m_fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        return m_fd >= 0;
+    });
+    if (m_newName.isEmpty())
+        fail(errno);
+    return !m_newName.isEmpty();
 }
 
 void WholeFile::Write(QByteArrayView bytes)
@@ -200,20 +204,15 @@ bool WholeFile::nameTheNewFile()
     if (!m_newName.isEmpty())
         return true;
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray name = newNameBeside(m_target);
-        int linked = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT)   // no /proc: the privileged way
-            linked = ::linkat(m_fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
-        if (linked == 0) {
-            m_newName = name;
+    m_newName = createBeside(m_target, [this, &self](const char *name) {
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0)
             return true;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    fail(errno);
-    return false;
+        // without /proc: the privileged way
+        return errno == ENOENT && ::linkat(m_fd, "", AT_FDCWD, name, AT_EMPTY_PATH) == 0;
+    });
+    if (m_newName.isEmpty())
+        fail(errno);
+    return !m_newName.isEmpty();
 }
 
 void WholeFile::Commit()
