@@ -5,9 +5,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/widgets/modal.h"
 #include "printing/dsprinter.h"
-#include "printing/gridexport.h"
-#include "printing/gridexportdoc.h"
-#include "printing/gridexportxls.h"
+#include "printing/exportform.h"
 #include "printing/metafilecanvas.h"
 #include "printing/printpreview.h"
 #include "support/dialogrecorder.h"
@@ -20,8 +18,10 @@
 
 #include <QtSql>
 #include <QtTest>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <optional>
@@ -53,21 +53,6 @@ void makeDatabase(const QString &path)
         QVERIFY(QSqlQuery(db).exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT)")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
-}
-
-std::unique_ptr<TDBGridEhExport> exportWriter(const QString &format)
-{
-    if (format == QLatin1String("csv"))
-        return std::make_unique<TDBGridEhExportAsCSV>();
-    if (format == QLatin1String("txt"))
-        return std::make_unique<TDBGridEhExportAsText>();
-    if (format == QLatin1String("htm"))
-        return std::make_unique<TDBGridEhExportAsHTML>();
-    if (format == QLatin1String("rtf"))
-        return std::make_unique<TDBGridEhExportAsRTF>();
-    if (format == QLatin1String("xls"))
-        return std::make_unique<TDBGridEhExportAsXLS>();
-    return std::make_unique<TDBGridEhExportAsXML>();
 }
 
 } // namespace
@@ -178,18 +163,23 @@ private:
             form->SynEdit1->setText(longStatement);
             return {file, [form, file] { form->SaveToFile(file); }};
         }
-        // an export format
-        const QString file = outFile(QStringLiteral("grid.") + writer);
+        // an export format, chosen in the export dialog by its button
+        const QString file = outFile(QStringLiteral("grid.") + writer.section(QLatin1Char(' '), 1));
         old(file);
         m_export = std::make_unique<ExportFixture>(m_home->path());
         m_export->Exec(QStringLiteral("CREATE TABLE rows (name TEXT)"));
         m_export->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
                                       "INSERT INTO rows SELECT 'row ' || i FROM n"));
         m_export->Show(QStringLiteral("rows"));
-        return {file, [writer, file, this] {
-                    const std::unique_ptr<TDBGridEhExport> exporter = exportWriter(writer);
-                    exporter->DBGridEh = &m_export->Grid;
-                    exporter->SaveToFile(file);
+        auto dialog = std::make_shared<TExportForm>();
+        dialog->DBGrid = &m_export->Grid;
+        dialog->findChild<QRadioButton *>(writer.section(QLatin1Char(' '), 0, 0))->setChecked(true);
+        return {file, [dialog, file] {
+                    const ScopedModalHook saveAs([&file](QDialog &save) {
+                        static_cast<QFileDialog &>(save).selectFile(file);
+                        return int(QDialog::Accepted);
+                    });
+                    dialog->btnOkClick();
                 }};
     }
 
@@ -213,7 +203,7 @@ private slots:
     // replace stay byte for byte, and nothing is left beside them.
     void everyWriterKeepsTheOldFile_data()
     {
-        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("writer"); // an export as its button and extension ("rbCSV csv")
         QTest::addColumn<QString>("error"); // with <file>, <reason> and <history> (its folder) to fill in
         QTest::addColumn<QStringList>("backups"); // what the history folder holds afterwards
         const QString cannotCreate = QStringLiteral("Cannot create file \"<file>\". <reason>");
@@ -225,8 +215,11 @@ private slots:
                               "written: <reason>")
             << QStringList{QStringLiteral("shop.tvlnk.~1~")};
         QTest::newRow("settings file") << "settings" << "Unable to write to <file>: <reason>" << QStringList();
-        for (const char *format : {"csv", "txt", "rtf", "htm", "xls", "xml"})
-            QTest::newRow(format) << format << exportError << QStringList();
+        const std::pair<const char *, const char *> formats[] = {{"rbCSV", "csv"}, {"rbTEXT", "txt"}, {"rbRTF", "rtf"},
+                                                                 {"rbHTML", "htm"}, {"rbXLS", "xls"}, {"rbXML", "xml"}};
+        for (const auto &[button, extension] : formats)
+            QTest::newRow(extension) << QLatin1String(button) + QLatin1Char(' ') + QLatin1String(extension)
+                                     << exportError << QStringList();
         QTest::newRow("PDF") << "pdf" << cannotCreate << QStringList();
         QTest::newRow("JPEG pages") << "jpg" << cannotCreate << QStringList();
         QTest::newRow("Save SQL") << "sql" << cannotCreate << QStringList();
