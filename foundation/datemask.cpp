@@ -165,7 +165,7 @@ QTime TimeByMask(QStringView text, const QString &mask)
 
 QDateTime StrToTimeByMask(const QString &text, const QString &mask)
 {
-    return QDateTime(ZeroDateTime().date(), TimeByMask(text, mask));
+    return QDateTime(ZeroDate(), TimeByMask(text, mask));
 }
 
 quint16 YearOf(const QDateTime &value)

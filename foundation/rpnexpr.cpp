@@ -72,9 +72,9 @@ const char *typeName(VKind kind)
 double dateNumber(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QDate)
-        return DateTimeToDouble(QDateTime(value.toDate(), QTime(0, 0)));
+        return DateTimeToDouble(value.toDate(), QTime(0, 0));
     if (value.typeId() == QMetaType::QTime)
-        return DateTimeToDouble(QDateTime(ZeroDateTime().date(), value.toTime()));
+        return DateTimeToDouble(ZeroDate(), value.toTime());
     return DateTimeToDouble(value.toDateTime());
 }
 

@@ -381,9 +381,9 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
         return fixed ? text.rightJustified(txt.Size()) : text;
     }
     case tdtDate:
-        return FormatDateTime(m_dateFormat, QDateTime(value.toDate(), QTime(0, 0)), maskSettings());
+        return FormatDateTime(m_dateFormat, value.toDate(), QTime(0, 0), maskSettings());
     case tdtTime:
-        return FormatDateTime(m_timeFormat, QDateTime(ZeroDateTime().date(), value.toTime()), maskSettings());
+        return FormatDateTime(m_timeFormat, ZeroDate(), value.toTime(), maskSettings());
     case tdtBool:
         return value.toBool() ? m_boolTrue : m_boolFalse;
     }

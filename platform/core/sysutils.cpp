@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -55,12 +56,28 @@ int runLength(const QString &format, int i)
 
 bool hasAmPm(const QString &format)
 {
-    const QString lower = format.toLower();
-    return lower.contains(QLatin1String("am/pm")) || lower.contains(QLatin1String("a/p"))
-        || lower.contains(QLatin1String("ampm"));
+    return format.contains(u"am/pm", Qt::CaseInsensitive) || format.contains(u"a/p", Qt::CaseInsensitive)
+        || format.contains(u"ampm", Qt::CaseInsensitive);
 }
 
-QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+// n with at least width digits, zeros in front.
+void appendDigits(QString &out, int n, int width)
+{
+    if (n < 0) {
+        out += QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        return;
+    }
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    for (int i = count; i < width; ++i)
+        out += QLatin1Char('0');
+    while (count > 0)
+        out += QLatin1Char(digits[--count]);
+}
 
 // A cursor over a text being scanned for a date or a time.
 class Scanner
@@ -239,10 +256,23 @@ TFormatSettings &FormatSettings()
     return settings;
 }
 
+void ReadLocalTimeZoneOnce()
+{
+    // the C library's own default, named: it is read at the first conversion and kept
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+    tzset();
+}
+
 double DateTimeToDouble(const QDateTime &value)
 {
-    const qint64 days = dateBase.daysTo(value.date());
-    const double fraction = double(value.time().msecsSinceStartOfDay()) / msecsPerDay;
+    return DateTimeToDouble(value.date(), value.time());
+}
+
+double DateTimeToDouble(const QDate &date, const QTime &time)
+{
+    const qint64 days = dateBase.daysTo(date);
+    const double fraction = double(time.msecsSinceStartOfDay()) / msecsPerDay;
     // before the base the fraction counts away from zero, as the class library does
     return days >= 0 ? days + fraction : days - fraction;
 }
@@ -270,13 +300,20 @@ QDateTime ZeroDateTime()
     return QDateTime(dateBase, QTime(0, 0));
 }
 
+QDate ZeroDate()
+{
+    return dateBase;
+}
+
 QString FormatDateTime(const QString &format, const QDateTime &value, const TFormatSettings &settings)
 {
-    const QDate date = value.date();
-    const QTime time = value.time();
-    const bool twelveHours = hasAmPm(format);
-    const QLocale english = QLocale::c();
+    return FormatDateTime(format, value.date(), value.time(), settings);
+}
+
+QString FormatDateTime(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings)
+{
     QString out;
+    out.reserve(format.size() + 8);
     bool lastWasHour = false;
     for (int i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -287,16 +324,16 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const TFor
             i = end < 0 ? format.size() : end + 1;
             continue;
         }
-        const QString rest = format.mid(i).toLower();
-        if (rest.startsWith(QLatin1String("am/pm")) || rest.startsWith(QLatin1String("ampm"))
-            || rest.startsWith(QLatin1String("a/p"))) {
+        const QStringView rest = QStringView(format).mid(i);
+        if (lower == QLatin1Char('a') && (rest.startsWith(u"am/pm", Qt::CaseInsensitive) || rest.startsWith(u"ampm", Qt::CaseInsensitive)
+            || rest.startsWith(u"a/p", Qt::CaseInsensitive))) {
             const bool pm = time.hour() >= 12;
-            if (rest.startsWith(QLatin1String("ampm"))) {
+            if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
                 out += pm ? settings.TimePMString : settings.TimeAMString;
                 i += 4;
             } else {
                 // "am/pm" and "a/p" keep the case the format writes them in
-                const int length = rest.startsWith(QLatin1String("a/p")) ? 3 : 5;
+                const int length = rest.startsWith(u"a/p", Qt::CaseInsensitive) ? 3 : 5;
                 const QString written = format.mid(i, length);
                 out += written.section(QLatin1Char('/'), pm ? 1 : 0, pm ? 1 : 0);
                 i += length;
@@ -307,59 +344,59 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const TFor
         bool isHour = false;
         switch (lower.toLatin1()) {
         case 'c':
-            out += FormatDateTime(settings.ShortDateFormat, value, settings);
+            out += FormatDateTime(settings.ShortDateFormat, date, time, settings);
             if (time.msecsSinceStartOfDay() != 0)
-                out += QLatin1Char(' ') + FormatDateTime(settings.LongTimeFormat, value, settings);
+                out += QLatin1Char(' ') + FormatDateTime(settings.LongTimeFormat, date, time, settings);
             i += 1;
             break;
         case 'd':
             if (n <= 2)
-                out += n == 1 ? QString::number(date.day()) : twoDigits(date.day());
+                appendDigits(out, date.day(), n);
             else if (n <= 4)
-                out += english.dayName(date.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                out += QLocale::c().dayName(date.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             else
-                out += FormatDateTime(n == 5 ? settings.ShortDateFormat : settings.LongDateFormat, value, settings);
+                out += FormatDateTime(n == 5 ? settings.ShortDateFormat : settings.LongDateFormat, date, time, settings);
             i += qMin(n, 6);
             break;
         case 'm':
             if (lastWasHour && n <= 2)
-                out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+                appendDigits(out, time.minute(), n);
             else if (n <= 2)
-                out += n == 1 ? QString::number(date.month()) : twoDigits(date.month());
+                appendDigits(out, date.month(), n);
             else
-                out += english.monthName(date.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+                out += QLocale::c().monthName(date.month(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             i += qMin(n, 4);
             break;
         case 'y':
-            out += n <= 2 ? twoDigits(date.year() % 100) : QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
+            appendDigits(out, n <= 2 ? date.year() % 100 : date.year(), n <= 2 ? 2 : 4);
             i += n;
             break;
         case 'h': {
             int hour = time.hour();
-            if (twelveHours) {
+            if (hasAmPm(format)) {
                 hour %= 12;
                 if (hour == 0)
                     hour = 12;
             }
-            out += n == 1 ? QString::number(hour) : twoDigits(hour);
+            appendDigits(out, hour, n == 1 ? 1 : 2);
             i += qMin(n, 2);
             isHour = true;
             break;
         }
         case 'n':
-            out += n == 1 ? QString::number(time.minute()) : twoDigits(time.minute());
+            appendDigits(out, time.minute(), n == 1 ? 1 : 2);
             i += qMin(n, 2);
             break;
         case 's':
-            out += n == 1 ? QString::number(time.second()) : twoDigits(time.second());
+            appendDigits(out, time.second(), n == 1 ? 1 : 2);
             i += qMin(n, 2);
             break;
         case 'z':
-            out += n < 3 ? QString::number(time.msec()) : QStringLiteral("%1").arg(time.msec(), 3, 10, QLatin1Char('0'));
+            appendDigits(out, time.msec(), n < 3 ? 1 : 3);
             i += qMin(n, 3);
             break;
         case 't':
-            out += FormatDateTime(n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, value, settings);
+            out += FormatDateTime(n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, date, time, settings);
             i += qMin(n, 2);
             break;
         case '/':
@@ -383,12 +420,12 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const TFor
 
 QString DateToStr(const QDate &value, const TFormatSettings &settings)
 {
-    return FormatDateTime(settings.ShortDateFormat, QDateTime(value, QTime(0, 0)), settings);
+    return FormatDateTime(settings.ShortDateFormat, value, QTime(0, 0), settings);
 }
 
 QString TimeToStr(const QTime &value, const TFormatSettings &settings)
 {
-    return FormatDateTime(settings.LongTimeFormat, QDateTime(dateBase, value), settings);
+    return FormatDateTime(settings.LongTimeFormat, dateBase, value, settings);
 }
 
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings)

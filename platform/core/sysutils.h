@@ -30,17 +30,32 @@ struct TFormatSettings
 // The program's format settings: the system locale's until someone assigns them.
 TFormatSettings &FormatSettings();
 
+// Local times in the system's time zone as it is now, the zone file read
+// once: without TZ the C library looks at the file again for every local
+// time it converts (each QDateTime made in local time, a file-system call
+// each). A TZ the user set stays. Called once at start-up, before any thread.
+void ReadLocalTimeZoneOnce();
+
 // Date-time values as the class library counts them: days since 1899-12-30,
 // the fraction of a day as the time. Zero is "no date" for many fields.
 double DateTimeToDouble(const QDateTime &value);
+// The same from a date and a time of day, without a QDateTime (see FormatDateTime).
+double DateTimeToDouble(const QDate &date, const QTime &time);
 // Whether the value is a date the class library can hold, 0001-01-01 to
 // 9999-12-31 (day numbers -693593 to 2958465 with their times).
 bool IsDateTimeValue(double value);
 // An invalid QDateTime for a value that is no date (IsDateTimeValue).
 QDateTime DoubleToDateTime(double value);
 QDateTime ZeroDateTime();
+// Its day, 1899-12-30: the date a time of day alone stands on.
+QDate ZeroDate();
 
 QString FormatDateTime(const QString &format, const QDateTime &value,
+                       const TFormatSettings &settings = FormatSettings());
+// The same from a date and a time of day. A date or a time alone is formatted
+// through this rather than through a QDateTime in local time, whose making
+// looks its offset up in the system's time zone, for every value.
+QString FormatDateTime(const QString &format, const QDate &date, const QTime &time,
                        const TFormatSettings &settings = FormatSettings());
 QString DateToStr(const QDate &value, const TFormatSettings &settings = FormatSettings());
 QString TimeToStr(const QTime &value, const TFormatSettings &settings = FormatSettings());

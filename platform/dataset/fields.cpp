@@ -428,6 +428,9 @@ QDateTime TDateTimeField::NativeToDateTime(const QVariant &native) const
 
 QVariant TDateField::ConvertToNative(const QVariant &value) const
 {
+    // a date as it is, not through a date-time in local time (whose making looks the zone up)
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? value : Null();
     const QVariant dateTime = TDateTimeField::ConvertToNative(value);
     return VarIsNull(dateTime) ? dateTime : QVariant(dateTime.toDateTime().date());
 }

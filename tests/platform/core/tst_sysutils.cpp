@@ -1,7 +1,10 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 
+#include <QTimeZone>
 #include <QtTest>
+
+#include <ctime>
 
 #include <cmath>
 
@@ -48,6 +51,8 @@ private slots:
         QTest::newRow("milliseconds") << "ss.zzz" << t << "09.045";
         QTest::newRow("c at midnight") << "c" << QDateTime(QDate(2006, 3, 5), QTime(0, 0)) << "05.03.2006";
         QTest::newRow("c with time") << "c" << t << "05.03.2006 14:07:09";
+        QTest::newRow("runs longer than a part, an early year")
+            << "yyyy yy hhh nnn sss z" << QDateTime(QDate(7, 1, 2), QTime(4, 5, 6, 7)) << "0007 07 044 055 066 7";
     }
     void formatDateTime()
     {
@@ -55,6 +60,51 @@ private slots:
         QFETCH(QDateTime, value);
         QFETCH(QString, expected);
         QCOMPARE(FormatDateTime(format, value, german()), expected);
+    }
+
+    // A date or a time alone in the settings' formats, as a date-time would give them.
+    void dateAndTimeAlone()
+    {
+        QCOMPARE(DateToStr(QDate(2006, 3, 5), german()), QStringLiteral("05.03.2006"));
+        QCOMPARE(TimeToStr(QTime(14, 7, 9), german()), QStringLiteral("14:07:09"));
+        QCOMPARE(DateTimeToDouble(QDate(2006, 3, 5), QTime(12, 0)), 38781.5);
+        QCOMPARE(DateTimeToDouble(QDate(1899, 12, 29), QTime(6, 0)), -1.25);
+    }
+
+    // Reading the zone once keeps the zone: local times and the zone's name
+    // are what they were, and a TZ the user set stays.
+    void localTimeZoneReadOnce_data()
+    {
+        QTest::addColumn<QByteArray>("tz");
+        QTest::newRow("the system's zone") << QByteArray();
+        QTest::newRow("a zone the user set") << QByteArray("Europe/Berlin");
+    }
+    void localTimeZoneReadOnce()
+    {
+        QFETCH(QByteArray, tz);
+        const QByteArray previous = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        if (tz.isEmpty())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", tz);
+        tzset();
+        const QDateTime summer(QDate(2020, 7, 1), QTime(12, 0));
+        const QDateTime winter(QDate(2020, 1, 1), QTime(12, 0));
+        const int summerOffset = summer.offsetFromUtc();
+        const int winterOffset = winter.offsetFromUtc();
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        ReadLocalTimeZoneOnce();
+        QCOMPARE(QDateTime(QDate(2020, 7, 1), QTime(12, 0)).offsetFromUtc(), summerOffset);
+        QCOMPARE(QDateTime(QDate(2020, 1, 1), QTime(12, 0)).offsetFromUtc(), winterOffset);
+        QCOMPARE(QTimeZone::systemTimeZoneId(), zone);
+        if (!tz.isEmpty())
+            QCOMPARE(qgetenv("TZ"), tz);
+        if (wasSet)
+            qputenv("TZ", previous);
+        else
+            qunsetenv("TZ");
+        tzset();
     }
 
     void strToDate_data()
