@@ -140,6 +140,20 @@ QVariant TemporalValue(int typeId, const char *data, unsigned long size)
     }
 }
 
+// Asks the server, on a short connection of its own, to end the statement
+// that its connection threadId runs. Nothing when it cannot: the cursor then
+// reads the rest of the rows as it goes.
+void EndStatementOnServer(const QSqlDatabase &database, unsigned long threadId)
+{
+    const QString name = database.connectionName() + QStringLiteral(" (cancel)");
+    {
+        QSqlDatabase side = QSqlDatabase::cloneDatabase(database, name);
+        if (side.open())
+            QSqlQuery(side).exec(QStringLiteral("KILL QUERY %1").arg(threadId));
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // The rows of a statement read straight from the server (mysql_use_result):
 // each value goes from the client library's buffer into the row store.
 class TMySQLCursor : public TSqlCursor
@@ -186,6 +200,7 @@ public:
     {
         const MYSQL_ROW row = mysql_fetch_row(m_result);
         if (!row) {
+            m_ended = true;
             if (mysql_errno(m_mysql) != 0)
                 Raise();
             return false;
@@ -196,6 +211,17 @@ public:
             AddValue(store, m_types.at(c), row[c], lengths[c]);
         store.EndRow();
         return true;
+    }
+
+    // Until its last row is read the server goes on sending: reading the
+    // rest of a million rows takes as long as reading them all. The server
+    // ends the statement instead (the connection's transaction goes on), and
+    // only what it sent before is read.
+    void Cancel() override
+    {
+        const QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
+        if (!m_ended && MySQLHandle(database) == m_mysql)
+            EndStatementOnServer(database, mysql_thread_id(m_mysql));
     }
 
 private:
@@ -244,6 +270,7 @@ private:
     QString m_connectionName;
     MYSQL *m_mysql;
     MYSQL_RES *m_result = nullptr;
+    bool m_ended = false;   // the last row was read
     QSqlRecord m_record;
     QList<int> m_types;
 };

@@ -33,6 +33,10 @@ public:
     virtual QSqlRecord Record() const = 0;
     // Appends the next row to store; false after the last one.
     virtual bool Fetch(TRowStore &store) = 0;
+    // Before the cursor goes with rows still to come, when they are not
+    // wanted: stops them as soon as the database can, so that letting the
+    // cursor go costs little whatever their number. The base does nothing.
+    virtual void Cancel() {}
 };
 
 // A forward-only QSqlQuery of statement (with "?" for parameters), executed;

@@ -141,6 +141,8 @@ void TSqlDataSet::InternalOpen()
 void TSqlDataSet::InternalClose()
 {
     SetSqlCursor(nullptr);
+    m_runAgain = false;
+    m_heldKeys.clear();
     TakeStore();
 }
 
@@ -164,17 +166,60 @@ bool TSqlDataSet::FetchRows(int count)
 {
     int fetched = 0;
     try {
+        if (m_runAgain)
+            RunAgain();
         while (m_cursor && fetched < count) {
-            if (!m_cursor->Fetch(Store()))
+            if (!m_heldKeys.isEmpty()) {
+                if (FetchUnlessHeld())
+                    ++fetched;
+            } else if (!m_cursor->Fetch(Store())) {
                 SetSqlCursor(nullptr);   // the last row: the statement is done
-            else
+            } else {
                 ++fetched;
+            }
         }
     } catch (...) {
         SetSqlCursor(nullptr);
+        m_heldKeys.clear();
         throw;
     }
+    if (!m_cursor)
+        m_heldKeys.clear();
     return fetched > 0;
+}
+
+void TSqlDataSet::SetRestAside()
+{
+    if (!m_cursor)
+        return;
+    m_cursor->Cancel();
+    SetSqlCursor(nullptr);
+    m_heldKeys.clear();
+    m_runAgain = true;
+}
+
+void TSqlDataSet::RunAgain()
+{
+    m_runAgain = false;
+    ExecuteSelectAgain();
+    for (int i = 0; i < Store().Count(); ++i) {
+        const QString key = RowKey(Store(), i);
+        if (!key.isEmpty())
+            m_heldKeys.insert(key);
+    }
+}
+
+bool TSqlDataSet::FetchUnlessHeld()
+{
+    TRowStore row(Store().Columns());
+    if (!m_cursor->Fetch(row)) {
+        SetSqlCursor(nullptr);
+        return false;
+    }
+    if (m_heldKeys.remove(RowKey(row, 0)))
+        return false;
+    Store().Append(row.Row(0));
+    return true;
 }
 
 int TSqlDataSet::GetKnownRecordCount()
@@ -210,13 +255,20 @@ bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVari
     return true;
 }
 
-void TSqlDataSet::Requery()
+void TSqlDataSet::ExecuteSelectAgain()
 {
     const int columns = m_record.count();
     ExecuteSelect();
     if (m_record.count() != columns)
         DatabaseError(QStringLiteral("The columns of the result changed; open it again"), this);
-    SetStore(std::make_unique<TRowStore>(columns));
+}
+
+void TSqlDataSet::Requery()
+{
+    m_runAgain = false;
+    m_heldKeys.clear();
+    ExecuteSelectAgain();
+    SetStore(std::make_unique<TRowStore>(m_record.count()));
 }
 
 void TSqlDataSet::InternalRefresh()
@@ -414,6 +466,31 @@ void TSqlTableDataSet::ExecKeyed(const QString &statement, const QVariantList &r
         DatabaseError(DbMessages::RowNotFound, this);
 }
 
+void TSqlTableDataSet::StopReading()
+{
+    if (m_byValues)
+        FetchAll();
+    else
+        SetRestAside();
+}
+
+QString TSqlTableDataSet::RowKey(const TRowStore &store, int index) const
+{
+    if (m_byValues)
+        return QString();
+    QString key;
+    for (const QString &column : m_keyColumns) {
+        const QVariant value = store.Value(index, ColumnIndex(column));
+        key += QString::number(value.typeId()) + QLatin1Char(':');
+        if (value.typeId() == QMetaType::QByteArray)
+            key += QString::fromLatin1(value.toByteArray().toHex());
+        else if (!value.isNull())
+            key += value.toString();
+        key += QChar(0x1F);
+    }
+    return key;
+}
+
 void TSqlTableDataSet::PostEdit(TValueRecordBuffer &buffer)
 {
     const int index = Cursor();
@@ -428,6 +505,7 @@ void TSqlTableDataSet::PostEdit(TValueRecordBuffer &buffer)
     }
     if (assignments.isEmpty())
         return;
+    StopReading();
     ExecKeyed(QStringLiteral("UPDATE ") + QuotedTable() + QStringLiteral(" SET ") + assignments.join(QStringLiteral(", ")),
               old, parameters);
     QVariantList keyRow = old;
@@ -544,8 +622,9 @@ bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVar
 
 void TSqlTableDataSet::InternalPost()
 {
-    FetchAll();
     auto &buffer = static_cast<TValueRecordBuffer &>(*ActiveBuffer());
+    if (State() != dsEdit)
+        FetchAll();   // the new row goes after every row
     Reconnecting([&] {
         if (State() == dsEdit)
             PostEdit(buffer);
@@ -556,7 +635,7 @@ void TSqlTableDataSet::InternalPost()
 
 void TSqlTableDataSet::InternalDelete()
 {
-    FetchAll();
+    StopReading();
     const int index = Cursor();
     Reconnecting([&] { ExecKeyed(QStringLiteral("DELETE FROM ") + QuotedTable(), Store().Row(index), {}); });
     Store().Remove(index);

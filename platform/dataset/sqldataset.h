@@ -9,6 +9,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
 
 #include <functional>
 #include <memory>
@@ -73,13 +74,23 @@ protected:
     void InternalRefresh() override;
     bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
     bool FetchRows(int count) override;
-    bool MoreRows() const override { return m_cursor != nullptr; }
+    bool MoreRows() const override { return m_cursor != nullptr || m_runAgain; }
     // While rows are still to come: the dialect's count of the statement's
     // rows, -1 when it fails or the connection has one active statement.
     int GetKnownRecordCount() override;
 
     // Runs the statement again: the rows are fetched anew.
     void Requery();
+    // Ends the statement before its last row, so that another can run on the
+    // connection without the rest being read first (the dialect's cursor
+    // stops the rows as soon as the database can). The rows still to come
+    // are fetched, when wanted, from the statement run again, passing over
+    // those whose RowKey the store holds already. For datasets whose RowKey
+    // tells every row apart.
+    void SetRestAside();
+    // What tells this row of store apart from every other row of the
+    // dataset (its key's values); empty when nothing does.
+    virtual QString RowKey(const TRowStore &store, int index) const { return QString(); }
     // The columns of the result, hidden ones included.
     const QSqlRecord &ResultRecord() const { return m_record; }
     // A statement of this dataset's connection, prepared, its parameters bound.
@@ -92,13 +103,22 @@ protected:
 
 private:
     void ExecuteSelect();
+    // ExecuteSelect for a dataset already open: its columns must stay the same.
+    void ExecuteSelectAgain();
     void SetSqlCursor(std::unique_ptr<TSqlCursor> cursor);
+    // The statement set aside runs again; the rows the store holds are to be passed over.
+    void RunAgain();
+    // The next row of the statement run again, unless the store holds it;
+    // false when it does, or when no row is left.
+    bool FetchUnlessHeld();
 
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;
     std::unique_ptr<TSqlCursor> m_cursor;
     QSqlRecord m_record;
     TReconnect m_reconnect;
+    bool m_runAgain = false;    // the statement ended before its last row: it runs again for the rest
+    QSet<QString> m_heldKeys;   // running again: the keys of rows the store holds, not met yet
 };
 
 // The rows of one statement, read-only. SQL's ":name" parameters become
@@ -143,8 +163,12 @@ private:
 // Filter, when Filtered, is an SQL condition on the table's columns: the
 // rows are selected WHERE (Filter). OnFilterRecord still filters on this side.
 //
-// Before its first write the dataset fetches the rest of the rows, so that
-// no statement is still reading the table while it changes.
+// An insert first fetches the rest of the rows: the new row goes after them.
+// An edit or a delete reads no further: the statement still reading the
+// table ends (SetRestAside), and the rows after those read come from it run
+// again, the rows at hand passed over by their key, so that a row an edit
+// moved on is not read twice. A table written by all the values of its rows,
+// which may be alike, reads the rest first here too.
 class TSqlTableDataSet : public TSqlDataSet
 {
     Q_OBJECT
@@ -169,9 +193,12 @@ protected:
     void InternalDelete() override;
     bool GetCanModify() const override;
     void FilterChanged() override;
+    QString RowKey(const TRowStore &store, int index) const override;
 
 private:
     void FindKey();
+    // Before an edit or a delete is written: no statement may still be reading the table.
+    void StopReading();
     QString Quoted(const QString &identifier) const;
     int ColumnIndex(const QString &column) const;
     QString KeyCondition(const QVariantList &row, QVariantList &parameters) const;

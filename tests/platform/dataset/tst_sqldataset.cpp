@@ -296,6 +296,66 @@ private slots:
             QCOMPARE(t.FieldByName(QStringLiteral("city"))->AsString(), QStringLiteral("Oslo"));   // the default, read back
     }
 
+    // An edit or a delete while rows are still to come reads no further; the
+    // rest comes later, each row once, wherever the edit moved its row.
+    void writesWhileRowsAreToCome_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("heldAfter");
+        QTest::addColumn<QStringList>("rows");
+        QStringList people;
+        for (int id = 1; id <= 25; ++id)
+            people << QStringLiteral("%1|P%1").arg(id);
+        QStringList renamed = people;
+        renamed[2] = QStringLiteral("3|edited");
+        QStringList moved = people;
+        moved.removeAt(2);
+        moved.insert(2, QStringLiteral("100|P3"));
+        QStringList deleted = people;
+        deleted.removeAt(2);
+        QTest::newRow("a cell edited") << "people" << "edit name" << 5 << renamed;
+        QTest::newRow("the key edited past the rows to come") << "people" << "edit id" << 5 << moved;
+        QTest::newRow("a row deleted") << "people" << "delete" << 4 << deleted;
+        QTest::newRow("rows alike, told apart by their row id")
+            << "nokey" << "edit a" << 2 << QStringList{"x|1", "edited|1", "y|2"};
+    }
+    void writesWhileRowsAreToCome()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, change);
+        QFETCH(int, heldAfter);
+        QFETCH(QStringList, rows);
+        Database db;
+        TSqlTableDataSet t;
+        db.Bind(t);
+        t.SetTableName(table);
+        t.SetPacketRecords(table == QLatin1String("people") ? 5 : 1);
+        t.Open();
+        if (table == QLatin1String("people"))
+            t.MoveBy(2);
+        else
+            t.Next();
+        QVERIFY(t.CanFetchMore());
+        if (change == QLatin1String("delete")) {
+            t.Delete();
+        } else {
+            const QString field = change.section(QLatin1Char(' '), 1);
+            t.Edit();
+            if (field == QLatin1String("id"))
+                t.FieldByName(field)->SetAsInteger(100);
+            else
+                t.FieldByName(field)->SetAsString(QStringLiteral("edited"));
+            t.Post();
+        }
+        QCOMPARE(t.FetchedRecordCount(), heldAfter);
+        QStringList read;
+        for (t.First(); !t.Eof(); t.Next())
+            read << t.Fields()[0]->AsString() + QLatin1Char('|') + t.Fields()[1]->AsString();
+        QCOMPARE(read, rows);
+        QCOMPARE(db.Rows(QStringLiteral("SELECT count(*) FROM ") + table), QStringList{QString::number(rows.size())});
+    }
+
     void viewIsReadOnly()
     {
         Database db;

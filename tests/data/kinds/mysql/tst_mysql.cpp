@@ -577,6 +577,61 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE many"));
     }
 
+    // An edit or a delete in a table whose rows the server is still sending
+    // reads none of the rest: the server ends that statement, the user's
+    // transaction goes on, and the rest comes later, each row once.
+    void writesWhileRowsArePending_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("commit") << true;
+        QTest::newRow("rollback") << false;
+    }
+    void writesWhileRowsArePending()
+    {
+        QFETCH(bool, commit);
+        m_db->Exec(QStringLiteral("CREATE TABLE wide (id INT PRIMARY KEY, name VARCHAR(20), filler VARCHAR(300)) ENGINE=InnoDB"));
+        // megabytes, more than the connection's buffers hold: the server is still sending when the edit comes
+        m_db->Exec(QStringLiteral("INSERT INTO wide SELECT seq, CONCAT('n', seq), REPEAT('x', 300) FROM seq_1_to_30000"));
+        auto c = opened();
+        c->StartTransaction();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("wide")));
+        table->Open();
+        const int held = table->FetchedRecordCount();
+        QVERIFY(held < 30000);
+        table->Next();
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("edited"));
+        table->Post();
+        QCOMPARE(table->FetchedRecordCount(), held);
+        table->MoveBy(2);
+        table->Delete();
+        QCOMPARE(table->FetchedRecordCount(), held - 1);
+        c->ExecSQL(QStringLiteral("UPDATE wide SET name = 'other' WHERE id = 30000"), {});
+
+        QSet<int> ids;
+        int rows = 0;
+        for (table->First(); !table->Eof(); table->Next()) {
+            ids << table->FieldByName(QStringLiteral("id"))->AsInteger();
+            ++rows;
+        }
+        QCOMPARE(rows, 29999);
+        QCOMPARE(ids.size(), rows);
+        QVERIFY(!ids.contains(4));
+        QVERIFY(table->Locate(QStringLiteral("id"), 2, {}));
+        QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("edited"));
+        QVERIFY(table->Locate(QStringLiteral("id"), 30000, {}));
+        QCOMPARE(table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("other"));
+        if (commit)
+            c->Commit();
+        else
+            c->Rollback();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, name FROM wide WHERE id IN (2, 4, 30000) ORDER BY id")),
+                 commit ? (QStringList{"2|edited", "30000|other"}) : (QStringList{"2|n2", "4|n4", "30000|n30000"}));
+        table.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE wide"));
+    }
+
     void transactionsSeenFromAnotherConnection_data()
     {
         QTest::addColumn<bool>("commit");
