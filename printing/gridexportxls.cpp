@@ -69,6 +69,19 @@ bool IsBinaryField(TFieldType type)
     return type == ftBytes || type == ftVarBytes || (IsBlobFieldType(type) && !IsMemoFieldType(type));
 }
 
+// The longest start of a name of the basic plane whose UTF-8 fits in bytes.
+QString FittedName(const QString &name, qsizetype bytes)
+{
+    qsizetype length = 0;
+    for (; length < name.size(); ++length) {
+        const char16_t c = name.at(length).unicode();
+        bytes -= c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes < 0)
+            break;
+    }
+    return name.left(length);
+}
+
 // The characters of the basic plane XML 1.0 can carry.
 bool IsXmlChar(char32_t c)
 {
@@ -212,9 +225,12 @@ QStringList TDBGridEhExportAsXML::ElementNames(const QStringList &fieldNames)
         }
         if (name.isEmpty() || !IsXmlNameStartChar(name.at(0).unicode()))
             name.prepend(QLatin1Char('_'));
-        QString unique = name;
-        for (int n = 2; names.contains(unique); ++n)
-            unique = name + QLatin1Char('_') + QString::number(n);
+        // a long name is cut so that it fits with its number
+        QString unique = FittedName(name, XmlNameMaxBytes);
+        for (int n = 2; names.contains(unique); ++n) {
+            const QString number = QLatin1Char('_') + QString::number(n);
+            unique = FittedName(name, XmlNameMaxBytes - number.size()) + number;
+        }
         names << unique;
     }
     return names;

@@ -43,7 +43,8 @@ private:
 // field's value (binary values in Base64); a Null value gives an empty
 // element. Field names that are not element names (blanks, brackets, signs
 // such as "²", a leading digit) are made into such names, each character no
-// name can hold replaced by "_", unique within the record.
+// name can hold replaced by "_", cut to the length readers take, unique
+// within the record.
 class TDBGridEhExportAsXML : public TDBGridEhExport
 {
 public:

@@ -9,3 +9,7 @@
 // is left out: readers that know namespaces take it for a prefix.
 bool IsXmlNameStartChar(char32_t c);
 bool IsXmlNameChar(char32_t c);
+
+// The longest name libxml2 takes, in bytes of UTF-8 (it refuses longer ones
+// unless told to take huge documents).
+inline constexpr int XmlNameMaxBytes = 50000;

@@ -403,6 +403,11 @@ private slots:
         QTest::newRow("letters, marks and digits of other scripts stay")
             << QStringList{"이름", "नाम", "x١", "١x", QStringLiteral("\u0301a"), "a·b"}
             << QStringList{"이름", "नाम", "x١", "_١x", QStringLiteral("_\u0301a"), "a·b"};
+        // readers take names of at most 50,000 bytes of UTF-8
+        QTest::newRow("long names cut at a character, then made unique")
+            << QStringList{QString(25001, u'ä'), QString(25001, u'ä'), QLatin1Char('x') + QString(16667, u'日')}
+            << QStringList{QString(25000, u'ä'), QString(24999, u'ä') + QStringLiteral("_2"),
+                           QLatin1Char('x') + QString(16666, u'日')};
     }
     void xmlElementNames()
     {
@@ -414,15 +419,17 @@ private slots:
     void xmlOfAwkwardFieldNames()
     {
         ExportFixture f(m_dir->path());
+        const QString longName(50001, QLatin1Char('l'));
         f.Exec(QStringLiteral("CREATE TABLE odd (\"Order Date\" TEXT, \"1st\" INTEGER, \"a b\" TEXT, a_b TEXT, "
-                              "\"Fläche m²\" REAL, \"½\" TEXT, \"Ƞ\" TEXT, \"이름\" TEXT)"));
-        f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y', 2.5, 'h', 'n', 'k')"));
+                              "\"Fläche m²\" REAL, \"½\" TEXT, \"Ƞ\" TEXT, \"이름\" TEXT, %1 TEXT, %1x TEXT)")
+                   .arg(longName));
+        f.Exec(QStringLiteral("INSERT INTO odd VALUES ('2024-01-02', 1, 'x', 'y', 2.5, 'h', 'n', 'k', 'l', 'm')"));
         f.Show(QStringLiteral("odd"));
         const QString file = path(QStringLiteral("odd.xml"));
         ExportGrid(f.Grid, QStringLiteral("xml"), file);
         Output(QStringLiteral("xmllint"), {QStringLiteral("--noout"), file});
         const Rows expected{{"Order_Date=2024-01-02", "_1st=1", "a_b=x", "a_b_2=y", "Fläche_m_=2.5", "_=h", "__2=n",
-                             "이름=k"}};
+                             "이름=k", longName.left(50000) + "=l", longName.left(49998) + "_2=m"}};
         QCOMPARE(ReadExport(QStringLiteral("xml"), file), expected);
     }
 
