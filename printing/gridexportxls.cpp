@@ -138,19 +138,16 @@ void TDBGridEhExportAsXLS::WriteLabel(const QString &text, const QString &column
         return RecordNo() < 0 ? QStringLiteral("The title of column '%1'").arg(columnName)
                               : QStringLiteral("Field '%1' of record %2").arg(columnName).arg(RecordNo() + 1);
     };
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const int byte = Cp1252Byte(text.at(i).unicode());
-        if (byte < 0) {
-            // the whole character of a surrogate pair; a lone half as it is
-            const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
-            const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-            throw Exception(QStringLiteral("%1 holds the character \"%2\" (%3), which an Excel file cannot hold: "
-                                           "its texts are in the Windows-1252 code page. "
-                                           "Export it in another format.")
-                                .arg(where(), text.mid(i, pair ? 2 : 1), CodePoint(c)));
-        }
-        bytes[i] = char(byte);
+    const QByteArray bytes = Cp1252Bytes(text);
+    if (bytes.size() < text.size()) {
+        // the whole character of a surrogate pair; a lone half as it is
+        const qsizetype i = bytes.size();
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        throw Exception(QStringLiteral("%1 holds the character \"%2\" (%3), which an Excel file cannot hold: "
+                                       "its texts are in the Windows-1252 code page. "
+                                       "Export it in another format.")
+                            .arg(where(), text.mid(i, pair ? 2 : 1), CodePoint(c)));
     }
     if (bytes.size() > MaxLabel)
         throw Exception(QStringLiteral("%1 is longer than the %2 bytes an Excel cell can hold. "

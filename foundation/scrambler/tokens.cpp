@@ -1,9 +1,9 @@
 #include "foundation/scrambler/tokens.h"
 
 #include "foundation/scrambler/managers.h"
+#include "platform/core/cp1252.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -18,11 +18,10 @@ QString &PassPhrase()
 
 QByteArray ToEightBit(const QString &text)
 {
-    QStringEncoder encoder(EightBitCodePage);
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = Cp1252Bytes(text);
     // A text that starts with the mark's own three characters takes the
     // UTF-8 form too, or it would read back as UTF-8.
-    if (encoder.hasError() || bytes.startsWith(Utf8Mark))
+    if (bytes.size() < text.size() || bytes.startsWith(Utf8Mark))
         return Utf8Mark + text.toUtf8();
     return bytes;
 }

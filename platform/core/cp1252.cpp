@@ -14,3 +14,17 @@ int Cp1252Byte(char16_t c)
     const auto found = std::find(std::begin(High), std::end(High), c);
     return found == std::end(High) ? -1 : int(0x80 + (found - std::begin(High)));
 }
+
+QByteArray Cp1252Bytes(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = Cp1252Byte(text.at(i).unicode());
+        if (byte < 0) {
+            bytes.truncate(i);
+            break;
+        }
+        bytes[i] = char(byte);
+    }
+    return bytes;
+}

@@ -1,11 +1,10 @@
 #include "platform/streaming/objectstream.h"
 
+#include "platform/core/cp1252.h"
 #include "platform/core/exceptions.h"
 
 #include <QLocale>
-#include <QSet>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -14,24 +13,11 @@ namespace {
 
 constexpr int LineLength = 64;     // longest piece of a string on one line
 constexpr int BytesPerLine = 32;   // binary data per line
-const char *const EightBitCodePage = "windows-1252";
 
-// The characters above 127 that the 8-bit code page of object text holds.
+// The characters the 8-bit code page of object text holds.
 bool isEightBit(QChar c)
 {
-    static const QSet<char16_t> upper = [] {
-        QByteArray bytes;
-        for (int b = 128; b < 256; ++b)
-            bytes += char(b);
-        const QString decoded = QStringDecoder(EightBitCodePage).decode(bytes);
-        QSet<char16_t> set;
-        for (const QChar d : decoded) {
-            if (d != QChar::ReplacementCharacter)
-                set.insert(d.unicode());
-        }
-        return set;
-    }();
-    return c.unicode() < 128 || upper.contains(c.unicode());
+    return Cp1252Byte(c.unicode()) >= 0;
 }
 
 bool isUtf8(const QByteArray &bytes)
@@ -742,10 +728,9 @@ QString WriteObjectText(const StreamObject &object)
 
 QByteArray EncodeObjectText(const QString &text)
 {
-    QStringEncoder encoder(EightBitCodePage);
-    const QByteArray bytes = encoder.encode(text);
+    const QByteArray bytes = Cp1252Bytes(text);
     // only a name can hold what the code page cannot; UTF-8 keeps it whole
-    return encoder.hasError() ? text.toUtf8() : bytes;
+    return bytes.size() < text.size() ? text.toUtf8() : bytes;
 }
 
 QString DecodeObjectText(const QByteArray &bytes)

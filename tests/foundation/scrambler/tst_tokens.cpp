@@ -69,6 +69,8 @@ void TestTokens::textsRoundTrip_data()
     QTest::newRow("Western European") << QStringLiteral("Gr\u00FC\u00DFe \u20AC") << QByteArray("Gr\xFC\xDF" "e \x80");
     QTest::newRow("Cyrillic") << QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C")
                               << QByteArray("\xEF\xBB\xBF") + QStringLiteral("\u043F\u0430\u0440\u043E\u043B\u044C").toUtf8();
+    // byte 81h stands for no character of Windows-1252
+    QTest::newRow("U+0081") << QStringLiteral("a\u0081") << QByteArray("\xEF\xBB\xBF" "a\xC2\x81");
     QTest::newRow("emoji") << QStringLiteral("key\U0001F511") << QByteArray("\xEF\xBB\xBFkey\xF0\x9F\x94\x91");
     QTest::newRow("starts like the UTF-8 mark") << QStringLiteral("\u00EF\u00BB\u00BFx")
                                                 << QByteArray("\xEF\xBB\xBF\xC3\xAF\xC2\xBB\xC2\xBFx");

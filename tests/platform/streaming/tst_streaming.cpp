@@ -420,6 +420,9 @@ private slots:
             << QStringLiteral("Caf\u00e9 \u20ac5") << QByteArray("'Caf\xe9 \x80" "5'");
         QTest::newRow("beyond it as escapes")
             << QStringLiteral("\u0141\u00f3d\u017a") << QByteArray("#321'\xf3" "d'#378");
+        // bytes 81h, 8Dh, 8Fh, 90h and 9Dh stand for no character
+        QTest::newRow("control characters of the upper half as escapes")
+            << QStringLiteral("a\u0081b\u009D") << QByteArray("'a'#129'b'#157");
         QTest::newRow("beyond 16 bits as two escapes")
             << QStringLiteral("a\U0001F600") << QByteArray("'a'#55357#56832");
         // C3 A9 would read back as the UTF-8 of one character
