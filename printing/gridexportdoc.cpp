@@ -59,7 +59,7 @@ QString HtmlEscaped(const QString &text)
     return escaped;
 }
 
-// Text for an RTF document: its control characters escaped, line breaks and
+// Text for an RTF document: backslashes and braces escaped, line breaks and
 // tabs as their control words, other characters below a blank and those
 // beyond ASCII as {\uN?} (N the signed 16-bit UTF-16 unit; the group keeps
 // lax readers from taking the following letters into the control word).
