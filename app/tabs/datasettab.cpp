@@ -19,6 +19,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -102,6 +103,12 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
         else
             form->SetStatus(0, QStringLiteral(" %L1 rows read").arg(rows));
     });
+    connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int, bool fetching) {
+        if (fetching)
+            qApp->installEventFilter(this);
+        else
+            qApp->removeEventFilter(this);
+    });
 
     Memo1 = new QPlainTextEdit(tabMessages);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -121,6 +128,19 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     Splitter1->setStretchFactor(1, 1);
     SetEditorHeight(editorHeight);
     connect(Splitter1, &QSplitter::splitterMoved, this, [this](int position) { m_editorHeight = position; });
+}
+
+bool TDatasetFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && DBGridEh1->Fetching()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && widget && isAncestorOf(widget)) {
+            DBGridEh1->StopFetching();
+            return true;
+        }
+    }
+    return TTabFrame::eventFilter(watched, event);
 }
 
 void TDatasetFrame::CreateEditorMenu()

@@ -63,6 +63,11 @@ public:
     QAction *mnuHtml;
     QAction *mnuPicture;
 
+protected:
+    // While the grid fetches to its last row, Esc anywhere in the frame (the
+    // SQL editor after a run, the filter box) stops it, as in the grid.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void CreateEditorMenu();
     TEditType ChosenEditType(const TField &field);

@@ -6,6 +6,7 @@
 #include "app/sqleditor.h"
 #include "app/statements.h"
 #include "foundation/fileutils.h"
+#include "platform/dataset/datasetmodel.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/waitcursor.h"
 #include "printing/dbgridprinter.h"
@@ -67,7 +68,7 @@ void TQueryFrame::CreateStatusPanel()
     layout->addStretch();
     layout->addWidget(lblRows);
     tabData->layout()->addWidget(Panel4);
-    // after a fetch to the end the real count
+    // the count as a fetch to the end learns it
     connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows) { lblRows->setText(QStringLiteral("%1 rows").arg(rows)); });
 }
 
@@ -229,7 +230,9 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
         if (ColumnsMatch())
             ApplyColumns();
         frame->PageControl1->setCurrentWidget(frame->tabData);
-        frame->lblRows->setText(QStringLiteral("%1 rows").arg(DataSet()->RecordCount()));
+        // the first screen at once; the count follows as the rest comes in steps
+        frame->lblRows->setText(QStringLiteral("%1 rows").arg(frame->DBGridEh1->Model()->rowCount()));
+        frame->DBGridEh1->FetchToEnd(TDBGridEh::TFetchEnd::Stay);
     } else if (IsImportStatement(statement)) {
         QElapsedTimer timer;
         timer.start();

@@ -11,6 +11,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr QAbstractItemView::EditTriggers editingTriggers =
@@ -81,7 +84,7 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
     connect(m_fetchTimer, &QTimer::timeout, this, &TDBGridEh::FetchStep);
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] {
         if (verticalScrollBar()->value() == verticalScrollBar()->maximum())
-            FetchToEnd(false);
+            FetchToEnd(TFetchEnd::Bottom);
     });
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         StopFetching();
@@ -215,16 +218,18 @@ void TDBGridEh::SizeColumnToContents(int column)
     setColumnWidth(column, widest + 20);
 }
 
-void TDBGridEh::FetchToEnd(bool goToLast)
+void TDBGridEh::FetchToEnd(TFetchEnd end)
 {
-    m_fetchGoesToLast = m_fetchGoesToLast || goToLast;
+    m_fetchEnd = std::max(m_fetchEnd, end);
     if (Fetching())
         return;
     if (!m_model->canFetchMore(QModelIndex())) {
-        if (m_fetchGoesToLast)
+        if (m_fetchEnd == TFetchEnd::LastRow)
             FetchStep();
+        m_fetchEnd = TFetchEnd::Stay;
         return;
     }
+    m_firstStep = true;
     m_fetchTimer->start();
     emit FetchProgress(m_model->rowCount(), true);
 }
@@ -239,25 +244,28 @@ void TDBGridEh::StopFetching()
     if (!Fetching())
         return;
     m_fetchTimer->stop();
-    m_fetchGoesToLast = false;
+    m_fetchEnd = TFetchEnd::Stay;
     emit FetchProgress(m_model->rowCount(), false);
 }
 
 void TDBGridEh::FetchStep()
 {
-    if (m_model->FetchFor(TDataSetModel::FetchSlice)) {
+    // a short first step: the view lays out and paints what it shows before the long ones
+    const int slice = std::exchange(m_firstStep, false) ? 0 : TDataSetModel::FetchSlice;
+    if (m_model->FetchFor(slice)) {
         emit FetchProgress(m_model->rowCount(), true);
         return;
     }
     const bool wasFetching = Fetching();
     m_fetchTimer->stop();
     const int last = m_model->rowCount() - 1;
-    if (m_fetchGoesToLast && last >= 0 && m_model->columnCount() > 0) {
+    if (m_fetchEnd == TFetchEnd::LastRow && last >= 0 && m_model->columnCount() > 0) {
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         setCurrentIndex(m_model->index(last, column));
     }
-    m_fetchGoesToLast = false;
-    scrollToBottom();
+    if (m_fetchEnd != TFetchEnd::Stay)
+        scrollToBottom();
+    m_fetchEnd = TFetchEnd::Stay;
     if (wasFetching)
         emit FetchProgress(m_model->rowCount(), false);
 }
@@ -286,7 +294,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
     }
     QTableView::keyPressEvent(event);
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_End && state() != EditingState)
-        FetchToEnd(true);
+        FetchToEnd(TFetchEnd::LastRow);
     if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_C)
         CopyCurrentField();
     emit KeyDown(event->key(), event->modifiers());

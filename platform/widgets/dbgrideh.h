@@ -21,7 +21,8 @@ class TField;
 // record left in edit. Ctrl+End, or the scroll bar dragged to its bottom,
 // fetches to the dataset's last row in short steps between which the window
 // repaints and takes keys (Escape stops; the rows so far stay), then Ctrl+End
-// makes the last row current.
+// makes the last row current. The owner may start the same fetch with the
+// view staying where it is (the rows counted as they come).
 //
 // Where the grid edits and its dataset can be modified, rows come and go by
 // keys: Insert adds a new row, and so does Down on the last row (the new
@@ -63,9 +64,16 @@ public:
     // + 20 pixels, measured with the grid's font. Nothing without an open dataset.
     void SizeColumnToContents(int column);
 
-    // Fetches to the last row in steps (see above); the last row becomes the
-    // current one when goToLast. Nothing when every row is there.
-    void FetchToEnd(bool goToLast);
+    // Where the view goes once the last row is there.
+    enum class TFetchEnd {
+        Stay,      // nowhere: it stays where it is
+        Bottom,    // to the last rows
+        LastRow    // to the last rows, the last one made current
+    };
+    // Fetches to the last row in steps (see above), then the view goes where
+    // end says; a fetch under way goes the furthest it was asked to. Nothing
+    // when every row is there, but making the last row current.
+    void FetchToEnd(TFetchEnd end);
     bool Fetching() const;
     void StopFetching();
 
@@ -91,6 +99,7 @@ private:
     TDataSetModel *m_model;
     bool m_settingRowHeight = false;
     QTimer *m_fetchTimer;
-    bool m_fetchGoesToLast = false;
+    TFetchEnd m_fetchEnd = TFetchEnd::Stay;
+    bool m_firstStep = false;
     std::function<bool(const QString &)> m_confirm;
 };

@@ -203,6 +203,49 @@ private slots:
         QVERIFY(w.tab->QueryFrame()->lblTime->text().startsWith(QLatin1String("Query time: ")) == lines.contains("Query time: # ms"));
     }
 
+    // A SELECT shows its first rows at once; the rest come in steps after the
+    // run, the row count following them, and Esc stops them wherever the
+    // focus is in the tab.
+    void firstRowsAtOnce_data()
+    {
+        QTest::addColumn<QString>("escIn");
+        QTest::newRow("every row comes, the view stays on the first") << "";
+        QTest::newRow("Esc in the SQL editor") << "eSQL";
+        QTest::newRow("Esc in the grid") << "DBGridEh1";
+    }
+    void firstRowsAtOnce()
+    {
+        QFETCH(QString, escIn);
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("CREATE TABLE many AS WITH RECURSIVE n(i) AS "
+                                                     "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT i FROM n")),
+                 QString());
+        Workspace w;
+        const QString sql = QStringLiteral("select * from many");
+        QCOMPARE(w.run(sql), QStringList{"Query time: # ms"});
+        TDBGridEh *grid = w.tab->Grid();
+        TDataSet *query = w.tab->DataSet();
+        const QLabel *rows = w.tab->QueryFrame()->lblRows;
+        const int first = query->FetchedRecordCount();
+        QVERIFY(first < 5000);
+        QVERIFY(grid->Fetching());
+        QCOMPARE(rows->text(), QStringLiteral("%1 rows").arg(grid->Model()->rowCount()));
+        const int currentRow = grid->currentIndex().row();
+        if (!escIn.isEmpty()) {
+            QTest::keyClick(w.tab->QueryFrame()->findChild<QWidget *>(escIn), Qt::Key_Escape);
+            QVERIFY(!grid->Fetching());
+            QCoreApplication::processEvents();
+            QCOMPARE(query->FetchedRecordCount(), first);
+            QCOMPARE(rows->text(), QStringLiteral("%1 rows").arg(grid->Model()->rowCount()));
+            QCOMPARE(w.tab->SQLText(), sql);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!grid->Fetching(), 60000);
+        QCOMPARE(rows->text(), QStringLiteral("5000 rows"));
+        QCOMPARE(query->FetchedRecordCount(), 5000);
+        QCOMPARE(grid->currentIndex().row(), currentRow);
+        QCOMPARE(grid->verticalScrollBar()->value(), 0);
+    }
+
     void importsFromAnotherSavedConnection_data()
     {
         QTest::addColumn<QString>("clauses");
