@@ -127,7 +127,7 @@ int RunQuery(const QByteArray &saved, const QString &mode, int rowCount)
         if (mode == QLatin1String("esc") && escAt < 0 && clock.nsecsElapsed() - started > 300000000) {
             escAt = clock.nsecsElapsed();
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            QApplication::sendEvent(tab->QueryFrame()->eSQL, &press);
         }
     }
     const qint64 ended = clock.nsecsElapsed();
