@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -53,14 +54,19 @@ QString followLinks(const QString &fileName)
 
 // Gives the first of some random names beside target under which create (a
 // new file or link of that name) succeeds; empty when none did, with errno
-// saying why.
+// saying why. The names are target's with ".xxxxxx" added, its own name cut
+// where the file system's longest name would not take the letters.
 template <typename Create>
 QByteArray createBeside(const QByteArray &target, Create create)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    constexpr int randomLetters = 6;
+    const qsizetype nameStart = target.lastIndexOf('/') + 1;
+    const qsizetype room = NAME_MAX - 1 - randomLetters;
+    const QByteArray start = target.left(nameStart + qMin(target.size() - nameStart, room));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = target + '.';
-        for (int i = 0; i < 6; ++i)
+        QByteArray name = start + '.';
+        for (int i = 0; i < randomLetters; ++i)
             name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
         if (create(name.constData()))
             return name;

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 
 #include <sys/stat.h>
 
@@ -89,6 +90,32 @@ private slots:
         file.Commit();
         QCOMPARE(ReadFile(target), bytes);
         QCOMPARE(FilesIn(m_dir->path()), QStringList{QStringLiteral("out.txt")});
+    }
+
+    // Any name the file system takes is written, a new file or one replaced,
+    // up to the longest (its new file's name is cut to fit beside it).
+    void namesAsTheyCome_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("replaced");
+        const QString longest = QString(NAME_MAX - 4, QLatin1Char('n')) + QStringLiteral(".txt");
+        QTest::newRow("blanks and quotes") << QStringLiteral(" a \"quoted\" name's.txt") << true;
+        QTest::newRow("beyond ASCII") << QStringLiteral("Überweisungen – März ✓.csv") << true;
+        QTest::newRow("the longest, new") << longest << false;
+        QTest::newRow("the longest, replaced") << longest << true;
+        QTest::newRow("the longest in letters of two bytes")
+            << QString(NAME_MAX / 2, QChar(0x00E9)) << true;
+    }
+    void namesAsTheyCome()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, replaced);
+        const QString target = path(name);
+        if (replaced)
+            WriteFile(target, "old");
+        WholeFile::Save("new", target);
+        QCOMPARE(ReadFile(target), QByteArray("new"));
+        QCOMPARE(FilesIn(m_dir->path()), QStringList{name});
     }
 
     // A new file gets what the umask leaves, a replaced one keeps its mode,
