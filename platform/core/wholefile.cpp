@@ -42,6 +42,16 @@ mode_t modeOf(QFile::Permissions permissions)
     return mode;
 }
 
+// Gives a new file the owner and group of the one it replaces where the
+// system lets us: root any, others a group of their own. Where it does not,
+// the new file is ours, as every file we make.
+void keepOwner(int fd, const struct stat &existing)
+{
+    if (::fchown(fd, existing.st_uid, existing.st_gid) == 0)
+        return;
+    [[maybe_unused]] const int groupOnly = ::fchown(fd, uid_t(-1), existing.st_gid);
+}
+
 // The file a name stands for: symbolic links followed, even to a file that
 // does not exist yet.
 QString followLinks(const QString &fileName)
@@ -112,6 +122,8 @@ void WholeFile::Open()
         fail(errno);
         raise();
     }
+    if (exists)
+        keepOwner(m_fd, existing);
     const bool modeSet = m_permissions ? ::fchmod(m_fd, modeOf(m_permissions)) == 0
                          : exists     ? ::fchmod(m_fd, existing.st_mode & 0777) == 0
                                       : true;

@@ -21,7 +21,8 @@
 // Commit raises it.
 //
 // A new file gets the mode the umask leaves of 0666; a file replaced keeps
-// its own mode; permissions, when given, replace either. A symbolic link is
+// its own mode, and its owner and group where the system lets us give them;
+// permissions, when given, replace either mode. A symbolic link is
 // followed: the file it names is replaced.
 class WholeFile : public QIODevice
 {

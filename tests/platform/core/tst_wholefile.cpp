@@ -10,6 +10,7 @@
 #include <climits>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +147,24 @@ private slots:
         WholeFile::Save("new", target, QFile::Permissions(permissions));
         QCOMPARE(ReadFile(target), QByteArray("new"));
         QCOMPARE(int(modeOf(target)), expected);
+    }
+
+    // A file root replaces stays its owner's, in its group, with its mode.
+    void replacedKeepsItsOwner()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a file to another user");
+        const QString target = path(QStringLiteral("out.txt"));
+        WriteFile(target, "old");
+        const QByteArray name = QFile::encodeName(target);
+        QCOMPARE(::chown(name.constData(), 12345, 23456), 0);
+        QCOMPARE(::chmod(name.constData(), 0640), 0);
+        WholeFile::Save("new", target);
+        struct stat st {};
+        QCOMPARE(::stat(name.constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(12345));
+        QCOMPARE(st.st_gid, gid_t(23456));
+        QCOMPARE(int(st.st_mode & 07777), 0640);
     }
 
     // A write that fails, at once or only when the last bytes go out, leaves
