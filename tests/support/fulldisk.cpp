@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include <unistd.h>
+
 FileSizeLimit::FileSizeLimit(qint64 bytes)
     : m_oldHandler(std::signal(SIGXFSZ, SIG_IGN))
 {
@@ -56,6 +58,21 @@ void SmallDisk::Fill(qint64 left)
 QString SmallDisk::Reason()
 {
     return qt_error_string(ENOSPC);
+}
+
+NamedFilesOnly::NamedFilesOnly()
+    : m_folder(m_dir.filePath(QStringLiteral("named")))
+{
+    const QString source = m_dir.filePath(QStringLiteral("source"));
+    QDir().mkpath(source);
+    QDir().mkpath(m_folder);
+    m_mounted = ::geteuid() == 0 && QProcess::execute(QStringLiteral("bindfs"), {source, m_folder}) == 0;
+}
+
+NamedFilesOnly::~NamedFilesOnly()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
 }
 
 QStringList FilesIn(const QString &folder)

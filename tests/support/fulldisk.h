@@ -54,5 +54,25 @@ private:
     bool m_mounted = false;
 };
 
+// A folder whose file system has no unnamed files (O_TMPFILE), as FUSE and
+// some network file systems: a bindfs mount of a fresh folder, which needs
+// root and bindfs (IsMounted says whether it worked).
+class NamedFilesOnly
+{
+public:
+    NamedFilesOnly();
+    ~NamedFilesOnly();
+    NamedFilesOnly(const NamedFilesOnly &) = delete;
+    NamedFilesOnly &operator=(const NamedFilesOnly &) = delete;
+
+    bool IsMounted() const { return m_mounted; }
+    QString path() const { return m_folder; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 // The files of a folder, hidden ones too: what a failed write must not leave.
 QStringList FilesIn(const QString &folder);

@@ -55,11 +55,33 @@ class TestWholeFile : public QObject
 {
     Q_OBJECT
 private:
+    std::unique_ptr<NamedFilesOnly> m_namedOnly;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
 private slots:
-    void init() { m_dir = std::make_unique<QTemporaryDir>(); }
+    // Every case where new files can be made without a name, and where the
+    // new file has a name of its own from the start.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("unnamed");
+        QTest::newRow("unnamed files") << true;
+        QTest::newRow("named files only") << false;
+    }
+    void init()
+    {
+        QFETCH_GLOBAL(bool, unnamed);
+        if (unnamed) {
+            m_dir = std::make_unique<QTemporaryDir>();
+            return;
+        }
+        if (!m_namedOnly)
+            m_namedOnly = std::make_unique<NamedFilesOnly>();
+        if (!m_namedOnly->IsMounted())
+            QSKIP("a file system without unnamed files is mounted only by root, with bindfs");
+        m_dir = std::make_unique<QTemporaryDir>(m_namedOnly->path() + QStringLiteral("/XXXXXX"));
+    }
+    void cleanupTestCase() { m_namedOnly.reset(); }
 
     // New content takes the name whole, however it was written, and nothing
     // else is left in the folder.
