@@ -16,6 +16,7 @@
 #include "foundation/iniutils.h"
 #include "foundation/msgbox.h"
 #include "foundation/scrambler/tokens.h"
+#include "foundation/translate.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/wholefile.h"
 #include "platform/ini/inifile.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -43,6 +45,8 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -494,10 +498,15 @@ bool TMainForm::SaveBeforeClosing()
         // a tab that could not be saved has said why
         return false;
     } catch (const Exception &e) {
-        return Confirm(QStringLiteral("The workspace could not be saved:\n%1\n\nClose it without saving? Its saved "
-                                      "file keeps the state it was last saved in. No keeps the workspace open, to "
-                                      "close it again once the cause is mended.")
-                           .arg(e.message()));
+        const std::unique_ptr<TdsMessageBox> box(CreateMessageBox(
+            QStringLiteral("The workspace could not be saved:\n%1\n\nClose it without saving? Its saved file keeps "
+                           "the state it was last saved in. No keeps the workspace open, to close it again once the "
+                           "cause is mended.")
+                .arg(e.message()),
+            Translate(QStringLiteral("Question")), 2, 0));
+        // the keyboard starts on No: Enter, like Esc, loses nothing
+        box->VisibleButtons().constLast()->setFocus();
+        return ExecModal(*box) == mrYes;
     }
 }
 

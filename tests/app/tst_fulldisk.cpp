@@ -2,6 +2,7 @@
 #include "app/dialogs/editform.h"
 #include "app/mainform.h"
 #include "app/tabs/querytab.h"
+#include "foundation/msgbox.h"
 #include "platform/ini/inifile.h"
 #include "platform/widgets/modal.h"
 #include "printing/dsprinter.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -252,23 +254,24 @@ private slots:
         }
     }
 
-    // Closing over a save that fails, with the user's keys: the box says
-    // why, and the workspace stays open; No keeps it so until the cause is
-    // gone and closing again saves it, Yes closes without saving and the
-    // saved file keeps its state.
+    // Closing over a save that fails, answered as the user does: the box
+    // says why, and the workspace stays open; No (Enter and Esc too) keeps
+    // it so until the cause is gone and closing again saves it, Yes closes
+    // without saving and the saved file keeps its state.
     void closingOverAFailedSave_data()
     {
         QTest::addColumn<bool>("program"); // File, Exit; else Close connection (Ctrl+Q)
-        QTest::addColumn<int>("answer");
-        QTest::newRow("the program, kept open") << true << int(mrNo);
-        QTest::newRow("the program, closed without saving") << true << int(mrYes);
-        QTest::newRow("the connection, kept open") << false << int(mrNo);
-        QTest::newRow("the connection, closed without saving") << false << int(mrYes);
+        QTest::addColumn<QString>("answer"); // a button clicked, or Enter or Esc pressed
+        for (const bool program : {true, false}) {
+            const char *what = program ? "the program" : "the connection";
+            for (const char *answer : {"No", "Enter", "Esc", "Yes"})
+                QTest::addRow("%s, %s", what, answer) << program << QString::fromLatin1(answer);
+        }
     }
     void closingOverAFailedSave()
     {
         QFETCH(bool, program);
-        QFETCH(int, answer);
+        QFETCH(QString, answer);
         TMainForm &form = openWorkspace();
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -285,19 +288,35 @@ private slots:
             }
         };
         const auto closed = [&] { return program ? !form.isVisible() : form.CurrentName().isEmpty(); };
-        DialogRecorder dialogs;
-        dialogs.MessageAnswer = answer;
+        QStringList messages;
+        const ScopedModalHook user([&](QDialog &dialog) {
+            auto &box = static_cast<TdsMessageBox &>(dialog);
+            messages << box.windowTitle() + QStringLiteral(": ") + box.Text();
+            box.show();
+            if (QTest::qWaitForWindowActive(&box)) {
+                const QList<QPushButton *> buttons = box.VisibleButtons();
+                const auto button = std::find_if(buttons.begin(), buttons.end(), [&](QPushButton *b) {
+                    return b->text() == QLatin1Char('&') + answer;
+                });
+                if (button != buttons.end())
+                    QTest::mouseClick(*button, Qt::LeftButton);
+                else
+                    QTest::keyClick(box.windowHandle(), answer == QLatin1String("Esc") ? Qt::Key_Escape : Qt::Key_Return);
+            }
+            box.hide();
+            return box.result();
+        });
         {
             const FileSizeLimit limit(Limit);
             close();
         }
-        QCOMPARE(dialogs.Messages.size(), 1);
-        const QString message = dialogs.Messages.first();
-        QVERIFY2(message.startsWith(QLatin1String("Question: The workspace could not be saved:\nCannot create file \"")
-                                    + savedFile() + QLatin1String("\". ") + FileSizeLimit::Reason()),
-                 qPrintable(message));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().startsWith(
+                     QLatin1String("Question: The workspace could not be saved:\nCannot create file \"") + savedFile()
+                     + QLatin1String("\". ") + FileSizeLimit::Reason()),
+                 qPrintable(messages.first()));
         QCOMPARE(ReadFile(savedFile()), before);
-        if (answer == mrYes) {
+        if (answer == QLatin1String("Yes")) {
             QVERIFY(closed());
             return;
         }
@@ -307,8 +326,10 @@ private slots:
         QCOMPARE(form.pageTabs->count(), tabs);
 
         // room again: closing saves
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
         close();
-        QCOMPARE(dialogs.Messages.size(), 1);
+        QCOMPARE(messages.size(), 1);
         QVERIFY(closed());
         QVERIFY(ReadFile(savedFile()).size() > longStatement.size());
     }
