@@ -183,11 +183,13 @@ void TSqlConnection::StartTransaction()
 void TSqlConnection::Commit()
 {
     EnsureConnected();
-    Reconnecting([this] {
-        BeforeStatement();
-        if (!Database().commit())
-            RaiseSqlError(Database().lastError());
-    });
+    // a COMMIT that went out may have been done: it is never sent twice
+    ChangeAfterReconnect([this] { BeforeStatement(); },
+                         [this] {
+                             if (!Database().commit())
+                                 RaiseSqlError(Database().lastError());
+                         },
+                         Reconnect());
     m_inTransaction = false;
 }
 

@@ -79,12 +79,12 @@ protected:
     TSqlTableDataSet *BoundTable(QObject *owner, const QString &tableName);
     // Connects with the connection's current settings; raises the driver's error.
     void Connect();
-    // After a statement failed: when the connection was lost (a server
-    // restarted), outside a transaction it is made anew and true returned,
-    // so the statement can run once more; inside one, raises that the
+    // When the connection is known to be lost (a server restarted), outside
+    // a transaction it is made anew and true returned, so that a statement
+    // can run (once more, when it only read); inside one, raises that the
     // transaction's changes went with it. False when the connection stands.
     bool ReconnectIfLost();
-    // Runs work, which talks to the database, once more after ReconnectIfLost.
+    // Runs work, which only reads, once more after ReconnectIfLost.
     void Reconnecting(const std::function<void()> &work);
     // The same as the datasets of the connection ask it.
     std::function<bool()> Reconnect();

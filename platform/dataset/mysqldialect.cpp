@@ -9,10 +9,12 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
-#include <errmsg.h>
 #include <mysql.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <limits>
 #include <iterator>
@@ -415,6 +417,18 @@ QStringList TMySQLDialect::KeyColumns(const QSqlDatabase &database, const QStrin
 bool TMySQLDialect::ConnectionAlive(const QSqlDatabase &database) const
 {
     MYSQL *mysql = MySQLHandle(database);
-    // a result still being read keeps the line busy, not broken
-    return !mysql || mysql_ping(mysql) == 0 || mysql_errno(mysql) == CR_COMMANDS_OUT_OF_SYNC;
+    if (!mysql)
+        return true;
+    // the client library ends a connection that broke under it
+    const my_socket socket = mysql_get_socket(mysql);
+    if (socket == MARIADB_INVALID_SOCKET)
+        return false;
+    // a server that went away closed its end: the socket reads as ended
+    pollfd ready{socket, POLLIN, 0};
+    if (poll(&ready, 1, 0) <= 0)
+        return true;
+    char byte = 0;
+    const ssize_t peeked = recv(socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    // bytes waiting (rows still being read) leave the connection as it is
+    return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }

@@ -35,7 +35,8 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString OneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
-    // The server answers a ping.
+    // The client library has not ended the connection, and the server has
+    // not closed its end.
     bool ConnectionAlive(const QSqlDatabase &database) const override;
     // DOUBLE for floats (FLOAT holds four bytes), dates and times of their
     // own, long texts and blobs, no MONEY and no IDENTITY.

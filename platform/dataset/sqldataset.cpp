@@ -64,9 +64,11 @@ void TSqlDataSet::SetDialect(std::shared_ptr<const TSqlDialect> dialect)
     m_dialect = dialect ? std::move(dialect) : StandardSqlDialect();
 }
 
-void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database)
+void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database, const TSqlDataSet *except)
 {
     for (TSqlDataSet *dataSet : PendingDataSets().values(database.connectionName())) {
+        if (dataSet == except)
+            continue;
         try {
             dataSet->FetchAll();
         } catch (const Exception &e) {
@@ -98,9 +100,29 @@ void RetryAfterReconnect(const std::function<void()> &work, const std::function<
     }
 }
 
+void ChangeAfterReconnect(const std::function<void()> &prepare, const std::function<void()> &change,
+                          const std::function<bool()> &reconnect)
+{
+    RetryAfterReconnect(prepare, reconnect);
+    if (reconnect)
+        reconnect();
+    change();
+}
+
 void TSqlDataSet::Reconnecting(const std::function<void()> &work)
 {
     RetryAfterReconnect(work, m_reconnect);
+}
+
+void TSqlDataSet::Changing(const std::function<void()> &change)
+{
+    // the dataset's own rows still to come are its change's to set aside
+    ChangeAfterReconnect(
+        [this] {
+            if (Dialect().OneActiveStatement())
+                FinishPendingRows(Database(), this);
+        },
+        change, m_reconnect);
 }
 
 void TSqlDataSet::SetSqlCursor(std::unique_ptr<TSqlCursor> cursor)
@@ -318,7 +340,7 @@ QVariantList TSqlQueryDataSet::SelectParameters() const
 int TSqlQueryDataSet::ExecSQL()
 {
     int rows = -1;
-    Reconnecting([&] {
+    Changing([&] {
         QSqlQuery query = Prepare(Dialect().OneStatement(Database(), m_parsed.SQL), SelectParameters());
         if (!query.exec())
             QueryError(query);
@@ -625,7 +647,7 @@ void TSqlTableDataSet::InternalPost()
     auto &buffer = static_cast<TValueRecordBuffer &>(*ActiveBuffer());
     if (State() != dsEdit)
         FetchAll();   // the new row goes after every row
-    Reconnecting([&] {
+    Changing([&] {
         if (State() == dsEdit)
             PostEdit(buffer);
         else
@@ -637,6 +659,6 @@ void TSqlTableDataSet::InternalDelete()
 {
     StopReading();
     const int index = Cursor();
-    Reconnecting([&] { ExecKeyed(QStringLiteral("DELETE FROM ") + QuotedTable(), Store().Row(index), {}); });
+    Changing([&] { ExecKeyed(QStringLiteral("DELETE FROM ") + QuotedTable(), Store().Row(index), {}); });
     Store().Remove(index);
 }

@@ -14,10 +14,17 @@
 #include <functional>
 #include <memory>
 
-// Runs work, which talks to a database; when it fails with EDatabaseError
-// and reconnect answers true (the connection was lost and is made anew),
-// runs it once more.
+// Runs work, which only reads from a database; when it fails with
+// EDatabaseError and reconnect answers true (the connection was lost and is
+// made anew), runs it once more.
 void RetryAfterReconnect(const std::function<void()> &work, const std::function<bool()> &reconnect);
+// Runs change, which changes a database, once: first prepare (reading rows
+// still pending, retried as RetryAfterReconnect does), then reconnect makes
+// a connection known to be lost anew. A connection lost while change runs
+// is left to the next statement: the change may have taken effect, and
+// running it again could make it twice.
+void ChangeAfterReconnect(const std::function<void()> &prepare, const std::function<void()> &change,
+                          const std::function<bool()> &reconnect);
 
 // A dataset over the result of a statement on a Qt SQL connection. Rows are
 // fetched from the query in steps as they are needed (the first step when
@@ -46,7 +53,8 @@ public:
     // of that connection whose statements still have rows to give fetch them
     // to the end, so that another statement can run. When one cannot, its
     // error is raised, and reading on in that dataset says why its rows end.
-    static void FinishPendingRows(const QSqlDatabase &database);
+    // except, when given, is left as it is.
+    static void FinishPendingRows(const QSqlDatabase &database, const TSqlDataSet *except = nullptr);
     // Before a lost connection is made anew: the datasets of that connection
     // whose statements still had rows to give keep the rows they have, and
     // reading on says that the rest was lost.
@@ -97,9 +105,11 @@ protected:
     QSqlQuery Prepare(const QString &statement, const QVariantList &parameters = {}) const;
     // Raises EDatabaseError with the query's error.
     [[noreturn]] static void QueryError(const QSqlQuery &query) { RaiseSqlError(query.lastError()); }
-    // Runs work, which talks to the database; when it fails and the
-    // connection is made anew (TReconnect), runs it once more.
+    // Runs work, which only reads; when it fails and the connection is made
+    // anew (TReconnect), runs it once more.
     void Reconnecting(const std::function<void()> &work);
+    // Runs change, which changes the database, once (ChangeAfterReconnect).
+    void Changing(const std::function<void()> &change);
 
 private:
     void ExecuteSelect();

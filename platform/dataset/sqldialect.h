@@ -146,9 +146,9 @@ public:
     // The statement whose one value is the number of rows statement (a
     // SELECT) gives; the base counts over it as a derived table.
     virtual QString CountStatement(const QString &statement) const;
-    // Whether the connection still reaches its database, asked after a
-    // statement failed (a server restarted meanwhile ended it); the base
-    // cannot tell and answers true.
+    // Whether the connection may still reach its database, told without
+    // asking the server: false once it is known to be gone (a server that
+    // restarted closed it); the base cannot tell and answers true.
     virtual bool ConnectionAlive(const QSqlDatabase &database) const { return true; }
 
     // --- new tables ---

@@ -190,6 +190,28 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "4"}));
     }
 
+    // A statement that changes data goes out once. When the connection is
+    // lost while it runs, it may have taken effect: its error stands, and
+    // the next statement finds the connection gone and makes it anew first.
+    void aChangeIsNeverSentTwice()
+    {
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("CREATE OR REPLACE TABLE counter (n INT)"), {});
+        c->ExecSQL(QStringLiteral("INSERT INTO counter VALUES (0)"), {});
+        c->ExecSQL(QStringLiteral("CREATE OR REPLACE PROCEDURE bump() BEGIN "
+                                  "UPDATE counter SET n = n + 1; KILL CONNECTION_ID(); END"), {});
+        std::unique_ptr<TDataSet> id(c->CreateQuery(nullptr, QStringLiteral("SELECT CONNECTION_ID()"), {}));
+        id->Open();
+        const QString gone = QStringLiteral("SELECT count(*) FROM information_schema.processlist WHERE id = %1")
+                                 .arg(id->Fields()[0]->AsString());
+        QCOMPARE(ErrorOf([&] { c->ExecSQL(QStringLiteral("CALL bump()"), {}); }), QStringLiteral("Connection was killed"));
+        QCOMPARE(rows(QStringLiteral("SELECT n FROM counter")), QStringList{"1"});
+        // the server has closed its end, as it has by the time a user acts again
+        QTRY_COMPARE(rows(gone), QStringList{"0"});
+        c->ExecSQL(QStringLiteral("UPDATE counter SET n = n + 10"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT n FROM counter")), QStringList{"11"});
+    }
+
     // While the server stays away the action fails saying so; once it is
     // back, the next action connects.
     void aServerStillAway()
