@@ -66,7 +66,7 @@ bool TSqlConnection::ReconnectIfLost()
     // an import's own transaction fails whole; the next statement reconnects
     if (!database.isOpen() || m_importing || Dialect().ConnectionAlive(database))
         return false;
-    if (m_inTransaction)
+    if (m_inTransaction || Dialect().Session(database).InTransaction)
         throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
                                             "open transaction. Close the connection and open it again."));
     TSqlDataSet::AbandonPendingRows(database);

@@ -432,3 +432,14 @@ bool TMySQLDialect::ConnectionAlive(const QSqlDatabase &database) const
     // bytes waiting (rows still being read) leave the connection as it is
     return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
+
+TSqlDialect::TSession TMySQLDialect::Session(const QSqlDatabase &database) const
+{
+    TSession session;
+    MYSQL *mysql = MySQLHandle(database);
+    unsigned status = 0;
+    if (!mysql || mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
+        return session;
+    session.InTransaction = (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
+    return session;
+}

@@ -38,6 +38,8 @@ public:
     // The client library has not ended the connection, and the server has
     // not closed its end.
     bool ConnectionAlive(const QSqlDatabase &database) const override;
+    // From the status of the server's last answer.
+    TSession Session(const QSqlDatabase &database) const override;
     // DOUBLE for floats (FLOAT holds four bytes), dates and times of their
     // own, long texts and blobs, no MONEY and no IDENTITY.
     QString ColumnType(const TField &field) const override;

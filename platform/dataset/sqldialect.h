@@ -150,6 +150,15 @@ public:
     // asking the server: false once it is known to be gone (a server that
     // restarted closed it); the base cannot tell and answers true.
     virtual bool ConnectionAlive(const QSqlDatabase &database) const { return true; }
+    // What a connection's session holds that a new connection would not
+    // have, as the server last told it.
+    struct TSession
+    {
+        // a transaction is open: begun by a statement, or autocommit off
+        bool InTransaction = false;
+    };
+    // The base cannot tell and knows nothing.
+    virtual TSession Session(const QSqlDatabase &database) const { return {}; }
 
     // --- new tables ---
 

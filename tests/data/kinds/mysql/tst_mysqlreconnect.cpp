@@ -20,10 +20,13 @@ const QString TransactionLost = QStringLiteral("The connection to the server was
 
 // What a test does with the connection and a table opened on it.
 using Action = std::function<void(TConnectionMySQL &, TDataSet &)>;
+// How a transaction is begun on the connection.
+using Begin = std::function<void(TConnectionMySQL &)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Begin)
 
 class TestMySQLReconnect : public QObject
 {
@@ -168,11 +171,27 @@ private slots:
     }
 
     // Inside a transaction its changes went with the connection: every
-    // action says so until the connection is closed and opened again.
+    // action says so until the connection is closed and opened again. A
+    // transaction begun by a statement, or autocommit turned off, counts as
+    // one begun by the Start transaction action.
+    void aTransactionLostSaysSo_data()
+    {
+        QTest::addColumn<Begin>("begin");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("Start transaction") << Begin([](TConnectionMySQL &c) { c.StartTransaction(); }) << true;
+        QTest::newRow("a START TRANSACTION statement") << Begin([](TConnectionMySQL &c) {
+            c.ExecSQL(QStringLiteral("START TRANSACTION"), {});
+        }) << false;
+        QTest::newRow("autocommit off") << Begin([](TConnectionMySQL &c) {
+            c.ExecSQL(QStringLiteral("SET autocommit = 0"), {});
+        }) << false;
+    }
     void aTransactionLostSaysSo()
     {
+        QFETCH(Begin, begin);
+        QFETCH(bool, started);
         auto c = opened();
-        c->StartTransaction();
+        begin(*c);
         c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
         restart();
         QCOMPARE(ErrorOf([&] { c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (4, 'cap')"), {}); }), TransactionLost);
@@ -181,7 +200,7 @@ private slots:
             query->Open();
         }), TransactionLost);
         QCOMPARE(ErrorOf([&] { c->Commit(); }), TransactionLost);
-        QVERIFY(c->InTransaction());
+        QCOMPARE(c->InTransaction(), started);
         QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2"}));
         c->Close();
         c->Open();
