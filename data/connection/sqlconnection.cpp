@@ -66,12 +66,14 @@ bool TSqlConnection::ReconnectIfLost()
     // an import's own transaction fails whole; the next statement reconnects
     if (!database.isOpen() || m_importing || Dialect().ConnectionAlive(database))
         return false;
-    if (m_inTransaction || Dialect().Session(database).InTransaction)
+    const TSqlDialect::TSession session = Dialect().Session(database);
+    if (m_inTransaction || session.InTransaction)
         throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
                                             "open transaction. Close the connection and open it again."));
     TSqlDataSet::AbandonPendingRows(database);
     try {
         Connect();
+        Dialect().ResumeSession(Database(), session);
     } catch (const Exception &e) {
         throw EDatabaseError(QStringLiteral("The connection to the server was lost and cannot be made again: %1")
                                  .arg(e.message()));

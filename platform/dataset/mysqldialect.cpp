@@ -441,5 +441,15 @@ TSqlDialect::TSession TMySQLDialect::Session(const QSqlDatabase &database) const
     if (!mysql || mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0)
         return session;
     session.InTransaction = (status & SERVER_STATUS_IN_TRANS) || !(status & SERVER_STATUS_AUTOCOMMIT);
+    const char *chosen = nullptr;
+    if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SCHEMA, &chosen) == 0 && chosen)
+        session.Database = QString::fromUtf8(chosen);
     return session;
+}
+
+void TMySQLDialect::ResumeSession(const QSqlDatabase &database, const TSession &session) const
+{
+    MYSQL *mysql = MySQLHandle(database);
+    if (mysql && !session.Database.isEmpty() && mysql_select_db(mysql, session.Database.toUtf8().constData()) != 0)
+        DatabaseError(QString::fromUtf8(mysql_error(mysql)));
 }

@@ -38,8 +38,10 @@ public:
     // The client library has not ended the connection, and the server has
     // not closed its end.
     bool ConnectionAlive(const QSqlDatabase &database) const override;
-    // From the status of the server's last answer.
+    // From the status of the server's last answer and the database it
+    // last reported chosen.
     TSession Session(const QSqlDatabase &database) const override;
+    void ResumeSession(const QSqlDatabase &database, const TSession &session) const override;
     // DOUBLE for floats (FLOAT holds four bytes), dates and times of their
     // own, long texts and blobs, no MONEY and no IDENTITY.
     QString ColumnType(const TField &field) const override;

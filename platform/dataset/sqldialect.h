@@ -156,9 +156,14 @@ public:
     {
         // a transaction is open: begun by a statement, or autocommit off
         bool InTransaction = false;
+        // the database chosen last (USE), empty when unknown
+        QString Database;
     };
     // The base cannot tell and knows nothing.
     virtual TSession Session(const QSqlDatabase &database) const { return {}; }
+    // A new connection goes on where a lost one's session stood: its
+    // database is chosen again. Raises the database's error.
+    virtual void ResumeSession(const QSqlDatabase &database, const TSession &session) const {}
 
     // --- new tables ---
 

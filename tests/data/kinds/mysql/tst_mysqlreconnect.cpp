@@ -231,6 +231,21 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT n FROM counter")), QStringList{"11"});
     }
 
+    // The database a USE statement chose is chosen again on the new
+    // connection, so that a statement acts where it did before.
+    void theChosenDatabaseIsChosenAgain()
+    {
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("CREATE DATABASE IF NOT EXISTS store"), {});
+        c->ExecSQL(QStringLiteral("CREATE OR REPLACE TABLE store.items (id INT)"), {});
+        c->ExecSQL(QStringLiteral("INSERT INTO store.items VALUES (7)"), {});
+        c->ExecSQL(QStringLiteral("USE store"), {});
+        restart();
+        c->ExecSQL(QStringLiteral("DELETE FROM items"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM store.items")), QStringList());
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2"}));
+    }
+
     // While the server stays away the action fails saying so; once it is
     // back, the next action connects.
     void aServerStillAway()
