@@ -372,11 +372,18 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
         const QString &format = currency ? m_currencyFormat : m_floatFormat;
         const TFormatSettings settings = numberSettings();
         const QString text = FormatFloat(format, number, settings);
-        // the file keeps what the format writes: a value it would round is refused
+        // the file keeps what the format writes: a value it would write
+        // otherwise than a float field shows it (15 digits) is refused
+        const QString shown = QString::number(number, 'g', 15);
         double written = 0;
-        if (!TextToNumber(text, settings.DecimalSeparator, settings.ThousandSeparator, written) || written != number)
+        if (!TextToNumber(text, settings.DecimalSeparator, settings.ThousandSeparator, written))
+            DatabaseError(QStringLiteral("The value %1 of field '%2' would be written %3 by its format %4, which does "
+                                         "not read back as a number.")
+                              .arg(shown, txt.FieldName(), text, format),
+                          this);
+        if (written != number && written != shown.toDouble())
             DatabaseError(QStringLiteral("The value %1 of field '%2' has more decimals than its format %3 keeps.")
-                              .arg(QString::number(number, 'g', QLocale::FloatingPointShortest), txt.FieldName(), format),
+                              .arg(shown, txt.FieldName(), format),
                           this);
         return fixed ? text.rightJustified(txt.Size()) : text;
     }

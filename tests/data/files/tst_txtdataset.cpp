@@ -218,46 +218,65 @@ private slots:
             QCOMPARE(table.field("F")->AsVariant(), value);
     }
 
-    // A number the format would write rounded is refused, naming the value,
-    // the field and the format; what the format writes whole is taken.
+    // A number the format would write rounded, or as a text that reads back
+    // as no number, is refused, naming the value, the field and the format;
+    // what the format writes whole, to the 15 digits a float field shows, is
+    // taken and reads back as it was shown.
     void numbersTheFormatWouldRound_data()
     {
         QTest::addColumn<int>("dataType");
         QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("separators");   // decimal, then thousands
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("message");   // empty: written as the line says
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("four decimals, two kept") << int(tdtFloat) << "#0.00" << 1.2345
+        const QString us = QStringLiteral(".,");
+        QTest::newRow("four decimals, two kept") << int(tdtFloat) << "#0.00" << us << 1.2345
                                                  << "Table: The value 1.2345 of field 'F' has more decimals than its format #0.00 keeps."
                                                  << QByteArray();
-        QTest::newRow("five decimals, four kept") << int(tdtFloat) << "#0.00##" << 1.23456
+        QTest::newRow("five decimals, four kept") << int(tdtFloat) << "#0.00##" << us << 1.23456
                                                   << "Table: The value 1.23456 of field 'F' has more decimals than its format #0.00## keeps."
                                                   << QByteArray();
-        QTest::newRow("a sum that is no exact decimal") << int(tdtFloat) << "#0.00##" << 0.1 + 0.2
-                                                        << "Table: The value 0.30000000000000004 of field 'F' has more decimals than its format #0.00## keeps."
-                                                        << QByteArray();
-        QTest::newRow("no decimals kept") << int(tdtFloat) << "#,##0" << 1234.5
+        QTest::newRow("no decimals kept") << int(tdtFloat) << "#,##0" << us << 1234.5
                                           << "Table: The value 1234.5 of field 'F' has more decimals than its format #,##0 keeps."
                                           << QByteArray();
-        QTest::newRow("currency beyond its format") << int(tdtCurrency) << "#0.00" << 2.125
+        QTest::newRow("currency beyond its format") << int(tdtCurrency) << "#0.00" << us << 2.125
                                                     << "Table: The value 2.125 of field 'F' has more decimals than its format #0.00 keeps."
                                                     << QByteArray();
-        QTest::newRow("as many decimals as kept") << int(tdtFloat) << "#0.00" << 1.25 << "" << QByteArray("1.25");
-        QTest::newRow("fewer decimals, padded") << int(tdtFloat) << "#0.00##" << 0.1 << "" << QByteArray("0.10");
-        QTest::newRow("thousands grouped") << int(tdtFloat) << "#,##0" << 1234.0 << "" << QByteArray("1,234");
-        QTest::newRow("negative") << int(tdtCurrency) << "#0.00" << -2.5 << "" << QByteArray("-2.50");
+        QTest::newRow("a sixteenth digit") << int(tdtFloat) << "#0.0000000000000000" << us << 0.1234567890123456
+                                           << "" << QByteArray("0.1234567890123456");
+        QTest::newRow("a negative section") << int(tdtFloat) << "#0.00;(#0.00)" << us << -1.5
+                                            << "Table: The value -1.5 of field 'F' would be written (1.50) by its format #0.00;(#0.00), which does not read back as a number."
+                                            << QByteArray();
+        QTest::newRow("a unit after the number") << int(tdtFloat) << "#0.00 kg" << us << 1.5
+                                                 << "Table: The value 1.5 of field 'F' would be written 1.50 kg by its format #0.00 kg, which does not read back as a number."
+                                                 << QByteArray();
+        QTest::newRow("as many decimals as kept") << int(tdtFloat) << "#0.00" << us << 1.25 << "" << QByteArray("1.25");
+        QTest::newRow("fewer decimals, padded") << int(tdtFloat) << "#0.00" << us << 1.5 << "" << QByteArray("1.50");
+        QTest::newRow("thousands grouped") << int(tdtFloat) << "#,##0" << us << 1234.0 << "" << QByteArray("1,234");
+        QTest::newRow("negative") << int(tdtFloat) << "#0.00" << us << -1.5 << "" << QByteArray("-1.50");
+        QTest::newRow("negative currency") << int(tdtCurrency) << "#0.00" << us << -2.5 << "" << QByteArray("-2.50");
+        QTest::newRow("large") << int(tdtFloat) << "#0.00" << us << 1e20 << "" << QByteArray("100000000000000000000.00");
+        QTest::newRow("an exponent") << int(tdtFloat) << "0.00E+00" << us << 1500.0 << "" << QByteArray("1.50E+03");
+        QTest::newRow("decimal comma") << int(tdtFloat) << "#,##0.00" << ",." << 1234.5 << "" << QByteArray("1.234,50");
+        QTest::newRow("thousands by blanks") << int(tdtFloat) << "#,##0.00" << ", " << -1234567.25 << ""
+                                             << QByteArray("-1 234 567,25");
+        // the digits beyond the 15th of a sum are no decimals of the value shown
+        QTest::newRow("a sum shown as 0.3") << int(tdtFloat) << "#0.00" << us << 0.1 + 0.2 << "" << QByteArray("0.30");
+        QTest::newRow("a product shown as 1.21") << int(tdtFloat) << "#0.00" << us << 1.1 * 1.1 << "" << QByteArray("1.21");
     }
     void numbersTheFormatWouldRound()
     {
         QFETCH(int, dataType);
         QFETCH(QString, format);
+        QFETCH(QString, separators);
         QFETCH(double, value);
         QFETCH(QString, message);
         QFETCH(QByteArray, line);
-        Table table(m_dir, "x\n", {{"F", TTxtDataType(dataType), 12}}, tftDelimiter, QLatin1Char(';'));
+        Table table(m_dir, "x\n", {{"F", TTxtDataType(dataType), 30}}, tftDelimiter, QLatin1Char(';'));
         TdsTxtDataset &ds = table.dataSet;
-        ds.SetDecimalSeparator(QLatin1Char('.'));
-        ds.SetThousandSeparator(QLatin1Char(','));
+        ds.SetDecimalSeparator(separators.at(0));
+        ds.SetThousandSeparator(separators.at(1));
         ds.SetFloatFormat(format);
         ds.SetCurrencyFormat(format);
         ds.Open();
@@ -277,7 +296,11 @@ private slots:
         ds.Post();
         ds.SaveTable();
         QCOMPARE(table.bytes(), "x\n" + line + "\n");
-        QCOMPARE(table.field("F")->AsFloat(), value);
+        ds.Close();
+        ds.Open();
+        ds.Last();
+        const auto shown = [](double number) { return QString::number(number, 'g', 15); };
+        QCOMPARE(shown(table.field("F")->AsFloat()), shown(value));
     }
 
     // Editing one field rewrites only that field: long values, quoting,
