@@ -54,6 +54,16 @@ bool Editing(const TDataSet *dataSet)
     return dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert);
 }
 
+// Posts the record being edited, as the grid does when the user leaves it:
+// a new one nothing was written into is dropped instead.
+void PostEdit(TDataSet &dataSet)
+{
+    if (dataSet.State() == dsInsert && !dataSet.Modified())
+        dataSet.Cancel();
+    else
+        dataSet.Post();
+}
+
 } // namespace
 
 TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidget *parent)
@@ -289,7 +299,7 @@ TDatasetTab::~TDatasetTab()
 {
     if (Editing(m_dataSet)) {
         try {
-            m_dataSet->Post();
+            PostEdit(*m_dataSet);
         } catch (const Exception &e) {
             ShowError(e.message());
         }
@@ -307,7 +317,7 @@ void TDatasetTab::PostPendingEdit()
     if (!Editing(m_dataSet))
         return;
     try {
-        m_dataSet->Post();
+        PostEdit(*m_dataSet);
     } catch (const Exception &e) {
         ShowErrorAndAbort(e.message());
     }

@@ -142,7 +142,9 @@ protected:
     // when that post fails, its error is shown, the record and its dataset
     // stay, and the operation ends silently.
     void SetDataSet(TDataSet *dataSet);
-    // Posts a record left in edit; a failure shows its error and aborts.
+    // Posts a record left in edit, as the grid does when the user leaves it
+    // (a new one nothing was written into is dropped); a failure shows its
+    // error and aborts.
     void PostPendingEdit();
     // A text that ran into History: an entry with the same text (trimmed, in
     // any letter case) moves to the end, else the lines are added there.

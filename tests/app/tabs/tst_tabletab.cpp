@@ -457,6 +457,31 @@ private slots:
         QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid"}));
     }
 
+    // A new row nobody typed into is dropped, not posted empty, also when
+    // the tab posts what the user left pending: before an export, when the
+    // tab closes, and when the workspace is saved.
+    void anUntouchedNewRowIsNeverPosted_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Export") << "acExport";
+        QTest::newRow("Close tab") << "acCloseTab";
+        QTest::newRow("Close connection") << "acCloseConnection";
+    }
+    void anUntouchedNewRowIsNeverPosted()
+    {
+        QFETCH(QString, action);
+        TDBGridEh *grid = customersGrid(2);
+        QVERIFY(grid);
+        DialogRecorder recorder([](QDialog &) { return int(QDialog::Rejected); });
+        press(grid, Qt::Key_Insert);
+        QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
+        auto *triggered = m_form->findChild<QAction *>(action);
+        QVERIFY(triggered);
+        triggered->trigger();
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid"}));
+    }
+
     // Ctrl+Delete deletes the current row when the question is answered Yes.
     void ctrlDeleteAsksFirst_data()
     {
