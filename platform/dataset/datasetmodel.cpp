@@ -463,9 +463,10 @@ void TDataSetModel::revert()
 bool TDataSetModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     TDataSet *dataSet = DataSet();
-    if (parent.isValid() || !dataSet || m_readOnly || count != 1 || row != rowCount() || m_insertRow >= 0)
+    if (parent.isValid() || !dataSet || m_readOnly || count != 1 || row != rowCount())
         return false;
-    if (Editing(dataSet) && !submit())
+    // a row being edited, a new one too, is posted first
+    if ((Editing(dataSet) && !submit()) || m_insertRow >= 0)
         return false;
     const int previous = m_currentRow;
     {

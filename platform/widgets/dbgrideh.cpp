@@ -288,7 +288,7 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
         m_model->revert();
         return;
     }
-    if (state() != EditingState && RowKey(event->key(), modifiers)) {
+    if (RowKey(event->key(), modifiers)) {
         emit KeyDown(event->key(), event->modifiers());
         return;
     }
@@ -300,13 +300,15 @@ void TDBGridEh::keyPressEvent(QKeyEvent *event)
     emit KeyDown(event->key(), event->modifiers());
 }
 
-// Insert, Down on the last row and Ctrl+Delete where rows can be edited;
-// false for any other key, which the view handles.
+// Insert, Down on the last row and Ctrl+Delete where rows can be edited,
+// also while a value is being typed (it is taken first); false for any
+// other key, which the view handles.
 bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!CanEditRows())
         return false;
     if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+        CommitEditor();
         AppendRow();
         return true;
     }
@@ -320,9 +322,24 @@ bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
         m_model->fetchMore(QModelIndex());   // the last row is not the dataset's last
         return false;
     }
-    // a new row nothing was written into stays the one new row
-    const TDataSet *dataSet = OpenDataSet();
-    if (!(dataSet->State() == dsInsert && !dataSet->Modified()))
-        AppendRow();
+    CommitEditor();
+    AppendPastLastRow();
     return true;
+}
+
+// A new row after the last, unless the last is a new row nothing was
+// written into, which stays the one new row.
+bool TDBGridEh::AppendPastLastRow()
+{
+    const TDataSet *dataSet = OpenDataSet();
+    return !(dataSet->State() == dsInsert && !dataSet->Modified()) && AppendRow();
+}
+
+// The value being typed goes into the record, as leaving the cell takes it.
+void TDBGridEh::CommitEditor()
+{
+    if (QWidget *editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
 }

@@ -95,6 +95,8 @@ private:
     void RowResized(int newSize);
     void FetchStep();
     bool RowKey(int key, Qt::KeyboardModifiers modifiers);
+    bool AppendPastLastRow();
+    void CommitEditor();
 
     TDataSetModel *m_model;
     bool m_settingRowHeight = false;

@@ -432,6 +432,39 @@ private slots:
         QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
     }
 
+    // Down on the last row while a value is being typed into it takes the
+    // value, posts the row and adds a new one, as Down on a row that is not
+    // being typed into does.
+    void downWhileTypingInTheLastRow_data()
+    {
+        QTest::addColumn<bool>("inserted");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("a new row") << true << QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"};
+        QTest::newRow("the last row") << false << QStringList{"1|Ann", "2|bob", "3|Dee"};
+    }
+    void downWhileTypingInTheLastRow()
+    {
+        QFETCH(bool, inserted);
+        QFETCH(QStringList, stored);
+        TDBGridEh *grid = customersGrid(2);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        if (inserted)
+            press(grid, Qt::Key_Insert);
+        const int last = grid->model()->rowCount() - 1;
+        grid->edit(grid->currentIndex());
+        auto *editor = grid->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("Dee"));
+        QTest::keyClick(editor, Qt::Key_Down);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), stored);
+        QCOMPARE(grid->model()->rowCount(), last + 2);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(last + 1, 1));
+        QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
+    }
+
     // A new row nobody typed into goes again, as it came, without a row in the table.
     void anUntouchedNewRowIsDropped_data()
     {
