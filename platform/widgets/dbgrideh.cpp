@@ -343,3 +343,24 @@ void TDBGridEh::CommitEditor()
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
 }
+
+// Tab and Shift+Tab stop at the ends of the grid instead of going round to
+// its other end; Tab past the last row goes on as Down does there.
+QModelIndex TDBGridEh::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    if (!current.isValid() || !next.isValid())
+        return next;
+    if (action == MovePrevious && next.row() > current.row())
+        return current;
+    if (action != MoveNext || next.row() >= current.row())
+        return next;
+    if (m_model->canFetchMore(QModelIndex())) {
+        m_model->fetchMore(QModelIndex());   // the last row is not the dataset's last
+        return QTableView::moveCursor(action, modifiers);
+    }
+    if (CanEditRows() && AppendPastLastRow())
+        return QTableView::moveCursor(MoveHome, Qt::NoModifier);
+    return current;
+}

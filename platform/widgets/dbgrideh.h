@@ -25,10 +25,11 @@ class TField;
 // view staying where it is (the rows counted as they come).
 //
 // Where the grid edits and its dataset can be modified, rows come and go by
-// keys: Insert adds a new row, and so does Down on the last row (the new
-// row stands last until it is posted); Ctrl+Delete deletes the current row
-// once the confirmation says yes. A new row is posted when the user leaves
-// it, or dropped when nothing was written into it; Escape cancels it.
+// keys: Insert adds a new row, and so do Down on the last row and Tab past
+// its last cell (the new row stands last until it is posted); Ctrl+Delete
+// deletes the current row once the confirmation says yes. A new row is
+// posted when the user leaves it, or dropped when nothing was written into
+// it; Escape cancels it. Tab and Shift+Tab never go round to the other end.
 class TDBGridEh : public QTableView
 {
     Q_OBJECT
@@ -87,6 +88,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void CopyCurrentField();

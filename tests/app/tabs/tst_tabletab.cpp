@@ -465,6 +465,34 @@ private slots:
         QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
     }
 
+    // Tab past the last cell goes on to a new row, as Down on the last row
+    // does, and Shift+Tab before the first cell stays there: neither goes
+    // round to the other end of the grid, where typing would change a row
+    // the user does not see.
+    void tabStopsAtTheEnds()
+    {
+        TDBGridEh *grid = customersGrid(2);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        press(grid, Qt::Key_Insert);
+        grid->setCurrentIndex(grid->model()->index(3, 1));
+        typeInCell(grid, QStringLiteral("Dee"));
+        press(grid, Qt::Key_Tab);
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
+        QCOMPARE(grid->model()->rowCount(), 5);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(4, 0));
+        // on the new row nothing was written into, Tab past its end stays
+        grid->setCurrentIndex(grid->model()->index(4, 1));
+        press(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(4, 1));
+        press(grid, Qt::Key_Escape);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        press(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
+    }
+
     // A new row nobody typed into goes again, as it came, without a row in the table.
     void anUntouchedNewRowIsDropped_data()
     {
