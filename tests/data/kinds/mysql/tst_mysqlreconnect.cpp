@@ -62,13 +62,13 @@ private:
         return result;
     }
 
-    std::unique_ptr<TConnectionMySQL> opened() const
+    std::unique_ptr<TConnectionMySQL> opened(const QString &database = QStringLiteral("shop")) const
     {
         const MariaDBServer &server = m_server->Server();
         auto c = std::make_unique<TConnectionMySQL>();
         c->SetHost(server.Host);
         c->SetPort(server.Port);
-        c->SetDatabaseName(QStringLiteral("shop"));
+        c->SetDatabaseName(database);
         c->SetUserName(server.User);
         c->SetSavePassword(true);
         c->SetPassword(EncodeToken(server.Password));
@@ -87,18 +87,7 @@ private slots:
         REQUIRE_MARIADB();
         m_server.emplace();
         QVERIFY2(m_server->Error().isEmpty(), qPrintable(m_server->Error()));
-        const MariaDBServer &server = m_server->Server();
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), QStringLiteral("setup"));
-            db.setHostName(server.Host);
-            db.setPort(server.Port);
-            db.setUserName(server.User);
-            db.setPassword(server.Password);
-            QVERIFY2(db.open(), qPrintable(db.lastError().text()));
-            QSqlQuery query(db);
-            QVERIFY(query.exec(QStringLiteral("CREATE DATABASE shop")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("setup"));
+        opened(QString())->ExecSQL(QStringLiteral("CREATE DATABASE shop"), {});
     }
     void cleanupTestCase() { m_server.reset(); }
 
