@@ -2,6 +2,8 @@
 
 #include "platform/core/exceptions.h"
 
+#include <QFile>
+
 #include <algorithm>
 
 namespace {
@@ -31,6 +33,11 @@ QString ConnectionNameError(const QString &name)
         return QStringLiteral("The name \"%1\" cannot be used: a connection's name is its file name, so it may not be "
                               "\".\" or \"..\" nor hold \"/\", \"\\\" or a control character")
             .arg(shown(name));
+    const qsizetype bytes = QFile::encodeName(name).size();
+    if (bytes > MaxConnectionNameBytes)
+        return QStringLiteral("The name \"%1...\" is too long: a connection's name is its file name, and its backups "
+                              "add a number to it, so it may have at most %2 bytes in UTF-8 (this one has %3)")
+            .arg(shown(name.left(40)), QString::number(MaxConnectionNameBytes), QString::number(bytes));
     return QString();
 }
 
