@@ -43,6 +43,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -215,6 +216,8 @@ void TMainForm::createWidgets()
 
     for (int i = 0; i < 2; ++i) {
         m_statusPanels[i] = new QLabel(this);
+        // file names and messages, never markup
+        m_statusPanels[i]->setTextFormat(Qt::PlainText);
         m_statusPanels[i]->setMinimumWidth(i == 0 ? 150 : 50);
         statusBar()->addWidget(m_statusPanels[i]);
     }
@@ -278,14 +281,18 @@ void TMainForm::ReportLeftOutFiles(const QStringList &files)
         return;
     }
     constexpr qsizetype named = 3;
-    QString text = QStringLiteral(" Not listed: ") + files.mid(0, named).join(QStringLiteral(", "));
+    QStringList shown;
+    for (const QString &file : files.mid(0, named))
+        shown << ShownName(file);
+    QString text = QStringLiteral(" Not listed: ") + shown.join(QStringLiteral(", "));
     if (files.size() > named)
         text += QStringLiteral(" and %1 more").arg(files.size() - named);
     SetStatus(0, text + QStringLiteral(" (names a saved connection cannot have)"));
     QStringList reasons;
     for (const QString &file : files)
-        reasons << file + QStringLiteral(": ") + ConnectionNameError(ExtractFileNameNoExt(file));
-    panel->setToolTip(reasons.join(QLatin1Char('\n')));
+        reasons << ShownName(file) + QStringLiteral(": ") + ConnectionNameError(ExtractFileNameNoExt(file));
+    // a tip that looks like markup is shown as such: the file names are text
+    panel->setToolTip(Qt::convertFromPlainText(reasons.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal));
 }
 
 void TMainForm::FillConnectionList()

@@ -13,16 +13,15 @@ bool isControl(QChar c)
     return c.category() == QChar::Other_Control;
 }
 
-// The name as a message can show it: a control character as "#" and its code.
-QString shown(const QString &name)
+} // namespace
+
+QString ShownName(const QString &name)
 {
     QString text;
     for (const QChar c : name)
         text += isControl(c) ? QLatin1Char('#') + QString::number(c.unicode()) : QString(c);
     return text;
 }
-
-} // namespace
 
 QString ConnectionNameError(const QString &name)
 {
@@ -32,12 +31,12 @@ QString ConnectionNameError(const QString &name)
         || name.contains(QLatin1Char('\\')) || std::any_of(name.begin(), name.end(), isControl))
         return QStringLiteral("The name \"%1\" cannot be used: a connection's name is its file name, so it may not be "
                               "\".\" or \"..\" nor hold \"/\", \"\\\" or a control character")
-            .arg(shown(name));
+            .arg(ShownName(name));
     const qsizetype bytes = QFile::encodeName(name).size();
     if (bytes > MaxConnectionNameBytes)
         return QStringLiteral("The name \"%1...\" is too long: a connection's name is its file name, and its backups "
                               "add a number to it, so it may have at most %2 bytes in UTF-8 (this one has %3)")
-            .arg(shown(name.left(40)), QString::number(MaxConnectionNameBytes), QString::number(bytes));
+            .arg(ShownName(name.left(40)), QString::number(MaxConnectionNameBytes), QString::number(bytes));
     return QString();
 }
 

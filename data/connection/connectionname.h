@@ -18,3 +18,6 @@ constexpr qsizetype MaxConnectionNameBytes = 200;
 QString ConnectionNameError(const QString &name);
 // Raises an Exception with ConnectionNameError's text for a name that cannot be used.
 void CheckConnectionName(const QString &name);
+// A name (or a file name) as one line of text shows it: a control character
+// as "#" and its code.
+QString ShownName(const QString &name);

@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -278,6 +279,31 @@ private slots:
         QVERIFY(QFile::exists(GetHistoryPath() + QStringLiteral("a..b.tvlnk.~2~")));
         for (const QString &file : unusable)
             QCOMPARE(ReadFile(dataPath() + file), valid);
+    }
+
+    // The status bar names the files left out as they are called: a name
+    // that looks like markup is text, a control character shows as its code,
+    // and the panel and each line of its tip stay one line.
+    void filesLeftOutAreNamedAsTheyAre()
+    {
+        const QByteArray valid = savedText(m_database, QByteArray());
+        WriteFile(dataPath() + QStringLiteral("<br>c\\d.tvlnk"), valid);
+        WriteFile(dataPath() + QStringLiteral("a\nb.tvlnk"), valid);
+        TMainForm form;
+        form.show();
+        QCOMPARE(form.Status(0), QStringLiteral(" Not listed: <br>c\\d.tvlnk, a#10b.tvlnk (names a saved connection "
+                                                "cannot have)"));
+        const QLabel *panel = form.statusBar()->findChildren<QLabel *>().first();
+        QCOMPARE(panel->sizeHint().height(), QLabel(QStringLiteral("x")).sizeHint().height());
+        // a tip is shown as markup when it looks like markup
+        QTextDocument tip;
+        if (Qt::mightBeRichText(panel->toolTip()))
+            tip.setHtml(panel->toolTip());
+        else
+            tip.setPlainText(panel->toolTip());
+        QCOMPARE(tip.toPlainText().split(QLatin1Char('\n')),
+                 (QStringList{QStringLiteral("<br>c\\d.tvlnk: ") + ConnectionNameError(QStringLiteral("<br>c\\d")),
+                              QStringLiteral("a#10b.tvlnk: ") + ConnectionNameError(QStringLiteral("a\nb"))}));
     }
 
     void opensAndSavesAWorkspace()
