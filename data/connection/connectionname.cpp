@@ -8,9 +8,13 @@
 
 namespace {
 
+// A control character or a line or paragraph separator: a name stands on
+// one line of the list and of an IMPORT statement.
 bool isControl(QChar c)
 {
-    return c.category() == QChar::Other_Control;
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
 }
 
 } // namespace
@@ -30,7 +34,7 @@ QString ConnectionNameError(const QString &name)
     if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
         || name.contains(QLatin1Char('\\')) || std::any_of(name.begin(), name.end(), isControl))
         return QStringLiteral("The name \"%1\" cannot be used: a connection's name is its file name, so it may not be "
-                              "\".\" or \"..\" nor hold \"/\", \"\\\" or a control character")
+                              "\".\" or \"..\" nor hold \"/\", \"\\\", a control character or a line break")
             .arg(ShownName(name));
     const qsizetype bytes = QFile::encodeName(name).size();
     if (bytes > MaxConnectionNameBytes)

@@ -19,5 +19,5 @@ QString ConnectionNameError(const QString &name);
 // Raises an Exception with ConnectionNameError's text for a name that cannot be used.
 void CheckConnectionName(const QString &name);
 // A name (or a file name) as one line of text shows it: a control character
-// as "#" and its code.
+// or a line break as "#" and its code.
 QString ShownName(const QString &name);

@@ -325,6 +325,7 @@ private slots:
         QTest::newRow("backslash") << "back\\slash" << false;
         QTest::newRow("tab") << "a\tb" << false;
         QTest::newRow("slash") << "a/b" << false;
+        QTest::newRow("a line separator") << QStringLiteral("a\u2028b") << false;
         // a name is its file name, and a backup's name adds ".tvlnk.~N~" to it
         QTest::newRow("the longest name, 200 bytes") << QString(100, QChar(0xE9)) << true;
         QTest::newRow("a byte more") << QString(100, QChar(0xE9)) + QLatin1Char('x') << false;

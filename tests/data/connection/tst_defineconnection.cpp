@@ -101,6 +101,7 @@ private slots:
         QTest::newRow("backslash") << "a\\b" << "cannot be used";
         QTest::newRow("nul") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "cannot be used";
         QTest::newRow("control character") << "a\tb" << "cannot be used";
+        QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << "cannot be used";
         QTest::newRow("longer than 200 bytes") << QString(100, QChar(0xE9)) + QLatin1Char('x') << "too long";
         QTest::newRow("200 bytes") << QString(100, QChar(0xE9)) << QString();
         QTest::newRow("dots inside") << "my.db" << QString();
