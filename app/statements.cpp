@@ -396,10 +396,14 @@ QString SourceConnectionFile(const QString &dataPath, const QString &name)
     const QString wanted = name + QStringLiteral(".tvlnk");
     if (QFileInfo(folder.filePath(wanted)).isFile())
         return folder.filePath(wanted);
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &file : files) {
+    QStringList alike;
+    for (const QString &file : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (file.compare(wanted, Qt::CaseInsensitive) == 0)
-            return folder.filePath(file);
+            alike << file;
     }
-    return folder.filePath(wanted);
+    if (alike.size() > 1)
+        throw Exception(QStringLiteral("There is no saved connection %1, and more than one whose name differs from "
+                                       "it only in case (%2): give the name as it is written.")
+                            .arg(name, alike.join(QStringLiteral(", "))));
+    return folder.filePath(alike.isEmpty() ? wanted : alike.first());
 }

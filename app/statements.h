@@ -82,5 +82,6 @@ QString ImportSourceSQL(const QString &text);
 // The saved-connection file of a source connection: the file in the data
 // folder whose name is name + ".tvlnk", ignoring case (an exact match
 // first); the path it would have when there is none, so that opening it
-// reports the missing file. Raises for a name that is not a plain name.
+// reports the missing file. Raises for a name that is not a plain name, and
+// for one that only differs in case from several files' names.
 QString SourceConnectionFile(const QString &dataPath, const QString &name);

@@ -223,7 +223,11 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("shop")), data.filePath(QStringLiteral("shop.tvlnk")));
-        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("SHOP")), data.filePath(QStringLiteral("Shop.tvlnk")));
+        // two connections differ only in case from the name: neither is taken for it
+        QCOMPARE(errorOf([&] { SourceConnectionFile(data.path(), QStringLiteral("SHOP")); }),
+                 QStringLiteral("There is no saved connection SHOP, and more than one whose name differs from it "
+                                "only in case (Shop.tvlnk, shop.tvlnk): give the name as it is written."));
+        QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("Shop")), data.filePath(QStringLiteral("Shop.tvlnk")));
         QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("archive")),
                  data.filePath(QStringLiteral("Archive.TVLNK")));
         QCOMPARE(SourceConnectionFile(data.path(), QStringLiteral("notes")), data.filePath(QStringLiteral("notes.tvlnk")));
