@@ -118,8 +118,8 @@ bool isPasswordKey(const QString &key)
 
 // The text with the whole value of each password entry of the connection
 // string it holds masked, braces and quotes read as ODBC and OLE DB read
-// them; a value in braces or quotes may hold a connection string of its own
-// (OLE DB's "Extended Properties"), whose passwords are masked too.
+// them; a value may hold a connection string of its own (OLE DB's "Extended
+// Properties"), whose passwords are masked too.
 QString maskConnectionString(const QString &text)
 {
     QString masked;
@@ -133,7 +133,12 @@ QString maskConnectionString(const QString &text)
             masked += QStringLiteral("****");
             continue;
         }
-        const QString inner = span.InnerStart > span.ValueStart ? maskConnectionString(span.Value) : span.Value;
+        if (span.InnerStart == span.ValueStart) {
+            // a value without braces or quotes, which may be one entry itself
+            masked += maskConnectionString(text.mid(span.ValueStart, span.ValueEnd - span.ValueStart));
+            continue;
+        }
+        const QString inner = maskConnectionString(span.Value);
         if (inner == span.Value) {
             masked += text.mid(span.ValueStart, span.ValueEnd - span.ValueStart);
             continue;
@@ -150,8 +155,10 @@ QString maskConnectionString(const QString &text)
 
 QStringList MaskPasswords(const QStringList &lines)
 {
+    // the rest of the line, whatever it holds (a line break too)
     static const QRegularExpression labelled(QStringLiteral("^(\\s*[^:=]*(?:password|pwd)[^:=]*:\\s*)\\S.*$"),
-                                             QRegularExpression::CaseInsensitiveOption);
+                                             QRegularExpression::CaseInsensitiveOption
+                                                 | QRegularExpression::DotMatchesEverythingOption);
     QStringList masked;
     for (QString line : lines) {
         line.replace(labelled, QStringLiteral("\\1****"));

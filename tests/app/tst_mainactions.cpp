@@ -805,6 +805,10 @@ private slots:
         QTest::newRow("quotes doubled inside a quoted value")
             << "Extended Properties=\"UID=x;Password=\"\"a;b\"\"\";Mode=Read"
             << "Extended Properties=\"UID=x;Password=****\";Mode=Read";
+        QTest::newRow("a connection string as a value without quotes")
+            << "Provider=MSDASQL;Extended Properties=PWD=secret ;Mode=Read"
+            << "Provider=MSDASQL;Extended Properties=PWD=****;Mode=Read";
+        QTest::newRow("a password holding a line break") << "Password: se\ncret" << "Password: ****";
         QTest::newRow("other values and an empty password stay") << "Data Source={C:\\db;x};UID=\"pwd\";PWD="
                                                                  << "Data Source={C:\\db;x};UID=\"pwd\";PWD=";
     }
