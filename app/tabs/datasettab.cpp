@@ -439,6 +439,37 @@ QVariantList FieldValues(const QList<TField *> &fields)
     return values;
 }
 
+// Rows searched on either side of the position a refresh kept, at the
+// least: rows that came or went before the user's row have moved it.
+constexpr int NearRows = 256;
+
+// The 0-based position of the row whose fields hold exactly these values,
+// the nearest to position first; -1 when none does. The search goes no
+// further from position than the rows before it (NearRows at the least), so
+// that a row that is gone costs about what the refresh read, never the
+// whole table.
+int FindRowNear(TDataSet &data, const QList<TField *> &fields, const QVariantList &values, int position)
+{
+    const std::unique_ptr<TRecordBuffer> buffer = data.NewRecordBuffer();
+    const auto holds = [&](int index) {
+        if (index < 0 || !data.GetRecordAt(index, *buffer))
+            return false;
+        const TDataSet::TReadScope scope(data, *buffer);
+        return FieldValues(fields) == values;
+    };
+    const int reach = qMax(position, NearRows);
+    for (int distance = 1; distance <= reach; ++distance) {
+        if (holds(position - distance))
+            return position - distance;
+        if (holds(position + distance))
+            return position + distance;
+        const bool rowsAfter = position + distance < data.FetchedRecordCount() || data.CanFetchMore();
+        if (distance >= position && !rowsAfter)
+            break;
+    }
+    return -1;
+}
+
 } // namespace
 
 void TDatasetTab::Refresh()
@@ -456,23 +487,14 @@ void TDatasetTab::Refresh()
         if (column >= 0 && row >= 0 && column < grid->model()->columnCount())
             grid->setCurrentIndex(grid->model()->index(row, column));
     });
-    QStringList names;
-    QVariantList values;
-    if (!data.IsEmpty()) {
-        const QList<TField *> identity = RowIdentity(data);
-        for (const TField *field : identity)
-            names << field->FieldName();
-        values = FieldValues(identity);
-    }
+    const QList<TField *> fields = data.IsEmpty() ? QList<TField *>() : RowIdentity(data);
+    const QVariantList values = FieldValues(fields);
     data.Refresh();
-    if (names.isEmpty() || data.IsEmpty() || names.join(QString()).contains(QLatin1Char(';')))
+    if (fields.isEmpty() || data.IsEmpty() || !data.IsSequenced() || FieldValues(fields) == values)
         return;
-    QList<TField *> fields;
-    for (const QString &name : std::as_const(names))
-        fields << data.FindField(name);
-    if (fields.contains(nullptr) || FieldValues(fields) == values)
-        return;
-    data.Locate(names.join(QLatin1Char(';')), values.size() == 1 ? values.first() : QVariant(values), {});
+    const int row = FindRowNear(data, fields, values, data.RecNo() - 1);
+    if (row >= 0)
+        data.SetRecNo(row + 1);
 }
 
 void TDatasetTab::Export()

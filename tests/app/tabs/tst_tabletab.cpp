@@ -171,6 +171,10 @@ private slots:
             // the same rows in a table without a key
             QVERIFY(q.exec(QStringLiteral("CREATE TABLE plain (name TEXT)")));
             QVERIFY(q.exec(QStringLiteral("INSERT INTO plain (rowid, name) VALUES (1, 'Ann'), (2, 'bob'), (3, 'Cid')")));
+            // two rows without a key whose values show alike
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE alike (name TEXT, v REAL)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO alike (rowid, name, v) VALUES (1, 'bob', 0.1 + 0.2), (2, 'bob', 0.3), "
+                                          "(3, 'Cid', 0.5)")));
         }
         QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
     }
@@ -354,12 +358,16 @@ private slots:
     void rollbackKeepsTheUsersRow_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::newRow("found by its key") << "customers";
-        QTest::newRow("a table without a key: by its values") << "plain";
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("found by its key") << "customers" << QStringList{"Zed", "Ann", "bob", "Cid"};
+        QTest::newRow("a table without a key: by its values") << "plain" << QStringList{"Zed", "Ann", "bob", "Cid"};
+        // 0.1 + 0.2 shows as 0.3 too, but is not the user's row
+        QTest::newRow("by its exact values") << "alike" << QStringList{"Zed", "bob", "bob", "Cid"};
     }
     void rollbackKeepsTheUsersRow()
     {
         QFETCH(QString, table);
+        QFETCH(QStringList, shown);
         openShop();
         TTableTab *tab = openTable(table);
         QVERIFY(tab);
@@ -371,7 +379,7 @@ private slots:
                      QStringLiteral("INSERT INTO %1 (rowid, name) VALUES (0, 'Zed')").arg(table), {}),
                  -1);
         QTest::keyClick(grid, Qt::Key_F9);
-        QCOMPARE(shownNames(tab->DataSet()), (QStringList{"Zed", "Ann", "bob", "Cid"}));
+        QCOMPARE(shownNames(tab->DataSet()), shown);
         tab->DataSet()->First();
         grid->setFocus();
         QTest::keyClick(grid, Qt::Key_Down);
@@ -384,6 +392,48 @@ private slots:
         QCOMPARE(tab->DataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("bob"));
         QCOMPARE(grid->currentIndex().row(), 1);
         QCOMPARE(grid->currentIndex().column(), cell.column());
+    }
+
+    // Rollback looks for the user's row near where it was: one that is gone
+    // does not read the rest of a large table, one that moved is found.
+    void rollbackLooksForTheRowNearby_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("row");
+        QTest::newRow("the user's row is gone") << "INSERT INTO many VALUES (0, 'new')" << 0 << 0;
+        QTest::newRow("rows before it come back") << "DELETE FROM many WHERE id <= 100" << 400 << 399;
+    }
+    void rollbackLooksForTheRowNearby()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, id);
+        QFETCH(int, row);
+        const int rows = 20000;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                          "INSERT INTO many SELECT i, 'row ' || i FROM n").arg(rows)));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("many"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        m_form->acStartTransaction->trigger();
+        m_form->RezovuziFile()->Connection()->ExecSQL(change, {});
+        press(tab->Grid(), Qt::Key_F9);
+        TDataSet *data = tab->DataSet();
+        QVERIFY(data->Locate(QStringLiteral("id"), id, {}));
+        m_form->acRollback->trigger();
+        QCOMPARE(data->RecNo(), row + 1);
+        QVERIFY2(data->FetchedRecordCount() < rows, qPrintable(QString::number(data->FetchedRecordCount())));
+        if (id > 0)
+            QCOMPARE(data->FieldByName(QStringLiteral("id"))->AsInteger(), id);
     }
 
     // F9 with a record that cannot be posted: the error is shown, the record
