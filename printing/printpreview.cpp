@@ -460,7 +460,7 @@ void TPrintPreviewForm::UpdateNavigation()
                + Translate(QStringLiteral("of")) + QLatin1Char(' ') + QString::number(count);
     // the page panel grows with its text ("Page 2000 of 2000"), never below its designed width
     QWidget *pagePanel = m_statusPanels.first();
-    pagePanel->setMinimumWidth(qMax(PagePanelWidth, PageTextLeft + pagePanel->fontMetrics().horizontalAdvance(PageText) + 4));
+    pagePanel->setMinimumWidth(qMax(PagePanelWidth, PanelTextLeft + pagePanel->fontMetrics().horizontalAdvance(PageText) + 4));
     for (QWidget *panel : m_statusPanels)
         panel->update();
 }
@@ -721,12 +721,12 @@ void TPrintPreviewForm::PaintStatus(int panel, QPainter &painter, const QRect &r
     const int textTop = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
     if (panel == 0) {
         painter.drawPixmap(rect.left(), rect.top(), PreviewIcon(PreviewPicture::Page).pixmap(18, 18));
-        painter.drawText(rect.left() + PageTextLeft, textTop, PageText);
+        painter.drawText(rect.left() + PanelTextLeft, textTop, PageText);
     } else if (panel == 1 && Preview->Printer()) {
         TdsPrinter &printer = Printer();
         printer.MatchPaper();
         painter.drawPixmap(rect.left(), rect.top(), PreviewIcon(PreviewPicture::Paper).pixmap(18, 18));
-        painter.drawText(rect.left() + 26, textTop,
+        painter.drawText(rect.left() + PanelTextLeft, textTop,
                          QStringLiteral("%1 (%2x%3)").arg(printer.PaperName()).arg(printer.PaperWidth() / 10)
                              .arg(printer.PaperHeight() / 10));
     } else if (panel == 2 && bMargins->isChecked()) {

@@ -165,9 +165,10 @@ private:
     void SheetClicked(const QPoint &position, Qt::MouseButton button);
     void PaintStatus(int panel, QPainter &painter, const QRect &rect);
 
-    // The page panel of the status bar: its designed width, and where its text begins.
+    // The page panel's designed width, and where the text of a panel of the
+    // status bar begins, right of its picture.
     static constexpr int PagePanelWidth = 130;
-    static constexpr int PageTextLeft = 26;
+    static constexpr int PanelTextLeft = 26;
 
     QSize m_sheetSize;
     QImage m_sheetImage;      // the page drawn at the sheet's size
