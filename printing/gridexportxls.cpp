@@ -183,8 +183,10 @@ void TDBGridEhExportAsXLS::WriteTitleRow(const QList<TColumnEh> &columns)
 void TDBGridEhExportAsXLS::WriteCell(const TColumnEh &column, const TColCellParamsEh &params)
 {
     const TField *field = column.Field;
-    const TFieldType type = field->DataType();
-    if (field->IsNull()) {
+    // a value of another kind than its field's (SQLite keeps any) is written as what it is
+    const QVariant value = field->AsVariant();
+    const TFieldType type = field->DataTypeOf(value);
+    if (VarIsNullOrEmpty(value)) {
         WriteCellRecord(blankRecord, QByteArray(), blankFormat);
     } else if (IsIntegerField(type)) {
         const qint64 value = field->AsLargeInt();
@@ -258,12 +260,14 @@ void TDBGridEhExportAsXML::WriteDataRow(const QList<TColumnEh> &columns)
     for (int i = 0; i < columns.size(); ++i) {
         const TField &field = *columns.at(i).Field;
         const QByteArray name = m_names.at(i).toUtf8();
-        if (field.IsNull()) {
+        const QVariant value = field.AsVariant();
+        if (VarIsNullOrEmpty(value)) {
             WriteLine("    <" + name + "/>");
             continue;
         }
         Write("    <" + name + '>');
-        if (IsBinaryField(field.DataType()))
+        // a binary column's values, and bytes in any column, as the bytes stored
+        if (IsBinaryField(field.DataType()) || IsBinaryField(field.DataTypeOf(value)))
             Write(field.AsBytes().toBase64());
         else
             WriteUtf8(Escaped(field.AsString(), field));

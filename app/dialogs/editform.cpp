@@ -5,6 +5,7 @@
 #include "app/dialogs/xmlindent.h"
 #include "foundation/fileutils.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/fields.h"
@@ -45,13 +46,13 @@ const TBinaryField *binaryField(const TField &field)
 }
 
 // The text of a field; the bytes of a binary field as UTF-8 (CP1252 where
-// they are not UTF-8).
+// they are not UTF-8), a leading byte-order mark kept as the character.
 QString fieldText(const TField &field)
 {
     if (!binaryField(field))
         return field.AsString();
     const QByteArray bytes = field.AsBytes();
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
     const QString text = utf8.decode(bytes);
     return utf8.hasError() ? QStringDecoder("windows-1252").decode(bytes) : text;
 }
@@ -221,7 +222,11 @@ void TEditForm::SetEditorText(const QString &text)
 
 QString TEditForm::EditorText() const
 {
-    return SynEdit1->text();
+    // the editor's text() drops a leading byte-order mark
+    const int size = SynEdit1->length();
+    QByteArray bytes(size + 1, Qt::Uninitialized);
+    SynEdit1->SendScintilla(QsciScintillaBase::SCI_GETTEXT, size + 1, bytes.data());
+    return TextFromUtf8(bytes.constData(), size);
 }
 
 QByteArray TEditForm::RichText() const

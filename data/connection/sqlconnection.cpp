@@ -253,7 +253,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     table->SetFilter(QStringLiteral("1 = 0"));
     table->SetFiltered(true);
     table->Open();
-    TSqlImportTarget target(*table);
+    TSqlImportTarget target(*table, source);
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides
     if (InTransaction())

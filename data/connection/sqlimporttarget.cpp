@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -132,14 +133,17 @@ QString Shape(QChar kind, const QBitArray &set)
 
 } // namespace
 
-TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table)
+TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &source)
     : m_dialect(table.Dialect())
     , m_database(table.Database())
     , m_quotedTable(table.Dialect().QuoteTableName(table.TableName()))
+    , m_source(source)
 {
     for (TField *field : table.Fields()) {
-        if (field->FieldKind() == fkData)
+        if (field->FieldKind() == fkData) {
             m_columns << field;
+            m_convertsNone << m_dialect.ConvertsNoValue(m_database, table.TableName(), field->FieldName());
+        }
     }
     m_values = QVariantList(m_columns.size(), Null());
     for (const QString &key : table.KeyFields()) {
@@ -172,8 +176,14 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     m_keyColumns.clear();
     for (const QString &name : fields)
         m_fieldColumns << columnOf(name);
-    for (const QString &name : keys)
+    m_keyFields.clear();
+    for (const QString &name : keys) {
         m_keyColumns << columnOf(name);
+        const auto field = std::find_if(fields.cbegin(), fields.cend(), [&](const QString &given) {
+            return given.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
+    }
     m_inTransaction = m_dialect.TransactionOpen(m_database);
     if (m_dialect.OneActiveStatement())
         TSqlDataSet::FinishPendingRows(m_database);
@@ -214,9 +224,19 @@ void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
         const TField *field = m_columns.at(column);
         if (field->ReadOnly())
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
-        m_values[column] = ImportedValue(*field, value);
+        m_values[column] = ColumnValue(i, column, value);
         set.setBit(column);
     }
+}
+
+QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &value) const
+{
+    if (m_dialect.KeepsAsGiven(value)) {
+        const TField *from = field >= 0 && field < m_source.Fields().Count() ? m_source.Fields().Fields(field) : nullptr;
+        if (m_convertsNone.at(column) || (from && from->IsStoredAsIs(value)))
+            return value;
+    }
+    return ImportedValue(*m_columns.at(column), value);
 }
 
 // --- finding ---
@@ -236,7 +256,7 @@ bool TSqlImportTarget::Find(const QVariantList &keyValues)
         }
         QVariant native;
         try {
-            native = ImportedValue(*m_columns.at(column), value);
+            native = ColumnValue(m_keyFields.at(i), column, value);
         } catch (const Exception &) {
             native = value;   // compared as it is, as a text
         }

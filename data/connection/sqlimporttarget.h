@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+class TDataSet;
 class TField;
 class TSqlDialect;
 class TSqlStatement;
@@ -38,13 +39,17 @@ class TSqlTableDataSet;
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number
 // column, in one form whatever the user's locale: ISO dates and times,
-// numbers with "." and all their digits.
+// numbers with "." and all their digits. A database that keeps any value in
+// any column (SQLite) is given a value as it is where the source held it in a
+// type of its own (a text in a number column), and any value into a column
+// that converts none (TSqlDialect::KeepsAsGiven).
 class TSqlImportTarget : public TImportTarget
 {
 public:
     // table: the kind's table dataset of the target, open; its rows need not
     // be read (its fields give the columns, its key fields the row's key).
-    explicit TSqlImportTarget(TSqlTableDataSet &table);
+    // source: the dataset whose fields give the values, in the import's order.
+    TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &source);
     ~TSqlImportTarget() override;
 
     void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
@@ -63,6 +68,8 @@ private:
     void Exec(TSqlStatement &statement, const QVariantList &parameters);
     // The values converted into the columns they go to; set marks the columns given.
     void Convert(const QVariantList &values, QBitArray &set);
+    // The value of the import's field (by its position) as its column takes it.
+    QVariant ColumnValue(int field, int column, const QVariant &value) const;
     void TakeValues(const QBitArray &set, QVariantList &parameters);
     // The INSERT of rows rows setting the columns of set.
     TSqlStatement &InsertStatement(const QBitArray &set, int rows);
@@ -80,11 +87,14 @@ private:
     const TSqlDialect &m_dialect;
     QSqlDatabase m_database;
     QString m_quotedTable;
+    const TDataSet &m_source;
     QList<TField *> m_columns;         // the table's fields
+    QList<bool> m_convertsNone;        // by column: the column takes every value as it is given
     QStringList m_fieldNames;          // the import's target names
     QList<int> m_fieldColumns;         // the column of each, -1 when the table has none
     QStringList m_keyNames;
     QList<int> m_keyColumns;
+    QList<int> m_keyFields;            // the import's field of each key, -1 when it has none
     QStringList m_identity;            // the columns a found row is written by, as they go into statements
     QVariantList m_found;              // the identity of the row found
     QVariantList m_values;             // the row being written, by column

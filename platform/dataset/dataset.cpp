@@ -1,5 +1,6 @@
 #include "platform/dataset/dataset.h"
 
+#include "platform/core/utf8text.h"
 #include "platform/dataset/datasource.h"
 
 #include <QBuffer>
@@ -416,7 +417,7 @@ QByteArray TDataSet::BlobValueToBytes(const TField *field, const QVariant &value
 {
     if (VarIsNullOrEmpty(value))
         return QByteArray();
-    return IsMemoFieldType(field->DataType()) ? value.toString().toUtf8() : value.toByteArray();
+    return IsMemoFieldType(field->DataType()) ? Utf8Bytes(value.toString()) : value.toByteArray();
 }
 
 bool TDataSet::IsLinkedTo(const TDataSource *source) const

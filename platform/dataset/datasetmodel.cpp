@@ -257,7 +257,7 @@ QString TDataSetModel::CellText(const TField &field)
         const QVariant value = field.AsVariant();
         if (value.typeId() == QMetaType::QByteArray) {
             return QStringLiteral("(%1, %2 bytes)")
-                .arg(FieldTypeName(field.DataType()).mid(2).toUpper(),
+                .arg(FieldTypeName(field.DataTypeOf(value)).mid(2).toUpper(),
                      FormatFloat(QStringLiteral("#,##0"), double(value.toByteArray().size())));
         }
     }
@@ -386,6 +386,9 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
     if (!MoveTo(index.row()))
         return false;
     try {
+        // the text the cell had: the value stays as it is stored, whatever its text would convert to
+        if (value.typeId() == QMetaType::QString && value.toString() == field->Text())
+            return true;
         if (dataSet->State() == dsBrowse)
             dataSet->Edit();
         if (value.typeId() == QMetaType::QString)

@@ -1,8 +1,69 @@
 #include "platform/dataset/field.h"
 
+#include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/fields.h"
 
+#include <memory>
 #include <utility>
+
+namespace {
+
+// The field type that holds values of a value's type; ftUnknown for types
+// no field holds.
+TFieldType FieldTypeOfValue(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+        return ftLargeint;
+    case QMetaType::Double: case QMetaType::Float: return ftFloat;
+    case QMetaType::QString: return ftString;
+    case QMetaType::QByteArray: return ftBlob;
+    case QMetaType::Bool: return ftBoolean;
+    case QMetaType::QDate: return ftDate;
+    case QMetaType::QTime: return ftTime;
+    case QMetaType::QDateTime: return ftDateTime;
+    default: return ftUnknown;
+    }
+}
+
+// The kind of value a field type holds, named by one type of that kind:
+// integers, floats, texts (BCD numbers are decimal texts), bytes, Booleans,
+// dates and times.
+TFieldType KindOf(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        return ftLargeint;
+    case ftFloat: case ftCurrency:
+        return ftFloat;
+    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid: case ftMemo:
+    case ftFmtMemo: case ftWideMemo: case ftOraClob: case ftBCD: case ftFMTBcd:
+        return ftString;
+    case ftBytes: case ftVarBytes: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDBaseOle:
+    case ftTypedBinary: case ftOraBlob:
+        return ftBlob;
+    case ftBoolean:
+        return ftBoolean;
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp:
+        return ftDateTime;
+    default:
+        return ftUnknown;
+    }
+}
+
+// The text of a value as it is shown: a stored text's bytes that were no
+// UTF-8 as U+FFFD (the texts of other values hold none).
+inline QString Shown(const QVariant &value, QString &&text)
+{
+    if (value.metaType() == QMetaType::fromType<QString>())
+        return ShownText(std::move(text));
+    return std::move(text);
+}
+
+} // namespace
 
 TField::TField(TFieldType dataType)
     : m_dataType(dataType)
@@ -35,7 +96,7 @@ void TField::SetFieldName(const QString &name)
 
 QString TField::DisplayLabel() const
 {
-    return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel;
+    return m_displayLabel.isEmpty() ? ShownText(m_fieldName) : m_displayLabel;
 }
 
 void TField::SetFieldKind(TFieldKind kind)
@@ -101,6 +162,35 @@ void TField::SetData(const QVariant &native)
     m_dataSet->SetFieldValue(this, native);
 }
 
+bool TField::IsStoredAsIs(const QVariant &value) const
+{
+    if (IsNative(value) || VarIsNullOrEmpty(value))
+        return false;
+    const TFieldType own = KindOf(FieldTypeOfValue(value));
+    const TFieldType kind = KindOf(m_dataType);
+    return own != ftUnknown && kind != ftUnknown && own != kind;
+}
+
+TFieldType TField::DataTypeOf(const QVariant &value) const
+{
+    return IsStoredAsIs(value) ? FieldTypeOfValue(value) : m_dataType;
+}
+
+const TField &TField::ReaderOf(const QVariant &value) const
+{
+    if (!IsStoredAsIs(value))
+        return *this;
+    // one field of each type, named as this one for the messages of its conversions
+    thread_local std::unique_ptr<TField> readers[ftOraInterval + 1];
+    const TFieldType type = FieldTypeOfValue(value);
+    std::unique_ptr<TField> &reader = readers[type];
+    if (!reader)
+        reader.reset(CreateFieldOfType(type));
+    reader->m_fieldName = m_fieldName;
+    reader->m_displayLabel = m_displayLabel;
+    return *reader;
+}
+
 bool TField::IsNull() const
 {
     QVariant value;
@@ -132,7 +222,7 @@ QVariant TField::ToNative(const QVariant &value) const
 QString TField::AsString() const
 {
     QVariant value;
-    return GetData(value) ? NativeToString(value) : QString();
+    return GetData(value) ? Shown(value, ReaderOf(value).NativeToString(value)) : QString();
 }
 
 void TField::SetAsString(const QString &value)
@@ -156,7 +246,7 @@ void TField::SetAsInteger(int value)
 qint64 TField::AsLargeInt() const
 {
     QVariant value;
-    return GetData(value) ? NativeToLargeInt(value) : 0;
+    return GetData(value) ? ReaderOf(value).NativeToLargeInt(value) : 0;
 }
 
 void TField::SetAsLargeInt(qint64 value)
@@ -167,7 +257,7 @@ void TField::SetAsLargeInt(qint64 value)
 double TField::AsFloat() const
 {
     QVariant value;
-    return GetData(value) ? NativeToFloat(value) : 0.0;
+    return GetData(value) ? ReaderOf(value).NativeToFloat(value) : 0.0;
 }
 
 void TField::SetAsFloat(double value)
@@ -178,7 +268,7 @@ void TField::SetAsFloat(double value)
 bool TField::AsBoolean() const
 {
     QVariant value;
-    return GetData(value) ? NativeToBoolean(value) : false;
+    return GetData(value) ? ReaderOf(value).NativeToBoolean(value) : false;
 }
 
 void TField::SetAsBoolean(bool value)
@@ -189,7 +279,7 @@ void TField::SetAsBoolean(bool value)
 QDateTime TField::AsDateTime() const
 {
     QVariant value;
-    return GetData(value) ? NativeToDateTime(value) : QDateTime();
+    return GetData(value) ? ReaderOf(value).NativeToDateTime(value) : QDateTime();
 }
 
 void TField::SetAsDateTime(const QDateTime &value)
@@ -200,7 +290,7 @@ void TField::SetAsDateTime(const QDateTime &value)
 QByteArray TField::AsBytes() const
 {
     QVariant value;
-    return GetData(value) ? NativeToBytes(value) : QByteArray();
+    return GetData(value) ? ReaderOf(value).NativeToBytes(value) : QByteArray();
 }
 
 void TField::SetAsBytes(const QByteArray &value)
@@ -210,7 +300,12 @@ void TField::SetAsBytes(const QByteArray &value)
 
 QString TField::ValueText(const QVariant &native, bool displayText) const
 {
-    return VarIsNullOrEmpty(native) ? QString() : NativeToText(native, displayText);
+    return VarIsNullOrEmpty(native) ? QString() : Shown(native, ReaderOf(native).NativeToText(native, displayText));
+}
+
+QString TField::NativeText(const QVariant &native, bool displayText) const
+{
+    return VarIsNullOrEmpty(native) ? QString() : Shown(native, NativeToText(native, displayText));
 }
 
 QString TField::GetText(bool displayText) const
@@ -219,7 +314,7 @@ QString TField::GetText(bool displayText) const
     if (OnGetText)
         OnGetText(const_cast<TField *>(this), text, displayText);
     else if (const QVariant *value = PeekData())
-        text = ValueText(*value, displayText);   // a view's read: no copy of the value
+        text = NativeText(*value, displayText);   // a view's read: no copy of the value
     else
         text = ValueText(AsVariant(), displayText);
     return text;

@@ -37,7 +37,8 @@ public:
 
     const QString &FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &name);
-    // The caption of the field's column: DisplayLabel, or FieldName when none is set.
+    // The caption of the field's column: DisplayLabel, or FieldName when none
+    // is set (bytes of a name that were no UTF-8 as U+FFFD).
     QString DisplayLabel() const;
     void SetDisplayLabel(const QString &label) { m_displayLabel = label; }
     QString DisplayName() const { return DisplayLabel(); }
@@ -96,7 +97,17 @@ public:
     void SetAsBytes(const QByteArray &value);
     void Clear() { SetAsVariant(Null()); }
 
-    // The text a grid shows (OnGetText may change it) and the text an editor edits.
+    // A database that keeps any value in any column (SQLite) hands over
+    // values of other kinds than the field's: a text in a number field, a
+    // number in a text field, an integer other than 0 and 1 in a Boolean
+    // field. Such a value is read as what it is, as a field of its own type
+    // would read it: its own text, its own number (IsStoredAsIs). DataTypeOf
+    // is the type a value is read as: DataType, or for such a value its own.
+    bool IsStoredAsIs(const QVariant &value) const;
+    TFieldType DataTypeOf(const QVariant &value) const;
+
+    // The text a grid shows (OnGetText may change it) and the text an editor
+    // edits; bytes of a text that were no UTF-8 show as U+FFFD.
     QString DisplayText() const { return GetText(true); }
     QString Text() const { return GetText(false); }
     void SetText(const QString &text);
@@ -121,7 +132,8 @@ public:
     // Converts any value to the field's native type; raises EConvertError or
     // EDatabaseError when it cannot be held. Null and Unassigned give Null.
     QVariant ToNative(const QVariant &value) const;
-    // The native value's text, for display (OnGetText aside) or for editing.
+    // The native value's text (or a value's that IsStoredAsIs), for display
+    // (OnGetText aside) or for editing.
     QString ValueText(const QVariant &native, bool displayText) const;
 
 protected:
@@ -150,6 +162,11 @@ protected:
 private:
     friend class TFields;
     QString GetText(bool displayText) const;
+    // ValueText of a value of the field's type.
+    QString NativeText(const QVariant &native, bool displayText) const;
+    // This field, or for a value that IsStoredAsIs a field of its own type,
+    // to read the value with.
+    const TField &ReaderOf(const QVariant &value) const;
     // The value the dataset holds in place, when it is null or already of the
     // field's type (what GetData would give); nullptr otherwise.
     const QVariant *PeekData() const;

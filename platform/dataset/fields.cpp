@@ -1,6 +1,7 @@
 #include "platform/dataset/fields.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/core/sysutils.h"
 
@@ -137,7 +138,7 @@ QDateTime TStringField::NativeToDateTime(const QVariant &native) const
 
 QByteArray TStringField::NativeToBytes(const QVariant &native) const
 {
-    return native.toString().toUtf8();
+    return Utf8Bytes(native.toString());
 }
 
 // --- integers ---
@@ -529,14 +530,16 @@ QByteArray TBinaryField::NativeToBytes(const QVariant &native) const
 
 QVariant TMemoField::ConvertToNative(const QVariant &value) const
 {
-    if (value.typeId() == QMetaType::QByteArray)
-        return QString::fromUtf8(value.toByteArray());
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        return TextFromUtf8(bytes.constData(), bytes.size());
+    }
     return VarToStr(value);
 }
 
 QByteArray TMemoField::NativeToBytes(const QVariant &native) const
 {
-    return native.toString().toUtf8();
+    return Utf8Bytes(native.toString());
 }
 
 TField *CreateFieldOfType(TFieldType type)

@@ -297,11 +297,8 @@ protected:
     QVariant ConvertToNative(const QVariant &value) const override;
     QByteArray NativeToBytes(const QVariant &native) const override;
     int DefaultDisplayWidth() const override { return 30; }
-    // An empty text is no value.
-    bool IsNative(const QVariant &value) const override
-    {
-        return value.typeId() == QMetaType::QString && !static_cast<const QString *>(value.constData())->isEmpty();
-    }
+    // An empty text is a text, as in a string field.
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::QString; }
 };
 
 class TWideMemoField : public TMemoField

@@ -1,5 +1,6 @@
 #include "platform/dataset/rowstore.h"
 
+#include "platform/core/utf8text.h"
 #include "platform/dataset/variants.h"
 
 #include <QDataStream>
@@ -178,7 +179,7 @@ void TRowStore::AddFloat(double value)
 void TRowStore::AddText(const char *utf8, qsizetype size)
 {
     if (size >= LargeValue)
-        PutLarge(QString::fromUtf8(utf8, size));
+        PutLarge(TextFromUtf8(utf8, size));
     else
         PutBytes(TagText, utf8, size);
 }
@@ -210,7 +211,7 @@ void TRowStore::AddValue(const QVariant &value)
         if (value.toString().size() * qsizetype(sizeof(QChar)) >= LargeValue)
             PutLarge(value);
         else
-            PutBytes(TagText, value.toString().toUtf8());
+            PutBytes(TagText, Utf8Bytes(*static_cast<const QString *>(value.constData())));
         return;
     case QMetaType::QByteArray:
         if (value.toByteArray().size() >= LargeValue)
@@ -284,7 +285,7 @@ public:
         }
         case TagText: {
             const qsizetype n = qsizetype(Number());
-            const QString text = QString::fromUtf8(m_p, n);
+            QString text = TextFromUtf8(m_p, n);
             m_p += n;
             return text;
         }

@@ -7,7 +7,8 @@
 #include <vector>
 
 // Rows of values kept compactly: each row is encoded into large shared
-// chunks (integers as variable-length numbers, texts as UTF-8), so a million
+// chunks (integers as variable-length numbers, texts as UTF-8, read back
+// byte for byte: see platform/core/utf8text.h), so a million
 // rows cost about what their data costs, not a QVariant per cell. A large
 // value (a text or bytes of LargeValue bytes or more) is kept whole, once,
 // beside the chunks, and every read shares it rather than copying. Rows are

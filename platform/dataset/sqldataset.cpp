@@ -138,7 +138,7 @@ QSqlQuery TSqlDataSet::Prepare(const QString &statement, const QVariantList &par
     const QSqlDatabase database = Database();
     if (Dialect().OneActiveStatement())
         FinishPendingRows(database);
-    return PrepareSqlQuery(database, Dialect().ExactParameters(database, statement), Dialect().BindValues(parameters));
+    return Dialect().PrepareQuery(database, statement, parameters);
 }
 
 void TSqlDataSet::ExecuteSelect()
@@ -269,11 +269,7 @@ bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVari
 {
     if (!TRowDataSet::GetFieldData(field, buffer, value))
         return false;
-    // A value the column's type cannot hold (SQLite keeps what it is given) is shown as it is.
-    try {
-        value = field->ToNative(value);
-    } catch (const Exception &) {
-    }
+    value = Dialect().FieldValue(*field, value);
     return true;
 }
 

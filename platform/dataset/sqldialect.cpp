@@ -1,5 +1,6 @@
 #include "platform/dataset/sqldialect.h"
 
+#include "platform/core/exceptions.h"
 #include "platform/dataset/fields.h"
 
 #include <QHash>
@@ -79,6 +80,21 @@ TFieldDef TSqlDialect::FieldDefFor(const QSqlField &column) const
     if (column.isReadOnly())
         def.Attributes |= faReadonly;
     return def;
+}
+
+QVariant TSqlDialect::FieldValue(const TField &field, const QVariant &stored) const
+{
+    try {
+        return field.ToNative(stored);
+    } catch (const Exception &) {
+        return stored;
+    }
+}
+
+QSqlQuery TSqlDialect::PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                                    const QVariantList &parameters) const
+{
+    return PrepareSqlQuery(database, ExactParameters(database, statement), BindValues(parameters));
 }
 
 std::unique_ptr<TSqlCursor> TSqlDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,

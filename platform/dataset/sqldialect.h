@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class TField;
+
 // Everything that differs between the SQL of one kind of database and
 // another's, in one object: a connection kind owns its dialect and hands it
 // to the datasets it creates, and nothing else in the data layer asks which
@@ -112,6 +114,21 @@ public:
 
     // The field definition of a result column, its type mapped from the driver's.
     virtual TFieldDef FieldDefFor(const QSqlField &column) const;
+    // The value a field reads for a value of its column as the cursor stored
+    // it (not null): the base converts it to the field's type, and keeps it
+    // as it is when it cannot be converted (the field reads it as what it is).
+    virtual QVariant FieldValue(const TField &field, const QVariant &stored) const;
+    // A database that keeps any value in any column, whatever its declared
+    // type (SQLite), holds the values of its own kinds as they are given:
+    // whether a value is of such a kind. An import writes such a value as it
+    // is where its source held it in a type of its own (a text in a number
+    // column) and into a column that converts no value. The base keeps none.
+    virtual bool KeepsAsGiven(const QVariant &value) const { return false; }
+    // Whether a column of such a database converts no value given to it.
+    virtual bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const
+    {
+        return false;
+    }
 
     // --- running statements ---
 
@@ -139,6 +156,12 @@ public:
     // The parameter values of a statement as the driver is to be given them;
     // the base gives them as they are.
     virtual QVariantList BindValues(const QVariantList &values) const { return values; }
+    // A statement a dataset runs on its own (a row's INSERT, UPDATE or
+    // DELETE, a query that returns no rows), prepared, its parameters ("?")
+    // bound in order; raises with the database's message. The base prepares
+    // a QSqlQuery of the connection's driver with ExactParameters and BindValues.
+    virtual QSqlQuery PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                                   const QVariantList &parameters) const;
     // Whether a transaction is open on the connection, as the database sees
     // it: after some errors a database ends one on its own. The base cannot
     // tell and answers true.

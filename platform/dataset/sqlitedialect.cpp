@@ -1,14 +1,21 @@
 #include "platform/dataset/sqlitedialect.h"
 
+#include "platform/core/cp1252.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QSqlResult>
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
+
+using TTextEncoding = TSQLiteDialect::TTextEncoding;
 
 // The connection's own handle; nullptr while it is closed.
 sqlite3 *SQLiteHandle(const QSqlDatabase &database)
@@ -21,12 +28,81 @@ sqlite3 *SQLiteHandle(const QSqlDatabase &database)
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// --- texts ---
+
+// The byte of a character in the 8-bit encoding, Windows-1252; -1 where it
+// has none. Every byte reads as a character (those the code page leaves out
+// as C1 controls), which writes back as that byte.
+int EightBitByte(char16_t c)
+{
+    const int byte = Cp1252Byte(c);
+    return byte < 0 && c >= 0x80 && c < 0xA0 && Cp1252Char(uchar(c)) == c ? int(c) : byte;
+}
+
+QString DecodeText(TTextEncoding encoding, const char *data, qsizetype size)
+{
+    if (encoding == TTextEncoding::Utf8)
+        return TextFromUtf8(data, size);
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(Cp1252Char(uchar(data[i])));
+    return text;
+}
+
+QByteArray EncodeText(TTextEncoding encoding, QStringView text)
+{
+    if (encoding == TTextEncoding::Utf8)
+        return Utf8Bytes(text);
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const int byte = EightBitByte(c);
+        if (byte < 0)
+            DatabaseError(QStringLiteral("The character U+%1 cannot be written in the database's 8-bit encoding "
+                                         "(Windows-1252)")
+                              .arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))));
+        bytes[i] = char(byte);
+    }
+    return bytes;
+}
+
+// An 8-bit text of the database into the row store, which keeps texts as UTF-8.
+void AddEightBitText(TRowStore &store, const char *data, qsizetype size)
+{
+    thread_local QByteArray utf8;
+    utf8.resize(size * 3);
+    char *out = utf8.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = Cp1252Char(uchar(data[i]));
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    store.AddText(utf8.constData(), out - utf8.constData());
+}
+
+// Raises with the message of the connection's last error.
+[[noreturn]] void RaiseSQLiteError(sqlite3 *database, TTextEncoding encoding)
+{
+    const char *message = sqlite3_errmsg(database);
+    DatabaseError(DecodeText(encoding, message, qsizetype(qstrlen(message))));
+}
+
 // The type of a column as SQLite's affinity rules read its declared type;
 // a varchar(n) keeps its length. A column without one (an expression) takes
 // the type of its value in the first row, when there is one.
-QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow)
+QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow, TTextEncoding encoding)
 {
-    const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
+    const char *columnName = sqlite3_column_name(statement, column);
+    const QString name = DecodeText(encoding, columnName, qsizetype(qstrlen(columnName)));
     const char *declared = sqlite3_column_decltype(statement, column);
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
     QMetaType metaType = QMetaType::fromType<QString>();
@@ -56,9 +132,10 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow)
     return field;
 }
 
-// Binds a text as UTF-8 (SQLite copies it). Texts of a row are mostly short
-// and plain ASCII: those are narrowed on the stack, without a QByteArray.
-int BindText(sqlite3_stmt *statement, int index, const QString &text)
+// Binds a text in the database's encoding (SQLite copies it). Texts of a
+// row are mostly short and plain ASCII: those are narrowed on the stack,
+// without a QByteArray.
+int BindText(sqlite3_stmt *statement, int index, const QString &text, TTextEncoding encoding)
 {
     constexpr qsizetype Short = 256;
     if (text.size() <= Short) {
@@ -70,14 +147,14 @@ int BindText(sqlite3_stmt *statement, int index, const QString &text)
         if (i == text.size())
             return sqlite3_bind_text64(statement, index, ascii, sqlite3_uint64(i), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text64(statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+    const QByteArray bytes = EncodeText(encoding, text);
+    return sqlite3_bind_text64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT,
                                SQLITE_UTF8);
 }
 
 // Binds a value the way the QSQLITE driver binds it, so that both read and
 // write the same texts.
-int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
+int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncoding encoding)
 {
     if (value.isNull())
         return sqlite3_bind_null(statement, index);
@@ -93,13 +170,13 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value)
         return sqlite3_bind_blob64(statement, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
     }
     case QMetaType::QString:
-        return BindText(statement, index, *static_cast<const QString *>(value.constData()));
+        return BindText(statement, index, *static_cast<const QString *>(value.constData()), encoding);
     case QMetaType::QDateTime:
-        return BindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        return BindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs), encoding);
     case QMetaType::QTime:
-        return BindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        return BindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), encoding);
     default:
-        return BindText(statement, index, value.toString());
+        return BindText(statement, index, value.toString(), encoding);
     }
 }
 
@@ -126,12 +203,6 @@ bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
                                  "of its line"));
 }
 
-// Raises with the message of the connection's last error.
-[[noreturn]] void RaiseSQLiteError(sqlite3 *database)
-{
-    DatabaseError(QString::fromUtf8(sqlite3_errmsg(database)));
-}
-
 struct Finalize
 {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
@@ -140,15 +211,15 @@ using TStatementHandle = std::unique_ptr<sqlite3_stmt, Finalize>;
 
 // The one statement of a text, prepared on the connection's handle; raises
 // with SQLite's message, and when the text holds more than one statement.
-TStatementHandle PrepareOne(sqlite3 *database, const QString &statement)
+TStatementHandle PrepareOne(sqlite3 *database, const QString &statement, TTextEncoding encoding)
 {
-    const QByteArray sql = statement.toUtf8();
+    const QByteArray sql = EncodeText(encoding, statement);
     sqlite3_stmt *prepared = nullptr;
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(database, sql.constData(), int(sql.size()), &prepared, &tail);
     TStatementHandle handle(prepared);
     if (rc != SQLITE_OK)
-        RaiseSQLiteError(database);
+        RaiseSQLiteError(database, encoding);
     if (MoreStatements(database, tail, sql.constData() + sql.size()))
         MoreThanOneStatement();
     return handle;
@@ -157,21 +228,22 @@ TStatementHandle PrepareOne(sqlite3 *database, const QString &statement)
 class TSQLiteCursor : public TSqlCursor
 {
 public:
-    TSQLiteCursor(sqlite3 *database, const QString &statement, const QVariantList &parameters)
+    TSQLiteCursor(sqlite3 *database, const QString &statement, const QVariantList &parameters, TTextEncoding encoding)
         : m_database(database)
-        , m_statement(PrepareOne(database, statement))
+        , m_statement(PrepareOne(database, statement, encoding))
+        , m_encoding(encoding)
     {
         sqlite3_stmt *prepared = m_statement.get();
         if (sqlite3_column_count(prepared) == 0)
             NoRowsError();
         for (int i = 0; i < parameters.size(); ++i) {
-            if (Bind(prepared, i + 1, parameters.at(i)) != SQLITE_OK)
-                RaiseSQLiteError(m_database);
+            if (Bind(prepared, i + 1, parameters.at(i), encoding) != SQLITE_OK)
+                RaiseSQLiteError(m_database, encoding);
         }
         // the first row is read now: it gives the types of expressions
         m_pending = Step();
         for (int c = 0; c < sqlite3_column_count(prepared); ++c)
-            m_record.append(ColumnField(prepared, c, m_pending));
+            m_record.append(ColumnField(prepared, c, m_pending, encoding));
     }
 
     QSqlRecord Record() const override { return m_record; }
@@ -189,10 +261,15 @@ public:
             case SQLITE_FLOAT:
                 store.AddFloat(sqlite3_column_double(statement, c));
                 break;
-            case SQLITE_TEXT:
-                store.AddText(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)),
-                              sqlite3_column_bytes(statement, c));
+            case SQLITE_TEXT: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, c));
+                const int size = sqlite3_column_bytes(statement, c);
+                if (m_encoding == TTextEncoding::Utf8)
+                    store.AddText(text, size);
+                else
+                    AddEightBitText(store, text, size);
                 break;
+            }
             case SQLITE_BLOB:
                 store.AddBytes(static_cast<const char *>(sqlite3_column_blob(statement, c)),
                                sqlite3_column_bytes(statement, c));
@@ -212,12 +289,13 @@ private:
     {
         const int rc = sqlite3_step(m_statement.get());
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            RaiseSQLiteError(m_database);
+            RaiseSQLiteError(m_database, m_encoding);
         return rc == SQLITE_ROW;
     }
 
     sqlite3 *m_database;
     TStatementHandle m_statement;
+    TTextEncoding m_encoding;
     QSqlRecord m_record;
     bool m_pending = false;   // the statement stands on a row not fetched yet
 };
@@ -227,9 +305,10 @@ private:
 class TSQLiteStatement : public TSqlStatement
 {
 public:
-    TSQLiteStatement(sqlite3 *database, const QString &statement)
+    TSQLiteStatement(sqlite3 *database, const QString &statement, TTextEncoding encoding)
         : m_database(database)
-        , m_statement(PrepareOne(database, statement))
+        , m_statement(PrepareOne(database, statement, encoding))
+        , m_encoding(encoding)
     {
     }
 
@@ -238,8 +317,8 @@ public:
         sqlite3_stmt *statement = m_statement.get();
         sqlite3_reset(statement);
         for (int i = 0; i < parameters.size(); ++i) {
-            if (Bind(statement, i + 1, parameters.at(i)) != SQLITE_OK)
-                RaiseSQLiteError(m_database);
+            if (Bind(statement, i + 1, parameters.at(i), m_encoding) != SQLITE_OK)
+                RaiseSQLiteError(m_database, m_encoding);
         }
         const int rc = sqlite3_step(statement);
         m_pending = rc == SQLITE_ROW;
@@ -264,8 +343,8 @@ public:
         case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(statement, column));
         case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
         case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
-                                     sqlite3_column_bytes(statement, column));
+            return DecodeText(m_encoding, reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                              sqlite3_column_bytes(statement, column));
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)),
                               sqlite3_column_bytes(statement, column));
@@ -279,17 +358,108 @@ public:
         sqlite3_reset(m_statement.get());
     }
 
+    int Columns() const { return sqlite3_column_count(m_statement.get()); }
+    QSqlRecord Record() const
+    {
+        QSqlRecord record;
+        for (int c = 0; c < Columns(); ++c)
+            record.append(ColumnField(m_statement.get(), c, false, m_encoding));
+        return record;
+    }
+
 private:
     [[noreturn]] void RaiseAndReset()
     {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_database));
+        const char *message = sqlite3_errmsg(m_database);
+        const QString text = DecodeText(m_encoding, message, qsizetype(qstrlen(message)));
         sqlite3_reset(m_statement.get());
-        DatabaseError(message);
+        DatabaseError(text);
     }
 
     sqlite3 *m_database;
     TStatementHandle m_statement;
+    TTextEncoding m_encoding;
     bool m_pending = false;   // Exec stopped on a row that Next has not given yet
+};
+
+// A QSqlQuery's result over a statement on the connection's handle, for the
+// statements a dataset runs through a QSqlQuery: its texts take the
+// database's encoding and are written byte for byte, which the driver's own
+// statements would not do (it drops a leading byte-order mark). Forward only.
+class TSQLiteResult : public QSqlResult
+{
+public:
+    TSQLiteResult(const QSqlDriver *driver, sqlite3 *database, TTextEncoding encoding)
+        : QSqlResult(driver), m_database(database), m_encoding(encoding)
+    {
+    }
+
+protected:
+    // Prepared as it is written: the statements have "?" for their parameters.
+    bool savePrepare(const QString &query) override
+    {
+        clear();
+        setQuery(query);
+        return prepare(query);
+    }
+    bool prepare(const QString &query) override
+    {
+        m_statement.reset();
+        return Run([&] { m_statement = std::make_unique<TSQLiteStatement>(m_database, query, m_encoding); },
+                   QSqlError::StatementError);
+    }
+    bool exec() override
+    {
+        setActive(false);
+        setAt(QSql::BeforeFirstRow);
+        if (!m_statement || !Run([&] { m_statement->Exec(boundValues()); }, QSqlError::StatementError))
+            return false;
+        setSelect(m_statement->Columns() > 0);
+        setActive(true);
+        return true;
+    }
+    bool reset(const QString &query) override { return prepare(query) && exec(); }
+    QVariant data(int column) override { return m_statement->Value(column); }
+    bool isNull(int column) override { return VarIsNull(m_statement->Value(column)); }
+    bool fetch(int row) override { return row == at() + 1 && fetchNext(); }
+    bool fetchNext() override
+    {
+        bool found = false;
+        if (m_statement && Run([&] { found = m_statement->Next(); }, QSqlError::StatementError) && found) {
+            setAt(at() + 1);
+            return true;
+        }
+        setAt(QSql::AfterLastRow);
+        return false;
+    }
+    bool fetchFirst() override { return at() == QSql::BeforeFirstRow && fetchNext(); }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return m_statement ? m_statement->RowsAffected() : -1; }
+    QVariant lastInsertId() const override { return qlonglong(sqlite3_last_insert_rowid(m_database)); }
+    QSqlRecord record() const override { return m_statement ? m_statement->Record() : QSqlRecord(); }
+    void detachFromResultSet() override
+    {
+        if (m_statement)
+            m_statement->Finish();
+    }
+
+private:
+    // Runs a step of the statement; an error becomes the result's error.
+    bool Run(const std::function<void()> &step, QSqlError::ErrorType type)
+    {
+        try {
+            step();
+            return true;
+        } catch (const Exception &e) {
+            setLastError(QSqlError(QString(), e.message(), type));
+            return false;
+        }
+    }
+
+    sqlite3 *m_database;
+    TTextEncoding m_encoding;
+    std::unique_ptr<TSQLiteStatement> m_statement;
 };
 
 } // namespace
@@ -308,11 +478,46 @@ TFieldDef TSQLiteDialect::FieldDefFor(const QSqlField &column) const
     return def;
 }
 
+QVariant TSQLiteDialect::FieldValue(const TField &field, const QVariant &stored) const
+{
+    if (field.DataType() == ftBoolean && stored.typeId() == QMetaType::LongLong) {
+        const qlonglong flag = stored.toLongLong();
+        if (flag == 0 || flag == 1)
+            return flag == 1;
+    }
+    return stored;
+}
+
+bool TSQLiteDialect::KeepsAsGiven(const QVariant &value) const
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong: case QMetaType::Int: case QMetaType::Double: case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TSQLiteDialect::ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const
+{
+    sqlite3 *handle = SQLiteHandle(database);
+    if (!handle)
+        return false;
+    const char *declared = nullptr;
+    const QByteArray tableName = EncodeText(m_encoding, table);
+    const QByteArray columnName = EncodeText(m_encoding, column);
+    return sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), columnName.constData(), &declared,
+                                         nullptr, nullptr, nullptr, nullptr)
+        == SQLITE_OK
+        && (!declared || !*declared);
+}
+
 std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                        const QVariantList &parameters) const
 {
     if (sqlite3 *handle = SQLiteHandle(database))
-        return std::make_unique<TSQLiteCursor>(handle, statement, parameters);
+        return std::make_unique<TSQLiteCursor>(handle, statement, parameters, m_encoding);
     return TSqlDialect::OpenCursor(database, statement, parameters);
 }
 
@@ -324,8 +529,22 @@ int TSQLiteDialect::RowsPerInsert(int columns) const
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
     if (sqlite3 *handle = SQLiteHandle(database))
-        return std::make_unique<TSQLiteStatement>(handle, statement);
+        return std::make_unique<TSQLiteStatement>(handle, statement, m_encoding);
     return TSqlDialect::PrepareStatement(database, statement);
+}
+
+QSqlQuery TSQLiteDialect::PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                                       const QVariantList &parameters) const
+{
+    sqlite3 *handle = SQLiteHandle(database);
+    if (!handle)
+        return TSqlDialect::PrepareQuery(database, statement, parameters);
+    QSqlQuery query(new TSQLiteResult(database.driver(), handle, m_encoding));
+    if (!query.prepare(statement))
+        RaiseSqlError(query.lastError());
+    for (int i = 0; i < parameters.size(); ++i)
+        query.bindValue(i, VarIsNullOrEmpty(parameters.at(i)) ? Null() : parameters.at(i));
+    return query;
 }
 
 bool TSQLiteDialect::TransactionOpen(const QSqlDatabase &database) const
@@ -339,7 +558,7 @@ QString TSQLiteDialect::OneStatement(const QSqlDatabase &database, const QString
     sqlite3 *handle = SQLiteHandle(database);
     if (!handle)
         return statement;
-    const QByteArray sql = statement.toUtf8();
+    const QByteArray sql = EncodeText(m_encoding, statement);
     sqlite3_stmt *first = nullptr;
     const char *tail = nullptr;
     const int rc = sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &first, &tail);
@@ -349,24 +568,38 @@ QString TSQLiteDialect::OneStatement(const QSqlDatabase &database, const QString
         return statement;
     if (MoreStatements(handle, tail, sql.constData() + sql.size()))
         MoreThanOneStatement();
-    return QString::fromUtf8(sql.constData(), int(tail - sql.constData()));
+    return DecodeText(m_encoding, sql.constData(), tail - sql.constData());
+}
+
+QStringList TSQLiteDialect::FirstValues(const QSqlDatabase &database, const QString &statement,
+                                        const QVariantList &parameters) const
+{
+    sqlite3 *handle = SQLiteHandle(database);
+    if (!handle)
+        return FirstColumnValues(database, statement, parameters);
+    TSQLiteStatement query(handle, statement, m_encoding);
+    query.Exec(parameters);
+    QStringList values;
+    while (query.Next())
+        values << VarToStr(query.Value(0));
+    return values;
 }
 
 QStringList TSQLiteDialect::TableNames(const QSqlDatabase &database) const
 {
-    return FirstColumnValues(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    return FirstValues(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                 "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table' "
                                                 "ORDER BY name COLLATE NOCASE"));
 }
 
 QStringList TSQLiteDialect::FieldNames(const QSqlDatabase &database, const QString &table) const
 {
-    return FirstColumnValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
+    return FirstValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
 }
 
 QString TSQLiteDialect::RowIdColumn(const QSqlDatabase &database, const QString &table) const
 {
-    const QStringList types = FirstColumnValues(database, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "
+    const QStringList types = FirstValues(database, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "
                                                                    "UNION ALL SELECT type FROM sqlite_temp_master WHERE name = ?"),
                                           {table, table});
     if (types.value(0) != QLatin1String("table"))

@@ -2,27 +2,51 @@
 
 #include "platform/dataset/sqldialect.h"
 
-// SQLite's SQL, on connections of Qt's QSQLITE driver. Rows are read with
-// SQLite's own statements on the connection's handle, which hand over values
-// without converting them twice; a column's type follows SQLite's affinity
-// rules for its declared type (an expression's, the type of its first value),
-// and its integers are 64-bit. SQLite would run the first statement of a text
-// and drop the rest: a text of several statements is refused. A new row's key
+// SQLite's SQL, on connections of Qt's QSQLITE driver. Statements run as
+// SQLite's own on the connection's handle, which hand over values without
+// converting them twice; a column's type follows SQLite's affinity rules for
+// its declared type (an expression's, the type of its first value), and its
+// integers are 64-bit. SQLite would run the first statement of a text and
+// drop the rest: a text of several statements is refused. A new row's key
 // comes back through RETURNING; the tables are those of the main and the
 // temporary schema; a table without a key is written by its row id.
+//
+// SQLite keeps any value in any column. A value is read as it is stored,
+// in its own type where that is not its field's (an integer in a NUMERIC
+// column, a text in a REAL one, an empty text anywhere), but for the 0 and
+// 1 of a Boolean column, which are its False and True; an import writes the
+// values it is given as they are, for the column's affinity to convert them
+// the way SQLite reads them.
+//
+// Texts are stored as UTF-8, or with an 8-bit encoding as Windows-1252;
+// either way each text is read and written back byte for byte (a leading
+// byte-order mark and bytes that are no UTF-8 included), and statements and
+// names take the same encoding.
 class TSQLiteDialect : public TSqlDialect
 {
 public:
+    enum class TTextEncoding { Utf8, EightBit };
+    explicit TSQLiteDialect(TTextEncoding encoding = TTextEncoding::Utf8) : m_encoding(encoding) {}
+    TTextEncoding TextEncoding() const { return m_encoding; }
+
     // SQLite's keywords.
     bool IsReservedWord(const QString &word) const override;
     TNewRowKey NewRowKey() const override { return TNewRowKey::Returning; }
     TFieldDef FieldDefFor(const QSqlField &column) const override;
+    QVariant FieldValue(const TField &field, const QVariant &stored) const override;
+    // Integers, reals, texts and bytes.
+    bool KeepsAsGiven(const QVariant &value) const override;
+    // A column of no declared type.
+    bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // Up to 100 rows, within the 999 parameters of a statement of SQLite's oldest limit.
     int RowsPerInsert(int columns) const override;
     // SQLite's own statements on the connection's handle.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
+    // On the connection's handle, in the database's encoding.
+    QSqlQuery PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                           const QVariantList &parameters) const override;
     // Not in autocommit mode.
     bool TransactionOpen(const QSqlDatabase &database) const override;
     // The statement without the blanks and comments after it.
@@ -35,4 +59,12 @@ public:
     // Types whose affinity keeps the values: BLOB for bytes (BINARY's would
     // read them as text), BOOLEAN, DECIMAL for money.
     QString ColumnType(const TField &field) const override;
+
+protected:
+    // The first column of each row a statement gives, as texts.
+    QStringList FirstValues(const QSqlDatabase &database, const QString &statement,
+                            const QVariantList &parameters = {}) const;
+
+private:
+    TTextEncoding m_encoding;
 };

@@ -126,4 +126,5 @@ def read_xml(path):
 
 if __name__ == "__main__":
     readers = {"csv": read_csv, "txt": read_txt, "html": read_html, "rtf": read_rtf, "xls": read_xls, "xml": read_xml}
-    json.dump(readers[sys.argv[1]](*sys.argv[2:]), sys.stdout, ensure_ascii=False)
+    # non-ASCII characters escaped: Qt's JSON reader drops a U+FEFF at the start of a string
+    json.dump(readers[sys.argv[1]](*sys.argv[2:]), sys.stdout)

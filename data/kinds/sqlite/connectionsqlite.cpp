@@ -34,6 +34,9 @@ void TConnectionSQLite::Open()
         throw EDatabaseError(QStringLiteral("No database file name given"));
     if (!QFileInfo(file).isFile())
         throw EDatabaseError(QStringLiteral("unable to open database file %1: it does not exist").arg(file));
+    const bool utf8 = m_encoding.isEmpty() || m_encoding.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0;
+    SetDialect(std::make_shared<TSQLiteDialect>(utf8 ? TSQLiteDialect::TTextEncoding::Utf8
+                                                     : TSQLiteDialect::TTextEncoding::EightBit));
     QSqlDatabase db = Database();
     db.setDatabaseName(file);
     Connect();

@@ -12,7 +12,9 @@ public:
 
     const QString &DatabaseName() const { return m_databaseName; }
     void SetDatabaseName(const QString &name) { m_databaseName = name; }
-    // Kept for the saved file; Qt's SQLite driver always speaks UTF-8.
+    // How the database's texts are read and written: empty or "UTF8" (in any
+    // case) as UTF-8; any other value as the program's 8-bit code page,
+    // Windows-1252, byte for byte. Takes effect when the connection opens.
     const QString &Encoding() const { return m_encoding; }
     void SetEncoding(const QString &encoding) { m_encoding = encoding; }
 

@@ -1,4 +1,5 @@
 #include "app/dialogs/editform.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
 #include "app/dialogs/xmlindent.h"
 #include "platform/core/exceptions.h"
 #include "platform/dataset/datasource.h"
@@ -15,6 +16,7 @@
 #include "support/picturebytes.h"
 #include "support/savedfiles.h"
 #include "support/sheetsink.h"
+#include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 #include "support/tooloutput.h"
 
@@ -437,6 +439,51 @@ private slots:
         });
         EditFieldValue(record.field(), etMemo, &record.source);
         QCOMPARE(record.field()->AsBytes(), QByteArray("caf\xc3\xa9\xc3\xa8"));
+    }
+
+    // A value SQLite keeps in a column of another type is shown as it is
+    // stored, and OK without an edit leaves it as it is.
+    void storedValuesOfSQLite_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        const QString bom(QChar(0xFEFF));
+        QTest::newRow("text in an INTEGER column") << "INTEGER" << "'abc'" << "abc";
+        QTest::newRow("real in an INTEGER column") << "INTEGER" << "12.75" << "12.75";
+        QTest::newRow("2^53 + 1 in a NUMERIC column") << "NUMERIC" << "9007199254740993" << "9007199254740993";
+        QTest::newRow("text in a BLOB column") << "BLOB" << "'caf\u00e9'" << "caf\u00e9";
+        QTest::newRow("byte-order mark at the start of a text") << "TEXT" << "CAST(X'EFBBBF616263' AS TEXT)" << bom + "abc";
+        QTest::newRow("UTF-8 bytes with a byte-order mark") << "BLOB" << "X'EFBBBF616263'" << bom + "abc";
+    }
+    void storedValuesOfSQLite()
+    {
+        QFETCH(QString, declared);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("v.db"));
+        QCOMPARE(SQLiteClient(file, QStringLiteral("CREATE TABLE t (v %1); INSERT INTO t VALUES (%2)").arg(declared, stored)),
+                 QString());
+        const QString forms = QStringLiteral("SELECT typeof(v), hex(quote(v)) FROM t");
+        const QString before = SQLiteClient(file, forms);
+        TConnectionSQLite connection;
+        connection.SetDatabaseName(file);
+        connection.Open();
+        const std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
+        table->Open();
+        TDataSource source;
+        source.SetDataSet(table.get());
+        EditorAnswer answer([&](TEditForm &form) {
+            QCOMPARE(form.EditorText(), shown);
+            clickOk(form);
+        });
+        EditFieldValue(table->Fields().Fields(0), etMemo, &source);
+        QCOMPARE(answer.shown, 1);
+        if (table->State() != dsBrowse)
+            table->Post();
+        QCOMPARE(SQLiteClient(file, forms), before);
+        source.SetDataSet(nullptr);
     }
 
     void escapeCancels_data()

@@ -99,7 +99,7 @@ private slots:
         QTest::newRow("currency as it is") << int(ftCurrency) << QVariant(2.5) << "2.5" << QVariant(2.5) << "";
         QTest::newRow("boolean as it is") << int(ftBoolean) << QVariant(false) << "False" << QVariant(false) << "";
         QTest::newRow("memo keeps its text") << int(ftMemo) << QVariant("line\nline") << "line\nline" << QVariant("line\nline") << "";
-        QTest::newRow("memo's empty text is null") << int(ftMemo) << QVariant("") << "" << QVariant() << "";
+        QTest::newRow("memo keeps empty text") << int(ftMemo) << QVariant("") << "" << QVariant("") << "";
         QTest::newRow("bytes as they are") << int(ftVarBytes) << QVariant(QByteArray("\x00" "a", 2)) << QString::fromLatin1("\x00" "a", 2) << QVariant(QByteArray("\x00" "a", 2)) << "";
         QTest::newRow("memo from bytes is UTF-8") << int(ftMemo) << QVariant(QByteArray("\xc3\xa9t\xc3\xa9")) << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9")) << "";
     }
