@@ -74,12 +74,51 @@ QString ScaledText(qint64 value, int scale)
     return value < 0 ? QLatin1Char('-') + digits : digits;
 }
 
+// Whether the values of a blob column of a statement are blobs stored in a
+// table's column, which a transaction other than the statement's finds by
+// their ids. A blob an expression, a procedure or a computed column makes
+// belongs to the transaction that made it, as do the rows of a temporary
+// table kept until commit: only the statement's transaction reads those. A
+// view's column is its base table's.
+bool StoredBlobs(const QSqlDatabase &database, QString relation, QString column)
+{
+    enum { Table = 0, View = 1, ConnectionTemporaryTable = 4 };   // RDB$RELATION_TYPE
+    while (!relation.isEmpty()) {
+        QSqlQuery source = ExecuteSelectQuery(
+            database,
+            QStringLiteral("SELECT r.RDB$RELATION_TYPE, f.RDB$COMPUTED_BLR IS NULL, v.RDB$RELATION_NAME, rf.RDB$BASE_FIELD"
+                           " FROM RDB$RELATIONS r"
+                           " JOIN RDB$RELATION_FIELDS rf ON rf.RDB$RELATION_NAME = r.RDB$RELATION_NAME"
+                           " JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE"
+                           " LEFT JOIN RDB$VIEW_RELATIONS v ON v.RDB$VIEW_NAME = r.RDB$RELATION_NAME"
+                           " AND v.RDB$VIEW_CONTEXT = rf.RDB$VIEW_CONTEXT"
+                           " WHERE r.RDB$RELATION_NAME = ? AND rf.RDB$FIELD_NAME = ?"),
+            {relation, column});
+        if (!source.next())
+            return false;   // a procedure's output, or no column of a table
+        switch (source.value(0).toInt()) {
+        case Table:
+        case ConnectionTemporaryTable:
+            return source.value(1).toBool();
+        case View:
+            // an expression of the view has no base
+            relation = FirebirdName(source.value(2));
+            column = FirebirdName(source.value(3));
+            break;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 // The rows of the driver's executed statement, fetched by the client library
 // into buffers of our own. The driver reads a NUMERIC or DECIMAL value
 // through a double, which holds some 15 digits of the 18 such a value can
 // have: here it is read as the integer it is stored as. Every other value is
 // what the driver would give; blobs are read in a read-only transaction of
-// our own, since the driver's is out of reach.
+// our own, since the driver's is out of reach: so only a statement whose
+// blobs are stored in tables can be read here (see StoredBlobs).
 class TFirebirdFetch
 {
 public:
@@ -118,11 +157,18 @@ public:
     TFirebirdFetch(const TFirebirdFetch &) = delete;
     TFirebirdFetch &operator=(const TFirebirdFetch &) = delete;
 
-    // Whether the statement's columns are all of the types read here.
-    bool CanRead() const
+    // Whether the statement's columns are all of the types read here, and its
+    // blobs any transaction's to read.
+    bool CanRead(const QSqlDatabase &database) const
     {
         for (int c = 0; c < Descriptor()->sqld; ++c) {
-            if ((Descriptor()->sqlvar[c].sqltype & ~1) == SQL_ARRAY)
+            const XSQLVAR &column = Descriptor()->sqlvar[c];
+            const int type = column.sqltype & ~1;
+            if (type == SQL_ARRAY)
+                return false;
+            if (type == SQL_BLOB
+                && !StoredBlobs(database, QString::fromUtf8(column.relname, column.relname_length),
+                                QString::fromUtf8(column.sqlname, column.sqlname_length)))
                 return false;
         }
         return true;
@@ -319,7 +365,8 @@ private:
     }
 
     // The client library's fetch on the driver's statement; none when the
-    // handles are not there or a column is of a type it does not read.
+    // handles are not there or it cannot read the statement's rows: the
+    // driver reads them, its doubles keeping 15 digits of the decimals.
     std::unique_ptr<TFirebirdFetch> OwnFetch(const QSqlDatabase &database) const
     {
         const QVariant statement = Query().result() ? Query().result()->handle() : QVariant();
@@ -327,7 +374,7 @@ private:
         if (statement.typeId() != QMetaType::UInt || connection.typeId() != QMetaType::UInt)
             return nullptr;
         auto fetch = std::make_unique<TFirebirdFetch>(connection.toUInt(), statement.toUInt());
-        return fetch->CanRead() ? std::move(fetch) : nullptr;
+        return fetch->CanRead(database) ? std::move(fetch) : nullptr;
     }
 
     QVariant Value(int column) const override

@@ -13,7 +13,8 @@
 // DECIMAL value is the exact decimal text of its scale (the driver reads it
 // through a double, which keeps some 15 of its 18 digits: the rows of a
 // statement with such columns of 10 digits or more are fetched by the client
-// library itself),
+// library itself, save where the statement makes blobs or reads a temporary
+// table's, which only the driver's transaction reads),
 // and a text BLOB of a table's column is text. A table without a primary key
 // cannot be written: its row id cannot be selected beside "*".
 class TFirebirdDialect : public TSqlDialect

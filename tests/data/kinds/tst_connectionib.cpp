@@ -477,20 +477,45 @@ private slots:
         QVERIFY2(stored.contains(QRegularExpression(QStringLiteral("\\b4\\s+99999999999999\\.9999\\b"))), qPrintable(stored));
     }
 
-    // Beside such numerics, blobs are read in a transaction of their own:
-    // they show what the user's open transaction wrote too.
-    void blobsOfTheOpenTransactionBesideWideNumerics()
+    // Beside such numerics, blobs stored in tables are read in a transaction
+    // of their own, and show what the user's open transaction wrote; blobs a
+    // statement makes, and a temporary table's, only the statement's
+    // transaction reads: such a statement is read by the driver, as any other.
+    void blobsBesideWideNumerics_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList stored{"1|12345678901234.5678|changed", "5|1.5000|new"};
+        QTest::newRow("a table's column") << "SELECT ID, AMOUNT, NOTE FROM N ORDER BY ID" << stored;
+        QTest::newRow("a view's column") << "SELECT ID, AMOUNT, NOTE FROM V ORDER BY ID" << stored;
+        QTest::newRow("an expression") << "SELECT AMOUNT, NOTE || '!' FROM N WHERE ID = 5" << QStringList{"1.5000|new!"};
+        QTest::newRow("an aggregate") << "SELECT AMOUNT, LIST(NOTE) FROM N WHERE ID = 5 GROUP BY AMOUNT"
+                                      << QStringList{"1.5000|new"};
+        QTest::newRow("a computed column") << "SELECT AMOUNT, MARKED FROM N WHERE ID = 5" << QStringList{"1.5000|new!"};
+        QTest::newRow("a view's computed column") << "SELECT AMOUNT, MARKED FROM V WHERE ID = 5"
+                                                  << QStringList{"1.5000|new!"};
+        QTest::newRow("a procedure's output") << "SELECT * FROM P" << QStringList{"1.5000|new?"};
+        QTest::newRow("a temporary table of the transaction") << "SELECT AMOUNT, NOTE FROM T" << QStringList{"1.5000|temporary"};
+    }
+    void blobsBesideWideNumerics()
     {
         REQUIRE_FIREBIRD();
+        QFETCH(QString, select);
+        QFETCH(QStringList, rows);
         FirebirdFile file({QStringLiteral("CREATE TABLE N (ID INTEGER NOT NULL PRIMARY KEY, AMOUNT NUMERIC(18,4), "
-                                          "NOTE BLOB SUB_TYPE TEXT)"),
-                           QStringLiteral("INSERT INTO N VALUES (1, 12345678901234.5678, 'old')")});
+                                          "NOTE BLOB SUB_TYPE TEXT, MARKED COMPUTED BY (NOTE || '!'))"),
+                           QStringLiteral("INSERT INTO N (ID, AMOUNT, NOTE) VALUES (1, 12345678901234.5678, 'old')"),
+                           QStringLiteral("CREATE VIEW V AS SELECT ID, AMOUNT, NOTE, MARKED FROM N"),
+                           QStringLiteral("CREATE PROCEDURE P RETURNS (A NUMERIC(18,4), B BLOB SUB_TYPE TEXT) AS BEGIN "
+                                          "FOR SELECT AMOUNT, NOTE || '?' FROM N WHERE ID = 5 INTO :A, :B DO SUSPEND; END"),
+                           QStringLiteral("CREATE GLOBAL TEMPORARY TABLE T (AMOUNT NUMERIC(18,4), NOTE BLOB SUB_TYPE TEXT) "
+                                          "ON COMMIT DELETE ROWS")});
         auto connection = openIB(file);
         connection->StartTransaction();
-        connection->ExecSQL(QStringLiteral("INSERT INTO N VALUES (5, 1.5, 'new')"), {});
+        connection->ExecSQL(QStringLiteral("INSERT INTO N (ID, AMOUNT, NOTE) VALUES (5, 1.5, 'new')"), {});
         connection->ExecSQL(QStringLiteral("UPDATE N SET NOTE = 'changed' WHERE ID = 1"), {});
-        QCOMPARE(rowsOf(*connection, QStringLiteral("SELECT ID, AMOUNT, NOTE FROM N ORDER BY ID")),
-                 (QStringList{"1|12345678901234.5678|changed", "5|1.5000|new"}));
+        connection->ExecSQL(QStringLiteral("INSERT INTO T VALUES (1.5, 'temporary')"), {});
+        QCOMPARE(rowsOf(*connection, select), rows);
         connection->Rollback();
         QCOMPARE(rowsOf(*connection, QStringLiteral("SELECT ID, AMOUNT, NOTE FROM N ORDER BY ID")),
                  (QStringList{"1|12345678901234.5678|old"}));
