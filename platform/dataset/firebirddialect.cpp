@@ -12,6 +12,7 @@
 #include <ibase.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,6 +73,19 @@ QString ScaledText(qint64 value, int scale)
         digits.prepend(QString(places - digits.size() + 1, QLatin1Char('0')));
     digits.insert(digits.size() - places, QLatin1Char('.'));
     return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The kind of a prepared statement (isc_info_sql_stmt_select, ...); 0 when
+// the client library cannot tell.
+int StatementType(isc_stmt_handle statement)
+{
+    ISC_STATUS_ARRAY status = {};
+    const char item[] = {isc_info_sql_stmt_type};
+    char info[8] = {};
+    if (isc_dsql_sql_info(status, &statement, short(sizeof item), item, short(sizeof info), info) != 0
+        || info[0] != isc_info_sql_stmt_type)
+        return 0;
+    return int(isc_vax_integer(info + 3, short(isc_vax_integer(info + 1, 2))));
 }
 
 // Whether the values of a blob column of a statement are blobs stored in a
@@ -334,13 +348,20 @@ public:
             record.append(field);
             m_mends << mend;
         }
-        if (HasWideDecimals(driverRecord))
-            m_fetch = OwnFetch(database);
+        const QVariant handle = Query().result() ? Query().result()->handle() : QVariant();
+        const isc_stmt_handle statement = handle.typeId() == QMetaType::UInt ? handle.toUInt() : 0;
+        const int type = statement ? StatementType(statement) : 0;
+        m_oneRow = type == isc_info_sql_stmt_exec_procedure;
+        if ((type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && HasWideDecimals(driverRecord))
+            m_fetch = OwnFetch(database, statement);
         SetRecord(record);
     }
 
     bool Fetch(TRowStore &store) override
     {
+        // the driver's forward-only query gives a procedure's row again and again
+        if (m_oneRow)
+            return !std::exchange(m_rowRead, true) && TQueryCursor::Fetch(store);
         if (!m_fetch)
             return TQueryCursor::Fetch(store);
         if (!m_fetch->Next())
@@ -364,16 +385,16 @@ private:
         return QSet<QString>(names.begin(), names.end());
     }
 
-    // The client library's fetch on the driver's statement; none when the
-    // handles are not there or it cannot read the statement's rows: the
-    // driver reads them, its doubles keeping 15 digits of the decimals.
-    std::unique_ptr<TFirebirdFetch> OwnFetch(const QSqlDatabase &database) const
+    // The client library's fetch on the driver's statement (a cursor's);
+    // none when the handle of the connection is not there or it cannot read
+    // the statement's rows: the driver reads them, its doubles keeping 15
+    // digits of the decimals.
+    static std::unique_ptr<TFirebirdFetch> OwnFetch(const QSqlDatabase &database, isc_stmt_handle statement)
     {
-        const QVariant statement = Query().result() ? Query().result()->handle() : QVariant();
         const QVariant connection = database.driver()->handle();
-        if (statement.typeId() != QMetaType::UInt || connection.typeId() != QMetaType::UInt)
+        if (connection.typeId() != QMetaType::UInt)
             return nullptr;
-        auto fetch = std::make_unique<TFirebirdFetch>(connection.toUInt(), statement.toUInt());
+        auto fetch = std::make_unique<TFirebirdFetch>(connection.toUInt(), statement);
         return fetch->CanRead(database) ? std::move(fetch) : nullptr;
     }
 
@@ -384,6 +405,8 @@ private:
 
     QList<TColumnMend> m_mends;
     std::unique_ptr<TFirebirdFetch> m_fetch;
+    bool m_oneRow = false;    // a procedure's EXECUTE: its output is one row
+    bool m_rowRead = false;
 };
 
 // Where the parameters ("?") of a statement stand, leaving out question marks

@@ -14,7 +14,8 @@
 // through a double, which keeps some 15 of its 18 digits: the rows of a
 // statement with such columns of 10 digits or more are fetched by the client
 // library itself, save where the statement makes blobs or reads a temporary
-// table's, which only the driver's transaction reads),
+// table's, which only the driver's transaction reads, and a procedure's
+// EXECUTE, whose one row the driver holds),
 // and a text BLOB of a table's column is text. A table without a primary key
 // cannot be written: its row id cannot be selected beside "*".
 class TFirebirdDialect : public TSqlDialect

@@ -521,6 +521,17 @@ private slots:
                  (QStringList{"1|12345678901234.5678|old"}));
     }
 
+    // A procedure's EXECUTE opened as a query gives its one row, once, wide
+    // numerics among its values.
+    void anExecutedProcedureGivesItsRow()
+    {
+        REQUIRE_FIREBIRD();
+        FirebirdFile file({QStringLiteral("CREATE PROCEDURE P RETURNS (A NUMERIC(18,4), B INTEGER) AS BEGIN "
+                                          "A = 1.5; B = 7; END")});
+        auto connection = openIB(file);
+        QCOMPARE(rowsOf(*connection, QStringLiteral("EXECUTE PROCEDURE P")), QStringList{"1.5000|7"});
+    }
+
     void parametersAreBound()
     {
         REQUIRE_FIREBIRD();
