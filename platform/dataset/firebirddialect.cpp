@@ -19,7 +19,7 @@ namespace {
 
 // The driver's column types (the client's SQL type codes without the bit
 // that says the column may be null).
-enum TSqlType { SqlText = 452, SqlBlob = 520, SqlShort = 500 };
+enum TSqlType { SqlText = 452, SqlLong = 496, SqlShort = 500, SqlBlob = 520 };
 
 int SqlTypeOf(const QSqlField &column)
 {
@@ -476,10 +476,16 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
         def.DataType = ftMemo;
         def.Size = 0;
     } else if (column.metaType().id() == QMetaType::Double && column.precision() > 0) {
-        // the driver gives a scaled column's precision as its length
+        // the driver gives a table column's digits as its length, and an
+        // expression's (which the catalogue does not know) as the bytes of
+        // the integer it is stored in: it has as many digits as that holds
+        const int type = SqlTypeOf(column);
+        const int bytes = type == SqlShort ? 2 : type == SqlLong ? 4 : 8;
+        const int digits = type == SqlShort ? 4 : type == SqlLong ? 9 : 18;
+        const bool declared = column.length() != bytes && column.length() >= column.precision() && column.length() <= digits;
         def.DataType = ftBCD;
         def.Size = column.precision();
-        def.Precision = column.length() > column.precision() && column.length() <= 18 ? column.length() : 18;
+        def.Precision = declared ? column.length() : digits;
     } else if (SqlTypeOf(column) == SqlShort) {
         def.DataType = ftSmallint;   // the driver reads it as an int
     }

@@ -353,6 +353,28 @@ private slots:
         source.reset();
         maria.Close();
     }
+
+    // A decimal the source computes, whose digits the catalogue does not
+    // know, gets a new table's column as wide as its type: every digit lands.
+    void newTablesHoldComputedDecimals()
+    {
+        TConnectionIB fire;
+        fire.SetDatabaseName(m_firebird->Path());
+        fire.SetUserName(QStringLiteral("SYSDBA"));
+        fire.SetSavePassword(true);
+        fire.Open();
+        std::unique_ptr<TDataSet> source(fire.CreateQuery(nullptr, QStringLiteral("SELECT ID, A + 0 AS A FROM SRC ORDER BY ID"), {}));
+        source->Open();
+        TConnectionMySQL maria;
+        Connect(maria);
+        maria.Open();
+        maria.ExecSQL(maria.GetCreateTableSQL(QStringLiteral("NEWD"), *source), {});
+        QCOMPARE(maria.ImportData(*source, QStringLiteral("NEWD"), QStringLiteral("ID, A"), QString(), QString()), 3);
+        maria.Close();
+        QCOMPARE(m_maria->Rows(QStringLiteral("SELECT ID, CAST(A AS CHAR) FROM NEWD ORDER BY ID")),
+                 (QStringList{"1|12345678901234.5678", "2|-99999999999999.9999", "3|0.0001"}));
+        m_maria->Exec(QStringLiteral("DROP TABLE NEWD"));
+    }
 };
 
 int main(int argc, char **argv)
