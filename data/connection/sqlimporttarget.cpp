@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -39,35 +40,34 @@ QString InvariantText(const QVariant &value)
 
 // A number column reads a text written as a decimal column's value comes,
 // with "." (and maybe an exponent), the same whatever the user's locale; the
-// value it is then given (a whole number exact, any other a double, which an
-// integer column rounds), or an invalid QVariant for any other text, which
-// the field reads its own way.
+// value it is then given (in an integer column the integer it holds, or
+// rounds to half away from zero as a float does, exactly), or an invalid
+// QVariant for any other text, which the field reads its own way.
 QVariant InvariantNumber(const TField &field, const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*[+-]?(\\d+)?(?:\\.(\\d*))?([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?([eE][+-]?\\d+)?\\s*$"));
     const QRegularExpressionMatch match = decimal.match(text);
-    if (!match.hasMatch() || (match.capturedLength(1) == 0 && match.capturedLength(2) == 0))
+    if (!match.hasMatch() || (match.capturedLength(2) == 0 && match.capturedLength(3) == 0))
         return QVariant();
-    bool ok = false;
+    bool ok = true;
     switch (field.DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint: {
-        // 42.000 is the integer 42, beyond a double's exact digits too
-        static const QRegularExpression zeros(QStringLiteral("^0*$"));
-        if (match.capturedLength(3) == 0 && zeros.match(match.captured(2)).hasMatch()) {
-            const qint64 value = text.trimmed().section(QLatin1Char('.'), 0, 0).toLongLong(&ok);
-            if (ok)
-                return value;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+        if (match.capturedLength(4) == 0) {
+            const qint64 whole = match.capturedLength(2) == 0 ? 0 : match.captured(2).toLongLong(&ok);
+            const bool up = match.capturedLength(3) > 0 && match.captured(3).at(0) >= QLatin1Char('5');
+            if (ok && !(up && whole == std::numeric_limits<qint64>::max())) {
+                const qint64 magnitude = whole + (up ? 1 : 0);
+                return match.captured(1) == QLatin1String("-") ? -magnitude : magnitude;
+            }
         }
-        const double value = text.trimmed().toDouble(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
-    case ftFloat: case ftCurrency: {
-        const double value = text.trimmed().toDouble(&ok);
-        return ok ? QVariant(value) : QVariant();
-    }
+        break;   // beyond 64 bits: the field says so
+    case ftFloat: case ftCurrency:
+        break;
     default:
         return QVariant();
     }
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? QVariant(value) : QVariant();
 }
 
 // A value as the column it is imported into holds it: in the column's field

@@ -374,6 +374,36 @@ private slots:
         QCOMPARE(rows, target);
     }
 
+    // A decimal into an integer column is the integer it holds, or rounds
+    // half away from zero as a float does: exactly, whatever its digits.
+    void decimalsIntoIntegers_data()
+    {
+        QTest::addColumn<QString>("decimal");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("whole") << "42.0000" << "42";
+        QTest::newRow("half") << "12.5" << "13";
+        QTest::newRow("half below zero") << "-12.5" << "-13";
+        QTest::newRow("no whole part") << ".5" << "1";
+        QTest::newRow("just below a half") << "2.49999999999999999" << "2";
+        QTest::newRow("beyond a double's digits") << "9007199254740993.4" << "9007199254740993";
+        QTest::newRow("beyond a double's digits, below zero") << "-9007199254740993.5" << "-9007199254740994";
+    }
+    void decimalsIntoIntegers()
+    {
+        QFETCH(QString, decimal);
+        QFETCH(QString, stored);
+        TMemoryDataSet source;
+        source.FieldDefs().Add(QStringLiteral("n"), ftBCD, 17);
+        source.Open();
+        source.AppendRecord({decimal});
+        source.First();
+        Files files({}, {QStringLiteral("CREATE TABLE t (n INTEGER)")});
+        auto to = OpenSQLite(files.TargetPath());
+        QCOMPARE(to->ImportData(source, QStringLiteral("t"), QStringLiteral("n"), QString(), QString()), 1);
+        to->Close();
+        QCOMPARE(files.Rows(QStringLiteral("SELECT typeof(n) || ' ' || n FROM t")), QStringList{"integer " + stored});
+    }
+
     // A source that cannot tell its count cheaply: progress reports rows done,
     // the last report being every row.
     void progressInRowsWithoutACount()
