@@ -86,22 +86,16 @@ public:
         if (!m_statement)
             throw EDatabaseError(QStringLiteral("The ODBC statement is not open"));
         for (int c = 0; c < m_record.count(); ++c) {
-            if (IsOdbcDecimal(m_record.field(c))) {
-                // its digits as the driver writes them, not a double (which Qt's driver reads)
-                QSqlField field = m_record.field(c);
+            QSqlField field = m_record.field(c);
+            // a decimal's digits as the driver writes them, not a double (which Qt's driver reads)
+            if (IsOdbcDecimal(field))
                 field.setMetaType(QMetaType::fromType<QString>());
-                m_record.replace(c, field);
-                m_reads << TRead::Text8;
-                continue;
-            }
-            m_reads << ReadOf(m_record.field(c), texts);
             // Qt's driver may have read a name's UTF-8 bytes as Latin-1
             const QString name = ColumnName(SQLUSMALLINT(c + 1));
-            if (!name.isNull() && name != m_record.fieldName(c)) {
-                QSqlField field = m_record.field(c);
+            if (!name.isNull())
                 field.setName(name);
-                m_record.replace(c, field);
-            }
+            m_record.replace(c, field);
+            m_reads << ReadOf(field, texts);
         }
     }
 
