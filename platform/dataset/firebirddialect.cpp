@@ -17,10 +17,8 @@
 
 namespace {
 
-// The driver's column types (the client's SQL type codes without the bit
-// that says the column may be null).
-enum TSqlType { SqlText = 452, SqlLong = 496, SqlShort = 500, SqlBlob = 520 };
-
+// A column's type as the driver gives it: the client's SQL type code
+// (SQL_TEXT, ...) without the bit that says the column may be null.
 int SqlTypeOf(const QSqlField &column)
 {
     return column.typeID() & ~1;
@@ -312,7 +310,7 @@ private:
 bool HasWideDecimals(const QSqlRecord &record)
 {
     for (int c = 0; c < record.count(); ++c) {
-        if ((record.field(c).typeID() & ~1) == SQL_INT64 && record.field(c).precision() > 0)
+        if (SqlTypeOf(record.field(c)) == SQL_INT64 && record.field(c).precision() > 0)
             return true;
     }
     return false;
@@ -332,12 +330,12 @@ public:
             field.setName(FromDriverName(field.name()));
             field.setTableName(FromDriverName(field.tableName()));
             TColumnMend mend;
-            if (SqlTypeOf(field) == SqlText) {
+            if (SqlTypeOf(field) == SQL_TEXT) {
                 // the driver pads to the column's bytes, four for each UTF-8 character
                 mend = {TColumnMend::Char, qMax(1, field.length() / 4)};
             } else if (field.metaType().id() == QMetaType::Double && field.precision() > 0) {
                 mend = {TColumnMend::Scaled, field.precision()};
-            } else if (SqlTypeOf(field) == SqlBlob && !field.tableName().isEmpty()) {
+            } else if (SqlTypeOf(field) == SQL_BLOB && !field.tableName().isEmpty()) {
                 if (!textBlobs.contains(field.tableName()))
                     textBlobs.insert(field.tableName(), TextBlobColumns(database, field.tableName()));
                 if (textBlobs.value(field.tableName()).contains(field.name())) {
@@ -472,7 +470,7 @@ bool TFirebirdDialect::IsReservedWord(const QString &word) const
 TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
 {
     TFieldDef def = TSqlDialect::FieldDefFor(column);
-    if (SqlTypeOf(column) == SqlBlob && column.metaType().id() == QMetaType::QString) {
+    if (SqlTypeOf(column) == SQL_BLOB && column.metaType().id() == QMetaType::QString) {
         def.DataType = ftMemo;
         def.Size = 0;
     } else if (column.metaType().id() == QMetaType::Double && column.precision() > 0) {
@@ -480,13 +478,13 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
         // expression's (which the catalogue does not know) as the bytes of
         // the integer it is stored in: it has as many digits as that holds
         const int type = SqlTypeOf(column);
-        const int bytes = type == SqlShort ? 2 : type == SqlLong ? 4 : 8;
-        const int digits = type == SqlShort ? 4 : type == SqlLong ? 9 : 18;
+        const int bytes = type == SQL_SHORT ? 2 : type == SQL_LONG ? 4 : 8;
+        const int digits = type == SQL_SHORT ? 4 : type == SQL_LONG ? 9 : 18;
         const bool declared = column.length() != bytes && column.length() >= column.precision() && column.length() <= digits;
         def.DataType = ftBCD;
         def.Size = column.precision();
         def.Precision = declared ? column.length() : digits;
-    } else if (SqlTypeOf(column) == SqlShort) {
+    } else if (SqlTypeOf(column) == SQL_SHORT) {
         def.DataType = ftSmallint;   // the driver reads it as an int
     }
     return def;
