@@ -10,6 +10,8 @@
 #include "platform/dataset/variants.h"
 #include "platform/recordmanager/btrcall.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -164,6 +166,22 @@ KeyFit NearestInteger(TBTRVDataType type, const QVariant &value, qint64 &number)
     return KeyFit::Whole;
 }
 
+// The decimals of a number written out in full, as short as it reads back.
+int DecimalPlaces(double number)
+{
+    const QString text = QString::number(number, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// The decimals a currency or packed decimal field keeps: values travel with
+// four.
+int KeptDecimals(const TBTRVField &field)
+{
+    constexpr int travelling = 4;
+    return field.DataType() == btCurrency ? travelling : qMin(int(field.Decimals()), travelling);
+}
+
 // The bytes a field's value takes in a key for a wanted value (a null one:
 // the empty value), and how they stand to it. Equal: the search only takes
 // the value itself, so a value the field refuses is no error.
@@ -212,14 +230,12 @@ KeyFit KeyValue(const TBTRVField &field, const TField *dataField, const QVariant
         bytes = Extreme(field, above);
         return above ? KeyFit::Below : KeyFit::Above;
     }
-    if (type == btBCD) {
-        // digits beyond the field's decimals are cut
+    if ((type == btCurrency || type == btBCD) && DecimalPlaces(native.toDouble()) > KeptDecimals(field)) {
+        // the digits beyond are cut or rounded away
         QVariant held;
         field.GetValue(record, text, held);
-        const double wanted = std::nearbyint(native.toDouble() * 10000);
-        const double stored = std::nearbyint(held.toDouble() * 10000);
-        if (stored != wanted)
-            return taken(stored < wanted ? KeyFit::Below : KeyFit::Above);
+        if (held.toDouble() != native.toDouble())
+            return taken(held.toDouble() < native.toDouble() ? KeyFit::Below : KeyFit::Above);
     }
     return taken(KeyFit::Whole);
 }

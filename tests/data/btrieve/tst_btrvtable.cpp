@@ -120,6 +120,18 @@ Table payments()
     return table;
 }
 
+// Prices by a currency amount (four decimals) and by a packed decimal of two.
+Table prices()
+{
+    return Table(QStringLiteral("PRICE"), QStringLiteral("PRICE.BTR"))
+        .field("Id", Integer, 4).field("Amount", Currency, 8).field("Price", Decimal, 4, 2)
+        .key({"Id"}, 0, 0, "ById")
+        .key({"Amount"}, RecordManager::KeyDuplicates, 0, "ByAmount")
+        .key({"Price"}, RecordManager::KeyDuplicates, 0, "ByPrice")
+        .row({1, 7.25, 1.0})
+        .row({2, 100.0, 2.5});
+}
+
 // A data file with variable-length records: an id, a title and 8 bytes
 // for a blob descriptor.
 Table pictures()
@@ -711,6 +723,69 @@ private slots:
             result = table->Locate(key, value, loCaseInsensitive);   // as IMPORT asks
         QCOMPARE(result, !found.isEmpty());
         QCOMPARE(Name(*table), found.isEmpty() ? before : found);
+    }
+
+    // Decimals beyond those a currency or packed decimal key keeps: no
+    // record is that value, and a nearest search goes where it stands.
+    void searchesByDecimals_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("key");   // the index, or the key field of Locate and Lookup
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("found");     // the record's Id, 0 for none
+        const auto row = [](const char *tag, const char *search, const char *key, double value, int found) {
+            QTest::newRow(tag) << search << key << value << found;
+        };
+        row("currency, Locate", "Locate", "Amount", 7.25, 1);
+        row("currency, Locate a fifth decimal", "Locate", "Amount", 7.25001, 0);
+        row("currency, FindKey a fifth decimal below", "FindKey", "ByAmount", 7.24999, 0);
+        row("currency, FindNearest a fifth decimal", "FindNearest", "ByAmount", 7.25001, 2);
+        row("currency, FindNearest a fifth decimal below", "FindNearest", "ByAmount", 7.24999, 1);
+        row("currency, range of a fifth decimal", "Range", "ByAmount", 7.25001, 0);
+        row("packed, Lookup", "Lookup", "Price", 2.5, 2);
+        row("packed, Locate a third decimal", "Locate", "Price", 1.005, 0);
+        row("packed, Locate a fifth decimal", "Locate", "Price", 1.00001, 0);
+        row("packed, FindNearest a fifth decimal", "FindNearest", "ByPrice", 1.00001, 2);
+        row("packed, FindNearest a fifth decimal below", "FindNearest", "ByPrice", 0.99999, 1);
+        row("packed, Lookup a fifth decimal", "Lookup", "Price", 2.50001, 0);
+    }
+    void searchesByDecimals()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, key);
+        QFETCH(double, value);
+        QFETCH(int, found);
+        Folder folder({prices()});
+        const auto id = [](TBTRVTable &table) { return table.FieldByName(QStringLiteral("Id"))->AsInteger(); };
+        if (search == QLatin1String("Range")) {
+            TMemoryDataSet master;
+            master.FieldDefs().Add(QStringLiteral("Wanted"), ftFloat);
+            master.Open();
+            master.AppendRecord({value});
+            TDataSource source;
+            source.SetDataSet(&master);
+            auto detail = folder.Open(QStringLiteral("PRICE"), key);
+            detail->SetMasterFields(QStringLiteral("Wanted"));
+            detail->SetMasterSource(&source);
+            QCOMPARE(Ids(*detail), found ? QList<int>{found} : QList<int>());
+            return;
+        }
+        auto table = folder.Open(QStringLiteral("PRICE"), search.startsWith(QLatin1String("Find")) ? key : QString());
+        if (search == QLatin1String("Lookup")) {
+            const QVariant result = table->Lookup(key, value, QStringLiteral("Id"));
+            QCOMPARE(result.isNull() ? 0 : result.toInt(), found);
+            return;
+        }
+        bool result = false;
+        if (search == QLatin1String("FindKey"))
+            result = table->FindKey({value});
+        else if (search == QLatin1String("FindNearest"))
+            result = table->FindNearest({value});
+        else
+            result = table->Locate(key, value, {});
+        QCOMPARE(result, found != 0);
+        if (found)
+            QCOMPARE(id(*table), found);
     }
 
     void masterDetailRange()
