@@ -1193,6 +1193,16 @@ private slots:
         QVERIFY(table->Locate(QStringLiteral("Name"), QStringLiteral("jones"), {}));
         QCOMPARE(table->FieldByName(QStringLiteral("City"))->AsString(), QStringLiteral("Stavanger"));
         QCOMPARE(model->CurrentRow(), 4);
+        // a text longer than its field is refused with the reason; the stored value stays
+        QSignalSpy errors(model, &TDataSetModel::DataError);
+        QVERIFY(!model->setData(model->index(4, 2), QStringLiteral("Stavanger-Sandnes")));
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("T1: The value 'Stavanger-Sandnes' is longer than the 15 "
+                                                               "characters of field City(CUSTOMER)."));
+        QVERIFY(model->submit());
+        QCOMPARE(model->data(model->index(4, 2)).toString(), QStringLiteral("Stavanger"));
+        table->Refresh();
+        QCOMPARE(table->FieldByName(QStringLiteral("City"))->AsString(), QStringLiteral("Stavanger"));
         // filtered by the record manager and by the client, in batches of two
         model->SetFetchStep(2);
         table->SetFilter(QStringLiteral("City = 'Oslo' AND Balance >= 0"));
