@@ -149,6 +149,53 @@ QList<int> Ids(TBTRVTable &table)
     return ids;
 }
 
+// One search by value over a table of the folder: FindKey and FindNearest
+// in the index named by key, Locate (as IMPORT asks) and Lookup by the key
+// fields, or a range of the index for a master holding the value. The
+// values of field result of the records found; a search that finds nothing
+// must leave the table on the record it was on.
+QStringList Searched(Folder &folder, const QString &tableName, const QString &search, const QString &key,
+                     const QVariant &value, const QString &result)
+{
+    if (search == QLatin1String("Range")) {
+        TMemoryDataSet master;
+        const bool text = value.typeId() == QMetaType::QString;
+        master.FieldDefs().Add(QStringLiteral("Wanted"), text ? ftString : ftFloat, text ? 20 : 0);
+        master.Open();
+        master.AppendRecord({value});
+        TDataSource source;
+        source.SetDataSet(&master);
+        auto detail = folder.Open(tableName, key);
+        detail->SetMasterFields(QStringLiteral("Wanted"));
+        detail->SetMasterSource(&source);
+        QStringList values;
+        for (detail->First(); !detail->Eof(); detail->Next())
+            values << detail->FieldByName(result)->AsString();
+        return values;
+    }
+    auto table = folder.Open(tableName, search.startsWith(QLatin1String("Find")) ? key : QString());
+    table->Last();
+    const QString before = table->FieldByName(result)->AsString();
+    QVariant found;
+    if (search == QLatin1String("Lookup")) {
+        found = table->Lookup(key, value, result);
+    } else {
+        bool located = false;
+        if (search == QLatin1String("FindKey"))
+            located = table->FindKey({value});
+        else if (search == QLatin1String("FindNearest"))
+            located = table->FindNearest({value});
+        else
+            located = table->Locate(key, value, loCaseInsensitive);
+        if (located)
+            found = table->FieldByName(result)->AsString();
+    }
+    const QString now = table->FieldByName(result)->AsString();
+    if ((found.isNull() || search == QLatin1String("Lookup")) && now != before)
+        return {QStringLiteral("moved from %1 to %2").arg(before, now)};
+    return found.isNull() ? QStringList() : QStringList{found.toString()};
+}
+
 QByteArray Pattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -692,37 +739,8 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(QString, found);
         Folder folder({peopleTable()});
-        if (search == QLatin1String("Range")) {
-            TMemoryDataSet master;
-            const bool text = value.typeId() == QMetaType::QString;
-            master.FieldDefs().Add(QStringLiteral("Wanted"), text ? ftString : ftFloat, text ? 20 : 0);
-            master.Open();
-            master.AppendRecord({value});
-            TDataSource source;
-            source.SetDataSet(&master);
-            auto detail = folder.Open(QStringLiteral("PEOPLE"), key);
-            detail->SetMasterFields(QStringLiteral("Wanted"));
-            detail->SetMasterSource(&source);
-            QCOMPARE(Names(*detail), found.isEmpty() ? QStringList() : QStringList{found});
-            return;
-        }
-        auto table = folder.Open(QStringLiteral("PEOPLE"), search.startsWith(QLatin1String("Find")) ? key : QString());
-        table->Last();
-        const QString before = Name(*table);
-        if (search == QLatin1String("Lookup")) {
-            QCOMPARE(table->Lookup(key, value, QStringLiteral("Name")).toString(), found);
-            QCOMPARE(Name(*table), before);
-            return;
-        }
-        bool result = false;
-        if (search == QLatin1String("FindKey"))
-            result = table->FindKey({value});
-        else if (search == QLatin1String("FindNearest"))
-            result = table->FindNearest({value});
-        else
-            result = table->Locate(key, value, loCaseInsensitive);   // as IMPORT asks
-        QCOMPARE(result, !found.isEmpty());
-        QCOMPARE(Name(*table), found.isEmpty() ? before : found);
+        QCOMPARE(Searched(folder, QStringLiteral("PEOPLE"), search, key, value, QStringLiteral("Name")),
+                 found.isEmpty() ? QStringList() : QStringList{found});
     }
 
     // Decimals beyond those a currency or packed decimal key keeps: no
@@ -756,36 +774,8 @@ private slots:
         QFETCH(double, value);
         QFETCH(int, found);
         Folder folder({prices()});
-        const auto id = [](TBTRVTable &table) { return table.FieldByName(QStringLiteral("Id"))->AsInteger(); };
-        if (search == QLatin1String("Range")) {
-            TMemoryDataSet master;
-            master.FieldDefs().Add(QStringLiteral("Wanted"), ftFloat);
-            master.Open();
-            master.AppendRecord({value});
-            TDataSource source;
-            source.SetDataSet(&master);
-            auto detail = folder.Open(QStringLiteral("PRICE"), key);
-            detail->SetMasterFields(QStringLiteral("Wanted"));
-            detail->SetMasterSource(&source);
-            QCOMPARE(Ids(*detail), found ? QList<int>{found} : QList<int>());
-            return;
-        }
-        auto table = folder.Open(QStringLiteral("PRICE"), search.startsWith(QLatin1String("Find")) ? key : QString());
-        if (search == QLatin1String("Lookup")) {
-            const QVariant result = table->Lookup(key, value, QStringLiteral("Id"));
-            QCOMPARE(result.isNull() ? 0 : result.toInt(), found);
-            return;
-        }
-        bool result = false;
-        if (search == QLatin1String("FindKey"))
-            result = table->FindKey({value});
-        else if (search == QLatin1String("FindNearest"))
-            result = table->FindNearest({value});
-        else
-            result = table->Locate(key, value, {});
-        QCOMPARE(result, found != 0);
-        if (found)
-            QCOMPARE(id(*table), found);
+        QCOMPARE(Searched(folder, QStringLiteral("PRICE"), search, key, value, QStringLiteral("Id")),
+                 found ? QStringList{QString::number(found)} : QStringList());
     }
 
     void masterDetailRange()
