@@ -18,6 +18,8 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <deque>
+#include <exception>
 
 std::function<void(int percent)> OnImportProgress;
 std::function<void(int rows)> OnImportRows;
@@ -424,6 +426,19 @@ private:
 
 } // namespace
 
+namespace {
+
+// A source row read for the import: its values by the field list, its key
+// values by the key list, or what reading them raised.
+struct TSourceRow
+{
+    QVariantList values;
+    QVariantList keys;
+    std::exception_ptr error;
+};
+
+} // namespace
+
 int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QString &fields, const QString &keyFields,
                             const QString &mode)
 {
@@ -460,22 +475,78 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
                 firstError = error;
         }
     };
-    auto rowValues = [&]() {
-        QVariantList values;
-        values.reserve(fieldList.size());
-        for (int i = 0; i < fieldList.size(); ++i)
-            values << source.Fields().Fields(i)->AsVariant();
-        return values;
+    auto readRow = [&]() {
+        TSourceRow row;
+        try {
+            if (importAs != ImportMode::Append)
+                row.keys = keyValues();
+            row.values.reserve(fieldList.size());
+            for (int i = 0; i < fieldList.size(); ++i)
+                row.values << source.Fields().Fields(i)->AsVariant();
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            row.error = std::current_exception();
+        }
+        return row;
     };
 
-    while (!source.Eof()) {
+    // In the modes that look keys up, rows are read ahead as far as the
+    // target looks keys up together: the rows read and not yet done, their
+    // keys (none for a row whose reading failed), and an error of the source
+    // after them.
+    const qsizetype rowsAhead = importAs == ImportMode::Append ? 0 : target.RowsAhead();
+    std::deque<TSourceRow> ahead;
+    QList<QVariantList> aheadKeys;
+    std::exception_ptr sourceError;
+    qsizetype lookedUp = 0;   // rows of ahead whose keys the target looked up together
+    auto readAhead = [&]() {
+        try {
+            while (qsizetype(ahead.size()) < rowsAhead && !source.Eof()) {
+                ahead.push_back(readRow());
+                aheadKeys << (ahead.back().error ? QVariantList() : ahead.back().keys);
+                source.Next();
+            }
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            sourceError = std::current_exception();
+        }
+        try {
+            lookedUp = target.LookAhead(aheadKeys);
+        } catch (const EImportStopped &) {
+            throw;
+        } catch (const Exception &) {
+            lookedUp = 0;   // each row looks its key up alone, and fails there
+        }
+    };
+
+    for (;;) {
+        TSourceRow row;
+        if (rowsAhead == 0) {
+            if (source.Eof())
+                break;
+            row = readRow();
+        } else {
+            if (lookedUp == 0 && !sourceError)
+                readAhead();
+            if (ahead.empty())
+                break;
+            row = std::move(ahead.front());
+            ahead.pop_front();
+            aheadKeys.removeFirst();
+            lookedUp = qMax<qsizetype>(0, lookedUp - 1);
+        }
         bool wrote = false;
         try {
+            if (row.error)
+                std::rethrow_exception(row.error);
             bool found = false;
             if (importAs != ImportMode::Append)
-                found = target.Find(keyValues());
+                found = target.Find(row.keys);
             if (importAs == ImportMode::Skip && found) {
-                source.Next();
+                if (rowsAhead == 0)
+                    source.Next();
                 continue;
             }
             if (importAs == ImportMode::Delete) {
@@ -484,15 +555,16 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
                     ++written;
                 }
                 ++processed;
-                source.Next();
+                if (rowsAhead == 0)
+                    source.Next();
                 if (!found)
                     progress.RowDone(processed);
                 continue;
             }
             if (importAs == ImportMode::Overwrite && found)
-                target.Update(rowValues());
+                target.Update(row.values);
             else
-                target.Insert(rowValues());
+                target.Insert(row.values);
             wrote = true;
         } catch (const EAbort &) {
             throw;
@@ -506,9 +578,12 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         if (wrote)
             ++written;
         ++processed;
-        source.Next();
+        if (rowsAhead == 0)
+            source.Next();
         progress.RowDone(processed);
     }
+    if (sourceError)
+        std::rethrow_exception(sourceError);
     settle();
     progress.Finished(processed);
     if (failures > 0)

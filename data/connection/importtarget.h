@@ -29,14 +29,26 @@ public:
     // Once, before the first row: the target field names the values go to,
     // and the names of the key fields. Unknown names are no error here: a row
     // that needs one fails with "Field 'x' not found". appendOnly: no row
-    // will be looked up, so inserts may be held back (see Flush).
+    // will be looked up.
     virtual void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) = 0;
+    // How many rows ahead the import reads, in the modes that look keys up,
+    // to hand their keys to LookAhead; the base none.
+    virtual qsizetype RowsAhead() const { return 0; }
+    // The keys of the rows whose Find comes next, in their order (an empty
+    // list for a row whose values could not be read, and which has no Find):
+    // a target may look them up together. Gives how many of them (the first
+    // ones) it did; the import hands the rest over again once those rows are
+    // done. What a row written meanwhile changes is the target's to know: it
+    // looks up together only keys that no row written before their Find can
+    // change.
+    virtual qsizetype LookAhead(const QList<QVariantList> &keys) { return 0; }
     // Finds the row whose key fields hold keyValues (one per key name),
     // comparing texts without regard to letter case; a Null matches a null
     // field. A row found is the one Update and Delete act on.
     virtual bool Find(const QVariantList &keyValues) = 0;
-    // Inserts a row; with appendOnly the target may hold it back, to write
-    // it together with the next ones.
+    // Inserts a row; the target may hold it back, to write it together with
+    // the next ones (a Find writes the rows held back first), with appendOnly
+    // or when it looks keys up ahead.
     virtual void Insert(const QVariantList &values) = 0;
     // Writes the rows held back; gives the error of each that failed, in
     // their order (a failed row leaves nothing of itself). The base holds

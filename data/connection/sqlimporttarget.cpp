@@ -119,6 +119,46 @@ bool HasCase(const QVariant &value)
     return value.typeId() == QMetaType::QString && !CasedLetters(value.toString()).isEmpty();
 }
 
+// How a key value of the rows looked up together is told from the others,
+// so that no two of them can be one key to the database: a number by its
+// value as a double, a text by its letters in small letters without the
+// blanks after them (a database may compare without regard to either),
+// other values exactly. Coarse on purpose: keys that come out alike are
+// looked up apart, after the rows before them are written. False for a
+// value that cannot be told apart so: a null, and a text beyond ASCII,
+// which a database's collation may take as equal to other texts; such a
+// key is looked up alone.
+bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
+{
+    if (VarIsNullOrEmpty(value))
+        return false;
+    if (IsNumericFieldType(field.DataType()) || field.DataType() == ftAutoInc) {
+        bool ok = false;
+        const double number = value.typeId() == QMetaType::QString
+            ? static_cast<const QString *>(value.constData())->trimmed().toDouble(&ok)
+            : value.toDouble(&ok);
+        if (!ok)
+            return false;
+        form += QLatin1Char('n') + QString::number(number == 0 ? 0.0 : number, 'g', 17);
+    } else if (value.typeId() == QMetaType::QString) {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        qsizetype size = text.size();
+        for (const QChar c : text) {
+            if (c.unicode() > 0x7f)
+                return false;
+        }
+        while (size > 0 && text.at(size - 1) == QLatin1Char(' '))
+            --size;
+        form += QLatin1Char('s') + text.left(size).toLower();
+    } else if (value.typeId() == QMetaType::QByteArray) {
+        form += QLatin1Char('b') + QString::fromLatin1(value.toByteArray().toHex());
+    } else {
+        form += QLatin1Char('v') + VarToStr(value);
+    }
+    form += QChar(0x1f);
+    return true;
+}
+
 // A statement's shape as a key of the statements prepared: a letter and the columns it sets.
 QString Shape(QChar kind, const QBitArray &set)
 {
@@ -136,6 +176,7 @@ QString Shape(QChar kind, const QBitArray &set)
 TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &source)
     : m_dialect(table.Dialect())
     , m_database(table.Database())
+    , m_tableName(table.TableName())
     , m_quotedTable(table.Dialect().QuoteTableName(table.TableName()))
     , m_source(source)
 {
@@ -162,7 +203,6 @@ QString TSqlImportTarget::Column(int column) const
 
 void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly)
 {
-    m_rowsPerInsert = appendOnly ? m_dialect.RowsPerInsert(int(m_columns.size())) : 1;
     auto columnOf = [this](const QString &name) {
         for (int c = 0; c < m_columns.size(); ++c) {
             if (m_columns.at(c)->FieldName().compare(name, Qt::CaseInsensitive) == 0)
@@ -184,6 +224,9 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         });
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
+    // rows looked up alone would write those held back before each lookup
+    m_insertBatch = appendOnly || RowsAhead() > 0 ? m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()))
+                                                  : TSqlDialect::TInsertBatch();
     m_inTransaction = m_dialect.TransactionOpen(m_database);
     if (m_dialect.OneActiveStatement())
         TSqlDataSet::FinishPendingRows(m_database);
@@ -241,10 +284,10 @@ QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &va
 
 // --- finding ---
 
-bool TSqlImportTarget::Find(const QVariantList &keyValues)
+// The key values as the key columns hold them; false when one is no value
+// of its column (an empty text for a number), which matches no row.
+bool TSqlImportTarget::NativeKeys(const QVariantList &keyValues, QVariantList &keys) const
 {
-    m_found.clear();
-    QVariantList keys;
     for (int i = 0; i < m_keyNames.size(); ++i) {
         const int column = m_keyColumns.at(i);
         if (column < 0)
@@ -260,19 +303,51 @@ bool TSqlImportTarget::Find(const QVariantList &keyValues)
         } catch (const Exception &) {
             native = value;   // compared as it is, as a text
         }
-        // a value that is no value of the column (an empty text for a number) matches no row
         if (VarIsNull(native))
             return false;
         keys << native;
     }
-    if (Lookup(keys, false))
+    return true;
+}
+
+bool TSqlImportTarget::Find(const QVariantList &keyValues)
+{
+    m_found.clear();
+    if (m_aheadAt < m_ahead.size()) {
+        const TFoundAhead &ahead = m_ahead.at(m_aheadAt++);
+        m_found = ahead.identity;
+        return ahead.found;
+    }
+    WriteHeldBack();   // a row held back may be the one looked for
+    QVariantList keys;
+    if (!NativeKeys(keyValues, keys))
+        return false;
+    if (Lookup(keys, false, m_found))
         return true;
-    return std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true);
+    return std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true, m_found);
 }
 
 // The columns a lookup selects: the found row's identity (the import's keys
 // for a table without one), then the keys.
-bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase)
+QString TSqlImportTarget::LookupColumns() const
+{
+    QStringList selected = m_identity;
+    for (const int column : m_keyColumns)
+        selected << Column(column);
+    return selected.join(QStringLiteral(", "));
+}
+
+// The identity of the row a lookup stands on.
+QVariantList TSqlImportTarget::FoundIdentity(const TSqlStatement &lookup) const
+{
+    QVariantList identity;
+    const int columns = m_identity.isEmpty() ? int(m_keyColumns.size()) : int(m_identity.size());
+    for (int c = 0; c < columns; ++c)
+        identity << lookup.Value(c);
+    return identity;
+}
+
+bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase, QVariantList &identity)
 {
     // how each key is compared: Null, Equal, In (case variants), Upper (of
     // each variant of its letters beyond ASCII, which some databases' UPPER leaves)
@@ -299,44 +374,199 @@ bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase)
         shape += QLatin1Char(';');
     }
     TSqlStatement &lookup = Statement(shape, [&] {
-        QStringList selected = m_identity;
         QStringList conditions;
         const QStringList parts = shape.mid(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (int i = 0; i < keys.size(); ++i) {
             const QString column = Column(m_keyColumns.at(i));
-            selected << column;
             const QString &part = parts.at(i);
             if (part == QLatin1String("N"))
                 conditions << column + QStringLiteral(" IS NULL");
             else if (part == QLatin1String("E"))
                 conditions << column + QStringLiteral(" = ?");
             else if (part.startsWith(QLatin1Char('U')))
-                conditions << QStringLiteral("UPPER(%1) IN (%2)")
-                                  .arg(column, QStringList(part.mid(1).toInt(), QStringLiteral("UPPER(?)")).join(QStringLiteral(", ")));
+                conditions << UpperIn(column, part.mid(1).toInt());
             else
-                conditions << column + QStringLiteral(" IN (") + QStringList(part.mid(1).toInt(), QStringLiteral("?")).join(QStringLiteral(", "))
-                                  + QLatin1Char(')');
+                conditions << In(column, part.mid(1).toInt());
         }
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-            .arg(selected.join(QStringLiteral(", ")), m_quotedTable, conditions.join(QStringLiteral(" AND ")));
+            .arg(LookupColumns(), m_quotedTable, conditions.join(QStringLiteral(" AND ")));
     });
     Exec(lookup, parameters);
-    const int identity = int(m_identity.size());
+    const int identityColumns = int(m_identity.size());
     bool found = false;
     while (!found && lookup.Next()) {
         found = true;
         // texts compare as the import's rules say, whatever the database's upper case is
         for (int i = 0; i < keys.size() && ignoringCase; ++i) {
             if (HasCase(keys.at(i)))
-                found = found && VarToStr(lookup.Value(identity + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
+                found = found && VarToStr(lookup.Value(identityColumns + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
         }
-        if (found) {
-            for (int c = 0; c < (identity > 0 ? identity : int(keys.size())); ++c)
-                m_found << lookup.Value(c);
-        }
+        if (found)
+            identity = FoundIdentity(lookup);
     }
     lookup.Finish();
     return found;
+}
+
+QString TSqlImportTarget::In(const QString &column, int count)
+{
+    return column + QStringLiteral(" IN (") + QStringList(count, QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString TSqlImportTarget::UpperIn(const QString &column, int count)
+{
+    return QStringLiteral("UPPER(%1) IN (%2)").arg(column, QStringList(count, QStringLiteral("UPPER(?)")).join(QStringLiteral(", ")));
+}
+
+// --- finding ahead ---
+
+qsizetype TSqlImportTarget::RowsAhead() const
+{
+    if (m_keyColumns.isEmpty() || !m_dialect.LooksUpKeysTogether())
+        return 0;
+    return qMax(1, LookupParameters / int(m_keyColumns.size()));
+}
+
+qsizetype TSqlImportTarget::LookAhead(const QList<QVariantList> &keyValues)
+{
+    m_ahead.clear();
+    m_aheadAt = 0;
+    if (m_keyColumns.contains(-1))
+        return 0;
+    // the first keys that can be told apart, each one key of the database
+    const qsizetype perStatement = RowsAhead();
+    QList<QVariantList> keys;
+    QHash<QString, int> forms;
+    for (const QVariantList &values : keyValues) {
+        QVariantList native;
+        QString form;
+        if (keys.size() == perStatement || !NativeKeys(values, native))
+            break;
+        bool told = true;
+        for (int i = 0; i < native.size() && told; ++i)
+            told = AddAheadForm(*m_columns.at(m_keyColumns.at(i)), native.at(i), form);
+        if (!told || forms.contains(form))
+            break;
+        forms.insert(form, int(keys.size()));
+        keys << native;
+    }
+    if (keys.size() < 2)
+        return 0;   // looked up alone
+    WriteHeldBack();   // the rows held back are found too
+    m_ahead = QList<TFoundAhead>(keys.size());
+    try {
+        if (!LookUpAhead(keys, forms) || !LookUpAheadIgnoringCase(keys)) {
+            m_ahead.clear();
+            return 0;
+        }
+    } catch (...) {
+        m_ahead.clear();
+        throw;
+    }
+    // two keys that found one row are one key to the database: the second is looked up again
+    QSet<QString> rows;
+    for (qsizetype i = 0; i < m_ahead.size(); ++i) {
+        const TFoundAhead &ahead = m_ahead.at(i);
+        if (!ahead.found)
+            continue;
+        QString row;
+        for (const QVariant &value : ahead.identity)
+            row += VarToStr(value) + QChar(0x1f);
+        if (rows.contains(row)) {
+            m_ahead.resize(i);
+            break;
+        }
+        rows.insert(row);
+    }
+    return m_ahead.size();
+}
+
+// The keys' rows by the database's own comparison; false when a row comes
+// back that none of them can be told to have found.
+bool TSqlImportTarget::LookUpAhead(const QList<QVariantList> &keys, const QHash<QString, int> &forms)
+{
+    const int columns = int(m_keyColumns.size());
+    const int rows = qMax(1, LookupParameters / columns);
+    TSqlStatement &lookup = Statement(QStringLiteral("A%1").arg(rows), [&] {
+        QStringList conditions;
+        for (const int column : m_keyColumns)
+            conditions << Column(column) + QStringLiteral(" = ?");
+        const QString where = columns == 1
+            ? In(Column(m_keyColumns.first()), rows)
+            : QStringList(rows, QLatin1Char('(') + conditions.join(QStringLiteral(" AND ")) + QLatin1Char(')'))
+                  .join(QStringLiteral(" OR "));
+        return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(LookupColumns(), m_quotedTable, where);
+    });
+    QVariantList parameters;
+    for (int row = 0; row < rows; ++row)
+        parameters << keys.at(qMin(row, int(keys.size()) - 1));   // the last key again fills the statement
+    Exec(lookup, parameters);
+    const int identityColumns = int(m_identity.size());
+    bool told = true;
+    while (told && lookup.Next()) {
+        QString form;
+        for (int i = 0; i < columns && told; ++i)
+            told = AddAheadForm(*m_columns.at(m_keyColumns.at(i)), lookup.Value(identityColumns + i), form);
+        const auto at = forms.constFind(form);
+        told = told && at != forms.cend();
+        if (told && !m_ahead.at(*at).found)
+            m_ahead[*at] = {true, FoundIdentity(lookup)};
+    }
+    lookup.Finish();
+    return told;
+}
+
+// The keys not found that have letters, compared without regard to case as
+// Lookup compares them; a key of several columns alone.
+bool TSqlImportTarget::LookUpAheadIgnoringCase(const QList<QVariantList> &keys)
+{
+    if (m_keyColumns.size() > 1) {
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const QVariantList &key = keys.at(i);
+            if (!m_ahead.at(i).found && std::any_of(key.cbegin(), key.cend(), HasCase))
+                m_ahead[i].found = Lookup(key, true, m_ahead[i].identity);
+        }
+        return true;
+    }
+    // short texts by their case variants, which an index serves; longer ones by their capitals
+    QStringList variants;
+    QStringList longer;
+    QHash<QString, qsizetype> lowered;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QVariant &key = keys.at(i).first();
+        if (m_ahead.at(i).found || !HasCase(key))
+            continue;
+        const QString text = key.toString();
+        lowered.insert(text.toLower(), i);
+        if (const QList<int> letters = CasedLetters(text); letters.size() <= VariantLetters)
+            variants << CaseVariants(text, letters);
+        else
+            longer << text;
+    }
+    const QString column = Column(m_keyColumns.first());
+    auto run = [&](QChar kind, const QStringList &values, const std::function<QString(int)> &condition) {
+        for (qsizetype from = 0; from < values.size(); from += LookupParameters) {
+            TSqlStatement &lookup = Statement(kind + QString::number(LookupParameters), [&] {
+                return QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(LookupColumns(), m_quotedTable, condition(LookupParameters));
+            });
+            QVariantList parameters;
+            for (int p = 0; p < LookupParameters; ++p)
+                parameters << values.at(qMin(from + p, values.size() - 1));
+            Exec(lookup, parameters);
+            while (lookup.Next()) {
+                const QString text = VarToStr(lookup.Value(int(m_identity.size())));
+                const auto at = lowered.constFind(text.toLower());
+                if (at == lowered.cend() || m_ahead.at(*at).found
+                    || text.compare(keys.at(*at).first().toString(), Qt::CaseInsensitive) != 0)
+                    continue;
+                m_ahead[*at] = {true, FoundIdentity(lookup)};
+            }
+            lookup.Finish();
+        }
+    };
+    run(QLatin1Char('V'), variants, [&](int count) { return In(column, count); });
+    run(QLatin1Char('W'), longer, [&](int count) { return UpperIn(column, count); });
+    return true;
 }
 
 // --- writing ---
@@ -415,12 +645,15 @@ void TSqlImportTarget::Insert(const QVariantList &values)
         if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
             DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
     }
-    if (m_rowsPerInsert > 1 && set.count(true) > 0) {
-        if (!m_heldBack.isEmpty() && set != m_heldBackSet)
+    if (m_insertBatch.Rows > 1 && set.count(true) > 0) {
+        const qint64 bytes = ValueBytes(set);
+        const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
+        if (!m_heldBack.isEmpty() && (set != m_heldBackSet || overBytes))
             WriteHeldBack();
         m_heldBackSet = set;
+        m_heldBackBytes += bytes;
         TakeValues(set, m_heldBack);
-        if (++m_heldBackRows >= m_rowsPerInsert)
+        if (++m_heldBackRows >= m_insertBatch.Rows)
             WriteHeldBack();
         return;
     }
@@ -434,8 +667,26 @@ void TSqlImportTarget::Insert(const QVariantList &values)
     Exec(*m_lastInsert, parameters);
 }
 
+// About how many bytes the values of the columns of set take in a statement.
+qint64 TSqlImportTarget::ValueBytes(const QBitArray &set) const
+{
+    qint64 bytes = 0;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!set.testBit(c))
+            continue;
+        const QVariant &value = m_values.at(c);
+        if (value.typeId() == QMetaType::QString)
+            bytes += static_cast<const QString *>(value.constData())->size() * 3;   // as UTF-8 at most
+        else if (value.typeId() == QMetaType::QByteArray)
+            bytes += static_cast<const QByteArray *>(value.constData())->size();
+        bytes += 16;
+    }
+    return bytes;
+}
+
 void TSqlImportTarget::WriteHeldBack()
 {
+    m_heldBackBytes = 0;
     const int rows = std::exchange(m_heldBackRows, 0);
     const QVariantList values = std::exchange(m_heldBack, {});
     if (rows == 0)

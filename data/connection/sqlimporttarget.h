@@ -1,8 +1,10 @@
 #pragma once
 
 #include "data/connection/importtarget.h"
+#include "platform/dataset/sqldialect.h"
 
 #include <QBitArray>
+#include <QHash>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -19,7 +21,14 @@ class TSqlTableDataSet;
 // key with statements prepared once per import (per set of columns given)
 // on the target connection, and nothing of the table is read into memory.
 //
-// A key is looked up with WHERE key = ?, which an index of the key serves.
+// The keys of the rows ahead are looked up together, many in one statement
+// (WHERE key IN (...)), as far as no row written before them can change
+// what they find: up to a key that may be the same to the database as one
+// before it (see AddAheadForm), and apart from texts beyond ASCII, whose
+// comparison is the database's collation's. A row found for two of them
+// ends them at the second. Other keys are looked up alone.
+//
+// A key is looked up alone with WHERE key = ?, which an index of the key serves.
 // When that finds nothing and a key value is a text with letters, the
 // letters' case is ignored as the import's rules want: a text with few
 // letters is looked up as all its case variants (WHERE key IN (...), still
@@ -33,9 +42,10 @@ class TSqlTableDataSet;
 // that a key column that is not the table's key still changes one row; a
 // table with neither is written by the import's key columns. Each row is one
 // statement: a row that fails leaves nothing behind, the database's
-// statement atomicity sees to that. An append writes up to the dialect's
-// RowsPerInsert rows in one statement; when that fails, the rows are written
-// again one by one, so that only those that fail are lost. Values are converted to the columns'
+// statement atomicity sees to that. An append, and an import that looks
+// keys up ahead, writes up to the dialect's InsertBatch of rows in one
+// statement (a lookup writes those held back first); when that fails, the rows are written again one by one, so that
+// only those that fail are lost. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number
 // column, in one form whatever the user's locale: ISO dates and times,
@@ -53,6 +63,8 @@ public:
     ~TSqlImportTarget() override;
 
     void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
+    qsizetype RowsAhead() const override;
+    qsizetype LookAhead(const QList<QVariantList> &keys) override;
     bool Find(const QVariantList &keyValues) override;
     void Insert(const QVariantList &values) override;
     void Update(const QVariantList &values) override;
@@ -61,6 +73,8 @@ public:
 
     // Letters of a text key up to which its case variants are looked up by the index.
     static constexpr int VariantLetters = 5;
+    // Parameters of a statement that looks keys up together.
+    static constexpr int LookupParameters = 500;
 
 private:
     // A statement of the import, prepared on first use.
@@ -81,11 +95,20 @@ private:
     void AddIdentity(QVariantList &parameters) const;
     // An update or delete that reached no row raises.
     void CheckOneRowChanged(const TSqlStatement &statement, bool update) const;
-    bool Lookup(const QVariantList &keys, bool ignoringCase);
+    bool NativeKeys(const QVariantList &keyValues, QVariantList &keys) const;
+    QString LookupColumns() const;
+    QVariantList FoundIdentity(const TSqlStatement &lookup) const;
+    bool Lookup(const QVariantList &keys, bool ignoringCase, QVariantList &identity);
+    bool LookUpAhead(const QList<QVariantList> &keys, const QHash<QString, int> &forms);
+    bool LookUpAheadIgnoringCase(const QList<QVariantList> &keys);
+    static QString In(const QString &column, int count);
+    static QString UpperIn(const QString &column, int count);
+    qint64 ValueBytes(const QBitArray &set) const;
     QString Column(int column) const;
 
     const TSqlDialect &m_dialect;
     QSqlDatabase m_database;
+    QString m_tableName;
     QString m_quotedTable;
     const TDataSet &m_source;
     QList<TField *> m_columns;         // the table's fields
@@ -97,12 +120,20 @@ private:
     QList<int> m_keyFields;            // the import's field of each key, -1 when it has none
     QStringList m_identity;            // the columns a found row is written by, as they go into statements
     QVariantList m_found;              // the identity of the row found
+    struct TFoundAhead
+    {
+        bool found = false;
+        QVariantList identity;
+    };
+    QList<TFoundAhead> m_ahead;        // what the keys looked up ahead found, in order
+    qsizetype m_aheadAt = 0;           // the next of them
     QVariantList m_values;             // the row being written, by column
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
-    int m_rowsPerInsert = 1;                 // rows an insert may hold back and write together
+    TSqlDialect::TInsertBatch m_insertBatch; // rows an insert may hold back and write together
     int m_heldBackRows = 0;
+    qint64 m_heldBackBytes = 0;
     QVariantList m_heldBack;                 // their values, all setting the columns of m_heldBackSet
     QBitArray m_heldBackSet;
     QStringList m_failures;                  // errors of held-back rows, for Flush

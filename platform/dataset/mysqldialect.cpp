@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QStringEncoder>
 
 #include <mysql.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <climits>
 #include <limits>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -327,6 +329,172 @@ private:
     QList<TMend> m_mends;
 };
 
+// A statement that writes (INSERT, UPDATE, DELETE), prepared by the client
+// library on the connection's handle and given its parameters as the driver
+// gives them (numbers as numbers, texts as UTF-8, bytes as a BLOB, dates and
+// times as the library's time values), without the driver's bookkeeping per
+// value: Qt's driver names each placeholder it binds and looks the name up,
+// which costs more than the value's way to the server.
+class TMySQLWriteStatement : public TSqlStatement
+{
+public:
+    TMySQLWriteStatement(MYSQL *mysql, const QString &statement)
+        : m_statement(mysql_stmt_init(mysql))
+    {
+        if (!m_statement)
+            DatabaseError(QString::fromUtf8(mysql_error(mysql)));
+        const QByteArray sql = statement.toUtf8();
+        if (mysql_stmt_prepare(m_statement.get(), sql.constData(), sql.size()) != 0)
+            Raise();
+    }
+
+    void Exec(const QVariantList &parameters) override
+    {
+        MYSQL_STMT *statement = m_statement.get();
+        const qsizetype count = qsizetype(mysql_stmt_param_count(statement));
+        m_binds.assign(size_t(count), MYSQL_BIND{});
+        m_values.resize(size_t(count));
+        m_texts.clear();
+        for (qsizetype i = 0; i < count; ++i)
+            Bind(i, i < parameters.size() ? parameters.at(i) : QVariant());
+        // the texts' buffer is whole now: its place no longer moves
+        for (qsizetype i = 0; i < count; ++i) {
+            if (m_values[size_t(i)].textAt >= 0)
+                m_binds[size_t(i)].buffer = m_texts.data() + m_values[size_t(i)].textAt;
+        }
+        if (mysql_stmt_bind_param(statement, m_binds.data()) != 0 || mysql_stmt_execute(statement) != 0)
+            Raise();
+    }
+    bool Next() override { return false; }
+    QVariant Value(int) const override { return Null(); }
+    int RowsAffected() const override { return int(mysql_stmt_affected_rows(m_statement.get())); }
+    void Finish() override {}
+
+private:
+    struct Close
+    {
+        void operator()(MYSQL_STMT *statement) const { mysql_stmt_close(statement); }
+    };
+    // Where a parameter's value stays while the statement runs.
+    struct TValue
+    {
+        union {
+            qint64 integer;
+            double real;
+            MYSQL_TIME time;
+        };
+        qsizetype textAt;   // its UTF-8 in m_texts; -1 for other values
+    };
+
+    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(mysql_stmt_error(m_statement.get()))); }
+
+    void Bind(qsizetype i, const QVariant &value)
+    {
+        MYSQL_BIND &bind = m_binds[size_t(i)];
+        TValue &held = m_values[size_t(i)];
+        held.textAt = -1;
+        if (VarIsNullOrEmpty(value)) {
+            bind.buffer_type = MYSQL_TYPE_NULL;
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool: case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
+        case QMetaType::Char: case QMetaType::SChar: case QMetaType::Long: case QMetaType::UInt:
+        case QMetaType::UShort: case QMetaType::UChar:
+            held.integer = value.toLongLong();
+            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, false);
+            return;
+        case QMetaType::ULongLong: case QMetaType::ULong:
+            held.integer = qint64(value.toULongLong());
+            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, true);
+            return;
+        case QMetaType::Double: case QMetaType::Float:
+            held.real = value.toDouble();
+            BindNumber(bind, MYSQL_TYPE_DOUBLE, &held.real, false);
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            bind.buffer_type = MYSQL_TYPE_BLOB;
+            bind.buffer = const_cast<char *>(bytes.constData());
+            bind.buffer_length = (unsigned long)bytes.size();
+            return;
+        }
+        case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
+            BindTime(bind, held.time, value);
+            return;
+        default:
+            break;
+        }
+        const QString text = value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
+                                                                  : value.toString();
+        held.textAt = m_texts.size();
+        m_texts.resize(held.textAt + text.size() * 3);
+        char *end = m_encoder.appendToBuffer(m_texts.data() + held.textAt, text);
+        m_texts.truncate(end - m_texts.constData());
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer_length = (unsigned long)(m_texts.size() - held.textAt);
+    }
+    static void BindNumber(MYSQL_BIND &bind, enum_field_types type, void *number, bool isUnsigned)
+    {
+        bind.buffer_type = type;
+        bind.buffer = number;
+        bind.is_unsigned = isUnsigned;
+    }
+    // As the driver gives them: a date-time in local time, milliseconds as microseconds.
+    static void BindTime(MYSQL_BIND &bind, MYSQL_TIME &time, const QVariant &value)
+    {
+        time = MYSQL_TIME{};
+        const QDate date = value.typeId() == QMetaType::QTime ? QDate() : value.toDate();
+        const QTime clock = value.typeId() == QMetaType::QDate ? QTime() : value.toTime();
+        if (date.isValid()) {
+            time.year = unsigned(date.year());
+            time.month = unsigned(date.month());
+            time.day = unsigned(date.day());
+        }
+        if (clock.isValid()) {
+            time.hour = unsigned(clock.hour());
+            time.minute = unsigned(clock.minute());
+            time.second = unsigned(clock.second());
+            time.second_part = (unsigned long)(clock.msec()) * 1000;
+        }
+        switch (value.typeId()) {
+        case QMetaType::QDate:
+            time.time_type = MYSQL_TIMESTAMP_DATE;
+            bind.buffer_type = MYSQL_TYPE_DATE;
+            break;
+        case QMetaType::QTime:
+            time.time_type = MYSQL_TIMESTAMP_TIME;
+            bind.buffer_type = MYSQL_TYPE_TIME;
+            break;
+        default:
+            time.time_type = MYSQL_TIMESTAMP_DATETIME;
+            bind.buffer_type = MYSQL_TYPE_DATETIME;
+            break;
+        }
+        bind.buffer = &time;
+        bind.buffer_length = sizeof(MYSQL_TIME);
+    }
+
+    std::unique_ptr<MYSQL_STMT, Close> m_statement;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<TValue> m_values;
+    QByteArray m_texts;   // the UTF-8 of the texts bound, one after another
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+bool IsSelect(const QString &statement)
+{
+    return QStringView(statement).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+}
+
+// The largest statement the server takes; its default when it cannot be read.
+qint64 MaxAllowedPacket(const QSqlDatabase &database)
+{
+    bool ok = false;
+    const qint64 bytes = FirstColumnValues(database, QStringLiteral("SELECT @@max_allowed_packet")).value(0).toLongLong(&ok);
+    return ok && bytes > 0 ? bytes : 16 << 20;
+}
+
 } // namespace
 
 std::unique_ptr<TSqlCursor> TMySQLDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
@@ -338,6 +506,34 @@ std::unique_ptr<TSqlCursor> TMySQLDialect::OpenCursor(const QSqlDatabase &databa
     QSqlQuery query = ExecuteSelectQuery(database, statement, parameters);
     query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     return std::make_unique<TMySQLQueryCursor>(std::move(query));
+}
+
+std::unique_ptr<TSqlStatement> TMySQLDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
+{
+    MYSQL *mysql = MySQLHandle(database);
+    if (mysql && !IsSelect(statement))
+        return std::make_unique<TMySQLWriteStatement>(mysql, statement);
+    return TSqlDialect::PrepareStatement(database, statement);
+}
+
+TSqlDialect::TInsertBatch TMySQLDialect::InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const
+{
+    return InnoDBInsertBatch(database, table, columns);
+}
+
+TSqlDialect::TInsertBatch TMySQLDialect::InnoDBInsertBatch(const QSqlDatabase &database, const QVariant &table, int columns)
+{
+    // a MyISAM or Aria table keeps the rows a failing INSERT wrote before
+    // its failing row: only InnoDB's statements are whole or nothing
+    const QString engine = FirstColumnValues(database,
+                                             QStringLiteral("SELECT engine FROM information_schema.tables "
+                                                            "WHERE table_schema = DATABASE() AND table_name = ?"),
+                                             {table})
+                               .value(0);
+    if (engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
+        return {};
+    // a statement has at most 65,535 parameters; its values go to the server in one packet
+    return {qBound(1, 65535 / qMax(1, columns), MaxRowsPerInsert), MaxAllowedPacket(database) / 2};
 }
 
 bool TMySQLDialect::IsReservedWord(const QString &word) const

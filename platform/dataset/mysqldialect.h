@@ -15,6 +15,10 @@
 // is fetched first when another statement comes. A statement with
 // parameters goes through the driver's prepared statement, which holds its
 // whole result.
+//
+// Rows are written through the client library's own prepared statements,
+// many rows an INSERT into an InnoDB table (whose statements are whole or
+// nothing).
 class TMySQLDialect : public TSqlDialect
 {
 public:
@@ -28,6 +32,14 @@ public:
     bool OneActiveStatement() const override { return true; }
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
+    // An INSERT, UPDATE or DELETE through the client library's own statement; a SELECT through the driver's.
+    std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
+    // Into an InnoDB table, rows within the parameters of a statement and half the server's packet.
+    TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // That, for any connection to MySQL or MariaDB whose statements read the
+    // catalogue and the server's variables; table as the connection's driver
+    // is given a text parameter.
+    static TInsertBatch InnoDBInsertBatch(const QSqlDatabase &database, const QVariant &table, int columns);
     // Text lengths in characters (the driver gives bytes of its utf8mb4);
     // DECIMAL columns are BCD fields, their values the server's exact texts.
     TFieldDef FieldDefFor(const QSqlField &column) const override;

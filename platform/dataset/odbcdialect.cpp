@@ -2,6 +2,7 @@
 
 #include "platform/dataset/mssqldialect.h"
 #include "platform/dataset/mysqldialect.h"
+#include "platform/dataset/odbcstatement.h"
 
 #include "platform/odbc/odbcapi.h"
 
@@ -69,6 +70,25 @@ QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
             value = value.toString().toUtf8();
     }
     return bound;
+}
+
+std::unique_ptr<TSqlStatement> TOdbcDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
+{
+    if (QStringView(statement).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+        return TSqlDialect::PrepareStatement(database, statement);
+    return PrepareOdbcWriteStatement(database, statement, m_texts,
+                                     [this](const QVariantList &values) { return BindValues(values); });
+}
+
+TSqlDialect::TInsertBatch TOdbcDialect::InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const
+{
+    if (IsMySQLFamily())
+        return TMySQLDialect::InnoDBInsertBatch(database, BindValues({table}).first(), columns);
+    if (m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        return {qBound(1, 2000 / qMax(1, columns), 1000), 0};   // 2,100 parameters, 1,000 rows a statement
+    if (m_facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return {qBound(1, 999 / qMax(1, columns), 100), 0};
+    return {};
 }
 
 std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,

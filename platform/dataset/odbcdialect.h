@@ -49,6 +49,12 @@ public:
     // which MySQL's driver stores as a character of the value: texts go to
     // it as their UTF-8 bytes, which the database takes as the same text.
     QVariantList BindValues(const QVariantList &values) const override;
+    // An INSERT, UPDATE or DELETE run with ODBC's own calls (platform/dataset/odbcstatement.h).
+    std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
+    // Many rows an INSERT where the database takes them and a statement that
+    // fails leaves nothing: MySQL's and MariaDB's InnoDB tables, SQL Server,
+    // SQLite; one row elsewhere.
+    TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;

@@ -137,9 +137,27 @@ public:
     // statement returns no rows.
     virtual std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                    const QVariantList &parameters) const;
-    // Rows one INSERT ... VALUES (...), (...) may write when each has that
-    // many columns; the base writes one row a statement.
-    virtual int RowsPerInsert(int columns) const { return 1; }
+    // How many rows one INSERT ... VALUES (...), (...) may write into table
+    // when each has that many columns, and about how many bytes of values it
+    // may carry (0: no limit of its own). Many rows a statement only where a
+    // statement that fails leaves nothing of itself; the base writes one row
+    // a statement.
+    struct TInsertBatch
+    {
+        int Rows = 1;
+        qint64 Bytes = 0;
+    };
+    // Whether an import looks the keys of many rows up in one statement
+    // (WHERE key IN (...)): where each statement's way to the database costs
+    // more than telling the keys apart on the client.
+    virtual bool LooksUpKeysTogether() const { return true; }
+    // The rows a batch is cut at, where the database takes more: larger
+    // statements gain little, and a failing one is written again row by row.
+    static constexpr int MaxRowsPerInsert = 1000;
+    virtual TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const
+    {
+        return {};
+    }
     // A statement to run many times with other parameters ("?", bound in
     // order); raises with the database's message. The base goes through a
     // QSqlQuery.

@@ -521,9 +521,9 @@ std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &datab
     return TSqlDialect::OpenCursor(database, statement, parameters);
 }
 
-int TSQLiteDialect::RowsPerInsert(int columns) const
+TSqlDialect::TInsertBatch TSQLiteDialect::InsertBatch(const QSqlDatabase &, const QString &, int columns) const
 {
-    return qBound(1, 999 / qMax(1, columns), 100);
+    return {qBound(1, 999 / qMax(1, columns), 100), 0};
 }
 
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const

@@ -41,7 +41,10 @@ public:
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // Up to 100 rows, within the 999 parameters of a statement of SQLite's oldest limit.
-    int RowsPerInsert(int columns) const override;
+    TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // A statement runs in the program's own process: a key is looked up
+    // alone for less than the client's work of looking many up together.
+    bool LooksUpKeysTogether() const override { return false; }
     // SQLite's own statements on the connection's handle.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // On the connection's handle, in the database's encoding.

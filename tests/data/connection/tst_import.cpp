@@ -1,9 +1,11 @@
 // The row import into SQL tables: one transaction, rows found and written by
 // key without reading the table, and what happens around failures.
 #include "data/connection/connection.h"
+#include "data/kinds/ado/connectionado.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/memorydataset.h"
 #include "support/sqlitefile.h"
+#include "support/testservers.h"
 
 #include <QProcess>
 #include <QtSql>
@@ -303,6 +305,70 @@ private slots:
                  QStringLiteral("2"));
         QCOMPARE(files.Rows(QStringLiteral("select code, name from t order by name")),
                  (QStringList{QStringLiteral("other|added"), QStringLiteral("zz|kept"), sourceKey + QStringLiteral("|new")}));
+    }
+
+    // Keys are looked up many rows ahead where a statement's way to the
+    // database costs more (here through ODBC): a key that the rows before it
+    // write (the same key again, in other letter case or with trailing
+    // blanks) finds what they wrote, across more rows than are looked up
+    // together, as when each row is looked up alone (the SQLite kind).
+    void keysLookedUpAhead_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("summary");   // rows, names "old ...", names "new ..."
+        QTest::addColumn<QStringList>("special");
+        for (const bool odbc : {false, true}) {
+            const char *kind = odbc ? "ODBC" : "SQLite";
+            QTest::addRow("%s, skip", kind) << odbc << QStringLiteral("SKIP") << QStringLiteral("602")
+                                            << QStringList{"1202|600|600"}
+                                            << QStringList{"NULL|no key", "k100|old 100", "k301|new 301", "k700|old 700",
+                                                           "k700 |blank"};
+            QTest::addRow("%s, overwrite", kind) << odbc << QStringLiteral("OVERWRITE") << QStringLiteral("1204")
+                                                 << QStringList{"1202|0|1198"}
+                                                 << QStringList{"NULL|no key", "K100|dup", "k301|dup2", "k700|new 700",
+                                                                "k700 |blank"};
+            QTest::addRow("%s, delete", kind) << odbc << QStringLiteral("DELETE") << QStringLiteral("600")
+                                              << QStringList{"0|NULL|NULL"} << QStringList();
+        }
+    }
+    void keysLookedUpAhead()
+    {
+        QFETCH(bool, odbc);
+        QFETCH(QString, mode);
+        QFETCH(QString, result);
+        QFETCH(QStringList, summary);
+        QFETCH(QStringList, special);
+        if (odbc)
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");
+        // the source: k0 to k1199 in order, with a key again after k100 (other
+        // letters), k301 (the same), k700 (a trailing blank) and k450 (none)
+        Files files({QStringLiteral("CREATE TABLE s (i, k, n)"),
+                     QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM r WHERE i < 1199) "
+                                    "INSERT INTO s SELECT i, 'k' || i, 'new ' || i FROM r"),
+                     QStringLiteral("INSERT INTO s VALUES (100.5, 'K100', 'dup'), (301.5, 'k301', 'dup2'), "
+                                    "(700.5, 'k700 ', 'blank'), (450.5, NULL, 'no key')")},
+                    {QStringLiteral("CREATE TABLE t (code TEXT, name TEXT)"), QStringLiteral("CREATE INDEX tc ON t (code)"),
+                     QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 0 UNION ALL SELECT i + 2 FROM r WHERE i < 1198) "
+                                    "INSERT INTO t SELECT 'k' || i, 'old ' || i FROM r")});
+        std::unique_ptr<TConnection> to;
+        if (odbc) {
+            auto ado = std::make_unique<TConnectionADO>();
+            ado->SetPlainConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + files.TargetPath());
+            ado->Open();
+            to = std::move(ado);
+        } else {
+            to = OpenSQLite(files.TargetPath());
+        }
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s order by i"), QStringLiteral("t"),
+                        QStringLiteral("code, name"), QStringLiteral("code"), mode),
+                 result);
+        to->Close();
+        QCOMPARE(files.Rows(QStringLiteral("select count(*), sum(name like 'old %'), sum(name like 'new %') from t")), summary);
+        QCOMPARE(files.Rows(QStringLiteral("select code, name from t where code in ('K100', 'k100', 'k301', 'k700', 'k700 ') "
+                                           "or code is null order by code")),
+                 special);
     }
 
     // A null key finds the row whose key is null.

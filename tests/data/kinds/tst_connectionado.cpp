@@ -13,6 +13,7 @@
 #include "foundation/scrambler/tokens.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
+#include "platform/dataset/memorydataset.h"
 #include "platform/dataset/sqldataset.h"
 #include "platform/odbc/odbcconnectionstring.h"
 #include "support/dialogrecorder.h"
@@ -338,6 +339,60 @@ private slots:
         QCOMPARE(ado->ImportData(*query, QStringLiteral("t"), QStringLiteral("id, name"), QStringLiteral("id"), mode),
                  count);
         QCOMPARE(target->Rows(QStringLiteral("SELECT id, name FROM t ORDER BY id")), rows);
+    }
+
+    // Rows appended many a statement keep every value as it was given
+    // (null, integers beyond 32 bits, floats, texts beyond ASCII, bytes,
+    // dates and times); a statement that fails is written again row by row,
+    // so that only the failing row is lost, counted and reported.
+    void appendInBatches_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::newRow("SQLite") << QStringLiteral("CREATE TABLE b (id INTEGER PRIMARY KEY, big BIGINT, ratio REAL, "
+                                                 "name VARCHAR(20), bytes BLOB, day DATE, stamp DATETIME)");
+        QTest::newRow("MariaDB") << QStringLiteral("CREATE TABLE b (id INT PRIMARY KEY, big BIGINT, ratio DOUBLE, "
+                                                  "name VARCHAR(20), bytes BLOB, day DATE, stamp DATETIME(3)) ENGINE=InnoDB");
+    }
+    void appendInBatches()
+    {
+        QFETCH(QString, create);
+        MAKE_TARGET(target);
+        target->Exec(create);
+        target->Exec(QStringLiteral("INSERT INTO b (id, name) VALUES (150, 'taken')"));
+        TMemoryDataSet source;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.FieldDefs().Add(QStringLiteral("big"), ftLargeint);
+        source.FieldDefs().Add(QStringLiteral("ratio"), ftFloat);
+        source.FieldDefs().Add(QStringLiteral("name"), ftString, 20);
+        source.FieldDefs().Add(QStringLiteral("bytes"), ftBlob);
+        source.FieldDefs().Add(QStringLiteral("day"), ftDate);
+        source.FieldDefs().Add(QStringLiteral("stamp"), ftDateTime);
+        source.Open();
+        for (int i = 1; i <= 300; ++i) {
+            source.AppendRecord({i, qint64(1) << 40 | i, i / 8.0, QStringLiteral("Größe %1").arg(i),
+                                 QByteArray::fromHex("00ff") + QByteArray::number(i), QDate(2024, 2, 29).addDays(i),
+                                 QDateTime(QDate(1999, 12, 31), QTime(23, 59, 58, 125))});
+        }
+        source.AppendRecord({301, Null(), Null(), Null(), Null(), Null(), Null()});
+        source.First();
+        auto ado = openADO(target->ConnectionString());
+        QString error;
+        try {
+            ado->ImportData(source, QStringLiteral("b"), QStringLiteral("id, big, ratio, name, bytes, day, stamp"), QString(),
+                            QString());
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("300 rows imported, 1 rows failed; the first failed with: ")), qPrintable(error));
+        QCOMPARE(target->Rows(QStringLiteral("SELECT COUNT(*), SUM(id) FROM b")), QStringList{"301|45451"});
+        QCOMPARE(target->Rows(QStringLiteral("SELECT id, big, ratio, name, HEX(bytes), day, stamp FROM b WHERE id = 7")),
+                 QStringList{QStringLiteral("7|1099511627783|0.875|Größe 7|00FF37|2024-03-07|%1")
+                                 .arg(create.contains(QLatin1String("ENGINE")) ? QStringLiteral("1999-12-31T23:59:58.125")
+                                                                              : QStringLiteral("1999-12-31 23:59:58.125"))});
+        QCOMPARE(target->Rows(QStringLiteral("SELECT COUNT(*) FROM b WHERE id = 301 AND big IS NULL AND ratio IS NULL "
+                                             "AND name IS NULL AND bytes IS NULL AND day IS NULL AND stamp IS NULL")),
+                 QStringList{"1"});
+        QCOMPARE(target->Rows(QStringLiteral("SELECT name FROM b WHERE id = 150")), QStringList{"taken"});
     }
 
     void aMissingPasswordIsAskedFor_data()

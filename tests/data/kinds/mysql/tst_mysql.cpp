@@ -699,6 +699,87 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE target"));
     }
 
+    // Rows are appended many a statement; a statement that fails is written
+    // again row by row, so that only the failing rows are lost and the first
+    // of them is reported. A MyISAM table keeps the rows a failing statement
+    // wrote before its failing row: its rows are written one a statement.
+    void appendInBatches_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("InnoDB") << QStringLiteral("InnoDB");
+        QTest::newRow("MyISAM") << QStringLiteral("MyISAM");
+    }
+    void appendInBatches()
+    {
+        QFETCH(QString, engine);
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, n TEXT, b BLOB)"),
+                           QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 2500) "
+                                          "INSERT INTO s SELECT i, 'name ' || i, CASE WHEN i % 7 = 0 THEN zeroblob(i) END FROM r")});
+        m_db->Exec(QStringLiteral("CREATE TABLE batches (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, bytes BLOB) ENGINE=")
+                   + engine);
+        m_db->Exec(QStringLiteral("INSERT INTO batches VALUES (10, 'old', NULL), (1500, 'old', NULL), (2400, 'old', NULL)"));
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i, n, b FROM s ORDER BY i"), {}));
+        query->Open();
+        auto c = opened();
+        QString error;
+        try {
+            c->ImportData(*query, QStringLiteral("batches"), QStringLiteral("id, name, bytes"), QString(), QString());
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("2497 rows imported, 3 rows failed; the first failed with: "
+                                       "Duplicate entry '10' for key 'PRIMARY'"));
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), SUM(id), SUM(name = 'old'), SUM(LENGTH(bytes)), "
+                                           "SUM(name = CONCAT('name ', id)) FROM batches")),
+                 QStringList{QStringLiteral("2500|%1|3|%2|2497").arg(2500 * 2501 / 2).arg(7 * 357 * 358 / 2)});
+        m_db->Exec(QStringLiteral("DROP TABLE batches"));
+    }
+
+    // Keys looked up many rows ahead find what the rows before them wrote
+    // when the database takes them as one key (letter case, trailing blanks,
+    // accents in its collation), as when each row is looked up alone.
+    void keysLookedUpAhead_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("skip") << QStringLiteral("SKIP") << 602
+                              << QStringList{"a1|one|1", QStringLiteral("é|acute|1"), "f|filler|600", "k5|old|1"};
+        QTest::newRow("overwrite") << QStringLiteral("OVERWRITE") << 605
+                                   << QStringList{"A1 |one again|1", "e|plain|1", "f|filler|600", "k5 |five|1"};
+    }
+    void keysLookedUpAhead()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, count);
+        QFETCH(QStringList, rows);
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, k TEXT, n TEXT)"),
+                           QStringLiteral("INSERT INTO s VALUES (1, 'a1', 'one'), (2, 'A1 ', 'one again'), (3, 'k5 ', 'five'), "
+                                          "(4, 'é', 'acute'), (5, 'e', 'plain')"),
+                           QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 600) "
+                                          "INSERT INTO s SELECT 5 + i, 'f' || i, 'filler' FROM r")});
+        m_db->Exec(QStringLiteral("CREATE TABLE keyed (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB "
+                                  "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"));
+        m_db->Exec(QStringLiteral("INSERT INTO keyed VALUES ('k5', 'old')"));
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT k, n FROM s ORDER BY i"), {}));
+        query->Open();
+        auto c = opened();
+        QCOMPARE(c->ImportData(*query, QStringLiteral("keyed"), QStringLiteral("code, name"), QStringLiteral("code"), mode),
+                 count);
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT IF(code LIKE 'f%', 'f', code), name, COUNT(*) FROM keyed "
+                                           "GROUP BY IF(code LIKE 'f%', 'f', code), name ORDER BY 1")),
+                 rows);
+        m_db->Exec(QStringLiteral("DROP TABLE keyed"));
+    }
+
     void openFromTheConnectionList_data()
     {
         QTest::addColumn<int>("answer");

@@ -1,0 +1,313 @@
+// The row import from a SQLite table into database servers, beside each
+// database's own client loading the same rows in one transaction.
+//
+//   bench_serverimport [--records N] [--targets mariadb,odbc,firebird]
+//
+// The source is bench_sqlitegrid's table (made in the temporary folder when
+// missing); its first N/10 and N rows (1,000,000 by default) are appended
+// into an empty table of the same ten columns:
+// - mariadb: through the MySQL kind into the MariaDB server of
+//   scripts/test-servers; beside it `sqlite3 -csv` writing the rows to a file
+//   and the mariadb client's `LOAD DATA LOCAL INFILE` of that file;
+// - odbc: through the ADO kind and MariaDB's ODBC driver into the same
+//   server; beside it the mariadb client running the rows as INSERT
+//   statements (`sqlite3 -cmd ".mode insert"`) in one transaction, and the
+//   LOAD DATA above;
+// - firebird: through the InterBase/Firebird kind into a database of the
+//   embedded engine; beside it isql-fb running the same INSERT statements
+//   in one transaction.
+// Each run is a child process of its own on an emptied target; the best of
+// three counts. The servers' work is part of either side, so times are by
+// the clock.
+//
+// Targets: each import within 3x of its peer. Exits non-zero when one is
+// missed. Needs bench/run's servers (TARVEL_MARIADB_*, ODBCSYSINI and the
+// Firebird engine's TARVEL_FIREBIRD_TEMPLATE).
+
+#include "benchcommon.h"
+#include "benchmariadb.h"
+#include "benchtable.h"
+#include "childrun.h"
+#include "data/kinds/ado/connectionado.h"
+#include "data/kinds/ib/connectionib.h"
+#include "data/kinds/mysql/connectionmysql.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
+#include "platform/dataset/dataset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char Columns[] = "id, name, city, qty, price, day, at, paid, code, note";
+
+QByteArray SourceSelect(int rows)
+{
+    return QByteArray("SELECT ") + Columns + " FROM t WHERE id <= " + QByteArray::number(rows);
+}
+
+QString MariaDBOdbcDriver()
+{
+    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
+        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libmaodbc.so");
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+QString OdbcConnectionString(const TBenchServer &server)
+{
+    return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6")
+        .arg(MariaDBOdbcDriver(), server.host)
+        .arg(server.port)
+        .arg(BenchDatabaseName(), server.user, server.password);
+}
+
+// The Firebird database with the empty table IMP, made when missing.
+QString FirebirdTemplate()
+{
+    const QString fileName = QDir::temp().filePath(QStringLiteral("bench_serverimport.fdb"));
+    if (QFileInfo::exists(fileName))
+        return fileName;
+    const QString making = fileName + QStringLiteral(".part");
+    QFile::remove(making);
+    if (!QFile::copy(qEnvironmentVariable("TARVEL_FIREBIRD_TEMPLATE"), making))
+        qFatal("cannot copy the Firebird template database to %s", qPrintable(making));
+    QFile::setPermissions(making, QFile::ReadOwner | QFile::WriteOwner);
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-bail"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), making});
+    isql.write("CREATE TABLE IMP (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), CITY VARCHAR(20), QTY INTEGER,"
+               " PRICE DOUBLE PRECISION, \"DAY\" VARCHAR(10), \"AT\" VARCHAR(8), PAID INTEGER, CODE VARCHAR(12),"
+               " NOTE VARCHAR(60));\nCOMMIT;\n");
+    isql.closeWriteChannel();
+    if (!isql.waitForFinished(-1) || isql.exitCode() != 0)
+        qFatal("isql-fb failed:\n%s", isql.readAll().constData());
+    if (!QFile::rename(making, fileName))
+        qFatal("cannot rename %s", qPrintable(making));
+    return fileName;
+}
+
+QString FirebirdTarget()
+{
+    return QDir::temp().filePath(QStringLiteral("bench_serverimport_target.fdb"));
+}
+
+// The rows of the Firebird table IMP, as isql-fb counts them.
+int FirebirdRows()
+{
+    QProcess isql;
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), FirebirdTarget()});
+    isql.write("SET HEADING OFF;\nSELECT COUNT(*) FROM IMP;\n");
+    isql.closeWriteChannel();
+    isql.waitForFinished(-1);
+    return isql.readAllStandardOutput().trimmed().toInt();
+}
+
+// The MariaDB table imp, emptied.
+void EmptyMariaDBTable(const TBenchServer &server)
+{
+    {
+        QSqlQuery query(OpenBenchDatabase(server, QStringLiteral("emptier")));
+        for (const char *statement :
+             {"DROP TABLE IF EXISTS imp",
+              "CREATE TABLE imp (id INT PRIMARY KEY, name VARCHAR(40), city VARCHAR(20), qty INT, price DOUBLE,"
+              " day VARCHAR(10), at VARCHAR(8), paid INT, code VARCHAR(12), note VARCHAR(60))"}) {
+            if (!query.exec(QString::fromLatin1(statement)))
+                qFatal("%s: %s", statement, qPrintable(query.lastError().text()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("emptier"));
+}
+
+// The rows of the MariaDB table imp.
+int MariaDBRows(const TBenchServer &server)
+{
+    int rows = 0;
+    {
+        QSqlQuery query(OpenBenchDatabase(server, QStringLiteral("counter")));
+        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM imp")) || !query.next())
+            qFatal("%s", qPrintable(query.lastError().text()));
+        rows = query.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("counter"));
+    return rows;
+}
+
+// --- the child ---
+
+// Appends the source's first rows into the target of kind; prints the seconds it took.
+int Import(const QString &kind, const QString &source, int rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TConnectionSQLite from;
+    from.SetDatabaseName(source);
+    from.Open();
+    std::unique_ptr<TConnection> to;
+    QString table = QStringLiteral("imp");
+    const TBenchServer server;
+    if (kind == QLatin1String("mariadb")) {
+        auto mysql = std::make_unique<TConnectionMySQL>();
+        SetUpBenchConnection(*mysql, server);
+        to = std::move(mysql);
+    } else if (kind == QLatin1String("odbc")) {
+        auto ado = std::make_unique<TConnectionADO>();
+        ado->SetPlainConnectionString(OdbcConnectionString(server));
+        to = std::move(ado);
+    } else {
+        auto ib = std::make_unique<TConnectionIB>();
+        ib->SetDatabaseName(FirebirdTarget());
+        ib->SetUserName(QStringLiteral("SYSDBA"));
+        ib->SetSavePassword(true);
+        to = std::move(ib);
+        table = QStringLiteral("IMP");
+    }
+    to->Open();
+    int written = 0;
+    {
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QString::fromLatin1(SourceSelect(rows)), {}));
+        query->Open();
+        written = to->ImportData(*query, table, QString::fromLatin1(Columns), QString(), QString());
+    }
+    to->Close();
+    std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
+    return written == rows ? 0 : 1;
+}
+
+// --- the parent ---
+
+QByteArray ShellQuoted(const QByteArray &text)
+{
+    return "'" + QByteArray(text).replace("'", "'\\''") + "'";
+}
+
+QByteArray MariaDBClient(const TBenchServer &server)
+{
+    return "mariadb --host=" + server.host.toUtf8() + " --port=" + QByteArray::number(server.port) + " --user="
+        + ShellQuoted(server.user.toUtf8()) + " --password=" + ShellQuoted(server.password.toUtf8()) + " "
+        + BenchDatabaseName().toUtf8();
+}
+
+// The source's rows as INSERT statements into table, written by the sqlite3
+// client (floats with all their digits and an exponent, which both servers
+// read as a double).
+QByteArray InsertScript(const QString &source, int rows, const char *table)
+{
+    const QByteArray select = "SELECT printf('INSERT INTO " + QByteArray(table)
+        + " VALUES (%d, %Q, %Q, %d, %.17e, %Q, %Q, %d, %Q, %Q);', " + Columns + ") FROM t WHERE id <= "
+        + QByteArray::number(rows);
+    return "sqlite3 " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(select);
+}
+
+struct TLine
+{
+    const char *label;
+    TChildRun ours;
+    TChildRun peer;
+};
+
+bool Report(const char *label, const TChildRun &ours, const char *peerName, const TChildRun &peer)
+{
+    const double ratio = ours.seconds / peer.seconds;
+    const bool met = ratio <= 3;
+    std::printf("%-26s %8.3f s (cpu %7.3f s), peak %6.1f MiB   %-22s %8.3f s   %5.2fx (target <= 3x: %s)\n", label,
+                ours.seconds, ours.cpuSeconds, ours.peakMiB, peerName, peer.seconds, ratio, met ? "met" : "MISSED");
+    std::fflush(stdout);
+    return met;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
+        return Import(args.at(2), args.at(3), args.at(4).toInt());
+
+    const TBenchServer server;
+    if (!BenchServerGiven(server, "bench_serverimport"))
+        return 1;
+    const int rowCount = IntOption(args, QStringLiteral("--records"), 1000000);
+    const qsizetype at = args.indexOf(QStringLiteral("--targets"));
+    const QStringList targets = (at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QStringLiteral("mariadb,odbc,firebird"))
+                                    .split(QLatin1Char(','));
+    const QString source = BenchTable(rowCount);
+    const QByteArray self = app.applicationFilePath().toLocal8Bit();
+    const QByteArray csv = QDir::temp().filePath(QStringLiteral("bench_serverimport.csv")).toLocal8Bit();
+    std::printf("bench_serverimport: source %s\n", qPrintable(source));
+    std::fflush(stdout);
+
+    auto emptyMariaDB = [&] { EmptyMariaDBTable(server); };
+    auto freshFirebird = [&] {
+        const QString templateFile = FirebirdTemplate();
+        QFile::remove(FirebirdTarget());
+        if (!QFile::copy(templateFile, FirebirdTarget()))
+            qFatal("cannot copy %s", qPrintable(templateFile));
+        QFile::setPermissions(FirebirdTarget(), QFile::ReadOwner | QFile::WriteOwner);
+    };
+    auto ours = [&](const char *kind, int rows, const std::function<void()> &before) {
+        return BestOfThree({self, "--child", kind, source.toUtf8(), QByteArray::number(rows)}, false, before);
+    };
+    auto shell = [&](const QByteArray &command, const std::function<void()> &before) {
+        return BestOfThree({"sh", "-c", command}, true, before);
+    };
+
+    bool met = true;
+    for (const int rows : {rowCount / 10, rowCount}) {
+        const QByteArray n = QByteArray::number(rows);
+        TChildRun loadData;
+        if (targets.contains(QLatin1String("mariadb")) || targets.contains(QLatin1String("odbc"))) {
+            loadData = shell("sqlite3 -csv " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(SourceSelect(rows)) + " > "
+                                 + ShellQuoted(csv) + " && " + MariaDBClient(server) + " --local-infile=1 -e "
+                                 + ShellQuoted("LOAD DATA LOCAL INFILE '" + csv
+                                               + "' INTO TABLE imp FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'"
+                                                 " LINES TERMINATED BY '\\n'"),
+                             emptyMariaDB);
+        }
+        if (loadData.seconds > 0 && MariaDBRows(server) != rows)
+            qFatal("LOAD DATA did not load %d rows", rows);
+        if (targets.contains(QLatin1String("mariadb"))) {
+            const TChildRun run = ours("mariadb", rows, emptyMariaDB);
+            met = Report(("MariaDB, " + n + " rows").constData(), run, "sqlite3 + LOAD DATA", loadData) && met;
+        }
+        if (targets.contains(QLatin1String("odbc"))) {
+            const TChildRun client = shell("{ echo 'START TRANSACTION;'; " + InsertScript(source, rows, "imp")
+                                               + "; echo 'COMMIT;'; } | " + MariaDBClient(server),
+                                           emptyMariaDB);
+            if (MariaDBRows(server) != rows)
+                qFatal("the mariadb client did not insert %d rows", rows);
+            const TChildRun run = ours("odbc", rows, emptyMariaDB);
+            met = Report(("ODBC MariaDB, " + n + " rows").constData(), run, "mariadb INSERTs", client) && met;
+            std::printf("%-26s %38s sqlite3 + LOAD DATA    %8.3f s   %5.2fx\n", "", "", loadData.seconds,
+                        run.seconds / loadData.seconds);
+        }
+        if (targets.contains(QLatin1String("firebird"))) {
+            if (qEnvironmentVariableIsEmpty("TARVEL_FIREBIRD_TEMPLATE")) {
+                std::printf("no Firebird engine (TARVEL_FIREBIRD_TEMPLATE is not set): run it through bench/run\n");
+                return 1;
+            }
+            const TChildRun client = shell("{ " + InsertScript(source, rows, "IMP") + "; echo 'COMMIT;'; } | isql-fb -q -bail -user SYSDBA "
+                                               + ShellQuoted(FirebirdTarget().toUtf8()),
+                                           freshFirebird);
+            if (FirebirdRows() != rows)
+                qFatal("isql-fb did not insert %d rows", rows);
+            const TChildRun run = ours("firebird", rows, freshFirebird);
+            met = Report(("Firebird, " + n + " rows").constData(), run, "isql-fb INSERTs", client) && met;
+        }
+    }
+    return met ? 0 : 1;
+}
