@@ -289,10 +289,15 @@ QDateTime DoubleToDateTime(double value)
 {
     if (!IsDateTimeValue(value))
         return {};
-    const double days = std::trunc(value);
-    const qint64 msecs = qRound64(std::fabs(value - days) * msecsPerDay);
-    QDateTime result(dateBase.addDays(qint64(days)), QTime(0, 0));
-    return result.addMSecs(msecs);
+    qint64 days = qint64(std::trunc(value));
+    qint64 msecs = qRound64(std::fabs(value - double(days)) * msecsPerDay);
+    if (msecs == msecsPerDay) {   // a time of day rounded up to the next midnight
+        ++days;
+        msecs = 0;
+    }
+    // from the date and the time of day: a midnight the zone skips would
+    // make the day's QDateTime invalid, and every time added to it too
+    return QDateTime(dateBase.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 QDateTime ZeroDateTime()

@@ -246,6 +246,43 @@ private slots:
         QCOMPARE(DoubleToDateTime(days), value);
     }
 
+    // A day on which the clocks change keeps its date and its times of day,
+    // also where the zone skips its midnight (clocks going forward at 00:00).
+    void daysOnWhichTheClocksChange_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<double>("days");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("noon, clocks gone forward at 02:00") << QByteArray("Europe/Berlin") << 43184.5 << QDate(2018, 3, 25) << QTime(12, 0);
+        QTest::newRow("noon, clocks gone back at 03:00") << QByteArray("Europe/Berlin") << 43401.5 << QDate(2018, 10, 28) << QTime(12, 0);
+        QTest::newRow("noon, Sao Paulo") << QByteArray("America/Sao_Paulo") << 43408.5 << QDate(2018, 11, 4) << QTime(12, 0);
+        QTest::newRow("the day alone, Sao Paulo") << QByteArray("America/Sao_Paulo") << 43408.0 << QDate(2018, 11, 4) << QTime(0, 0);
+        QTest::newRow("evening, Havana") << QByteArray("America/Havana") << 40622.75 << QDate(2011, 3, 20) << QTime(18, 0);
+        QTest::newRow("rounded up to the next day") << QByteArray("America/Sao_Paulo") << 43407.999999999 << QDate(2018, 11, 4) << QTime(0, 0);
+    }
+    void daysOnWhichTheClocksChange()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(double, days);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        const QByteArray previous = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime value = DoubleToDateTime(days);
+        if (wasSet)
+            qputenv("TZ", previous);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QCOMPARE(value.date(), date);
+        QCOMPARE(value.time(), time);
+        // midnight itself is no local time there
+        QCOMPARE(value.isValid(), time != QTime(0, 0));
+    }
+
     void daysBeyondTheDatesAreNoDate_data()
     {
         QTest::addColumn<double>("days");
