@@ -486,10 +486,24 @@ void TSqlTableDataSet::ExecKeyed(const QString &statement, const QVariantList &r
 
 void TSqlTableDataSet::StopReading()
 {
-    if (m_byValues)
+    if (m_byValues || HoldsNullKey())
         FetchAll();
     else
         SetRestAside();
+}
+
+bool TSqlTableDataSet::HoldsNullKey() const
+{
+    if (!MoreRows())
+        return false;
+    for (const QString &key : m_keyColumns) {
+        const int column = ColumnIndex(key);
+        for (int i = 0; i < Store().Count(); ++i) {
+            if (VarIsNull(Store().Value(i, column)))
+                return true;
+        }
+    }
+    return false;
 }
 
 QString TSqlTableDataSet::RowKey(const TRowStore &store, int index) const

@@ -178,7 +178,8 @@ private:
 // table ends (SetRestAside), and the rows after those read come from it run
 // again, the rows at hand passed over by their key, so that a row an edit
 // moved on is not read twice. A table written by all the values of its rows,
-// which may be alike, reads the rest first here too.
+// which may be alike, or whose rows read have NULLs in their key, reads the
+// rest first here too.
 class TSqlTableDataSet : public TSqlDataSet
 {
     Q_OBJECT
@@ -209,6 +210,9 @@ private:
     void FindKey();
     // Before an edit or a delete is written: no statement may still be reading the table.
     void StopReading();
+    // Whether a row read has a NULL in its key (SQLite lets a primary key
+    // hold them): such rows are not told apart, and the rest is read first.
+    bool HoldsNullKey() const;
     QString Quoted(const QString &identifier) const;
     int ColumnIndex(const QString &column) const;
     QString KeyCondition(const QVariantList &row, QVariantList &parameters) const;

@@ -19,6 +19,8 @@ public:
                                      "city TEXT DEFAULT 'Oslo', salary REAL, photo BLOB)"),
                       QStringLiteral("CREATE TABLE nokey (a TEXT, b INTEGER)"),
                       QStringLiteral("CREATE TABLE pair (k1 TEXT, k2 INTEGER, v TEXT, PRIMARY KEY (k1, k2)) WITHOUT ROWID"),
+                      // SQLite lets a primary key of a table with row ids hold NULLs
+                      QStringLiteral("CREATE TABLE loose (k TEXT PRIMARY KEY, v TEXT)"),
                       QStringLiteral("CREATE TABLE \"odd \"\"name\"\"\" (\"select\" TEXT, rowid TEXT)"),
                       QStringLiteral("CREATE VIEW rich AS SELECT name, salary FROM people WHERE salary > 150"),
                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25) "
@@ -26,6 +28,7 @@ public:
                                      "SELECT 'P' || i, CASE i % 2 WHEN 1 THEN 'Oslo' ELSE 'Bergen' END, i * 10 FROM n"),
                       QStringLiteral("INSERT INTO nokey VALUES ('x', 1), ('x', 1), ('y', 2)"),
                       QStringLiteral("INSERT INTO pair VALUES ('a', 1, 'one'), ('a', 2, 'two')"),
+                      QStringLiteral("INSERT INTO loose VALUES (NULL, 'a'), (NULL, 'b'), ('c', 'c'), ('d', 'd'), ('e', 'e')"),
                       QStringLiteral("INSERT INTO \"odd \"\"name\"\"\" VALUES ('s', 'r')")})
     {
     }
@@ -297,11 +300,16 @@ private slots:
     }
 
     // An edit or a delete while rows are still to come reads no further; the
-    // rest comes later, each row once, wherever the edit moved its row.
+    // rest comes later, each row once, wherever the edit moved its row and
+    // whatever another connection wrote meanwhile. Rows a key cannot tell
+    // apart (NULLs in it) are read to the end first.
     void writesWhileRowsAreToCome_data()
     {
         QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("packet");
+        QTest::addColumn<int>("row");
         QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("others");
         QTest::addColumn<int>("heldAfter");
         QTest::addColumn<QStringList>("rows");
         QStringList people;
@@ -314,28 +322,36 @@ private slots:
         moved.insert(2, QStringLiteral("100|P3"));
         QStringList deleted = people;
         deleted.removeAt(2);
-        QTest::newRow("a cell edited") << "people" << "edit name" << 5 << renamed;
-        QTest::newRow("the key edited past the rows to come") << "people" << "edit id" << 5 << moved;
-        QTest::newRow("a row deleted") << "people" << "delete" << 4 << deleted;
+        QStringList othersWrote = renamed;
+        othersWrote.removeAt(19);
+        othersWrote << QStringLiteral("26|new");
+        QTest::newRow("a cell edited") << "people" << 5 << 2 << "edit name" << "" << 5 << renamed;
+        QTest::newRow("the key edited past the rows to come") << "people" << 5 << 2 << "edit id" << "" << 5 << moved;
+        QTest::newRow("a row deleted") << "people" << 5 << 2 << "delete" << "" << 4 << deleted;
+        QTest::newRow("rows added and deleted by another connection meanwhile")
+            << "people" << 5 << 2 << "edit name"
+            << "INSERT INTO people (id, name) VALUES (26, 'new'); DELETE FROM people WHERE id = 20" << 5 << othersWrote;
         QTest::newRow("rows alike, told apart by their row id")
-            << "nokey" << "edit a" << 2 << QStringList{"x|1", "edited|1", "y|2"};
+            << "nokey" << 1 << 1 << "edit a" << "" << 2 << QStringList{"x|1", "edited|1", "y|2"};
+        QTest::newRow("NULLs in the key of rows read")
+            << "loose" << 1 << 2 << "edit v" << "" << 5 << QStringList{"|a", "|b", "c|edited", "d|d", "e|e"};
     }
     void writesWhileRowsAreToCome()
     {
         QFETCH(QString, table);
+        QFETCH(int, packet);
+        QFETCH(int, row);
         QFETCH(QString, change);
+        QFETCH(QString, others);
         QFETCH(int, heldAfter);
         QFETCH(QStringList, rows);
         Database db;
         TSqlTableDataSet t;
         db.Bind(t);
         t.SetTableName(table);
-        t.SetPacketRecords(table == QLatin1String("people") ? 5 : 1);
+        t.SetPacketRecords(packet);
         t.Open();
-        if (table == QLatin1String("people"))
-            t.MoveBy(2);
-        else
-            t.Next();
+        t.MoveBy(row);
         QVERIFY(t.CanFetchMore());
         if (change == QLatin1String("delete")) {
             t.Delete();
@@ -349,6 +365,8 @@ private slots:
             t.Post();
         }
         QCOMPARE(t.FetchedRecordCount(), heldAfter);
+        for (const QString &statement : others.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            db.Exec(statement);
         QStringList read;
         for (t.First(); !t.Eof(); t.Next())
             read << t.Fields()[0]->AsString() + QLatin1Char('|') + t.Fields()[1]->AsString();
