@@ -291,6 +291,46 @@ private slots:
         QCOMPARE(target->Rows(QStringLiteral("SELECT id, name FROM t ORDER BY id")), (QStringList{"2|Bert", "3|Cy"}));
     }
 
+    // An edit or a delete while rows are still to come reads no further;
+    // the rest comes later, each row once, with what another connection
+    // wrote meanwhile.
+    void writesWhileRowsAreToCome_data() { addTargets(); }
+    void writesWhileRowsAreToCome()
+    {
+        MAKE_TARGET(target);
+        target->Exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20))"));
+        QStringList values;
+        QStringList expected;
+        for (int id = 1; id <= 20; ++id) {
+            values << QStringLiteral("(%1, 'n%1')").arg(id);
+            expected << QStringLiteral("%1|n%1").arg(id);
+        }
+        target->Exec(QStringLiteral("INSERT INTO t VALUES ") + values.join(QStringLiteral(", ")));
+        auto ado = openADO(target->ConnectionString());
+        std::unique_ptr<TDataSet> table(ado->CreateTable(nullptr, QStringLiteral("t")));
+        auto *sql = dynamic_cast<TSqlTableDataSet *>(table.get());
+        QVERIFY(sql);
+        sql->SetPacketRecords(5);
+        table->Open();
+        table->Next();
+        table->Edit();
+        table->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("edited"));
+        table->Post();
+        table->MoveBy(2);
+        table->Delete();
+        QCOMPARE(sql->FetchedRecordCount(), 4);
+        target->Exec(QStringLiteral("INSERT INTO t VALUES (21, 'other')"));
+        target->Exec(QStringLiteral("DELETE FROM t WHERE id = 15"));
+        expected[1] = QStringLiteral("2|edited");
+        expected.removeAt(14);
+        expected.removeAt(3);
+        expected << QStringLiteral("21|other");
+        QStringList read;
+        for (table->First(); !table->Eof(); table->Next())
+            read << textOf(*table);
+        QCOMPARE(read, expected);
+    }
+
     void importInEveryMode_data()
     {
         QTest::addColumn<QString>("mode");

@@ -622,6 +622,56 @@ private slots:
         }
     }
 
+    // An edit or a delete while rows are still to come reads no further;
+    // the rest comes later, each row once, as the connection sees the table
+    // then (a transaction its own view of it).
+    void writesWhileRowsAreToCome_data()
+    {
+        QTest::addColumn<bool>("start");
+        QTest::newRow("no transaction") << false;
+        QTest::newRow("in a transaction") << true;
+    }
+    void writesWhileRowsAreToCome()
+    {
+        REQUIRE_FIREBIRD();
+        QFETCH(bool, start);
+        FirebirdFile file({QStringLiteral("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(10))"),
+                           QStringLiteral("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 600) DO BEGIN "
+                                          "INSERT INTO T VALUES (:I, 'n' || :I); I = I + 1; END END")});
+        auto connection = openIB(file);
+        if (start)
+            connection->StartTransaction();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("T")));
+        table->Open();
+        const int held = table->FetchedRecordCount();
+        QVERIFY(held < 600);
+        table->Next();
+        table->Edit();
+        table->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("edited"));
+        table->Post();
+        table->MoveBy(2);
+        table->Delete();
+        QCOMPARE(table->FetchedRecordCount(), held - 1);
+        file.Exec(QStringLiteral("INSERT INTO T VALUES (601, 'other')"));
+        file.Exec(QStringLiteral("DELETE FROM T WHERE ID = 500"));
+
+        QMap<int, QString> read;
+        int rows = 0;
+        for (table->First(); !table->Eof(); table->Next()) {
+            read.insert(table->FieldByName(QStringLiteral("ID"))->AsInteger(), table->FieldByName(QStringLiteral("NAME"))->AsString());
+            ++rows;
+        }
+        QCOMPARE(rows, read.size());
+        QStringList shown;
+        for (auto it = read.cbegin(); it != read.cend(); ++it)
+            shown << QStringLiteral("%1|%2").arg(it.key()).arg(it.value());
+        QCOMPARE(shown, rowsOf(*connection, QStringLiteral("SELECT ID, NAME FROM T ORDER BY ID")));
+        QCOMPARE(read.value(2), QStringLiteral("edited"));
+        QVERIFY(!read.contains(4));
+        if (start)
+            connection->Commit();
+    }
+
     void importFromSQLite_data()
     {
         QTest::addColumn<QString>("mode");
