@@ -583,16 +583,31 @@ private slots:
     void writesWhileRowsArePending_data()
     {
         QTest::addColumn<bool>("commit");
-        QTest::newRow("commit") << true;
-        QTest::newRow("rollback") << false;
+        QTest::addColumn<bool>("oneConnection");
+        QTest::newRow("commit") << true << false;
+        QTest::newRow("rollback") << false << false;
+        // the statement cannot be ended from a second connection: its rest is read and dropped
+        QTest::newRow("commit, a user the server takes one connection of") << true << true;
     }
     void writesWhileRowsArePending()
     {
         QFETCH(bool, commit);
+        QFETCH(bool, oneConnection);
         m_db->Exec(QStringLiteral("CREATE TABLE wide (id INT PRIMARY KEY, name VARCHAR(20), filler VARCHAR(300)) ENGINE=InnoDB"));
         // megabytes, more than the connection's buffers hold: the server is still sending when the edit comes
         m_db->Exec(QStringLiteral("INSERT INTO wide SELECT seq, CONCAT('n', seq), REPEAT('x', 300) FROM seq_1_to_30000"));
-        auto c = opened();
+        auto c = connection();
+        if (oneConnection) {
+            m_db->Exec(QStringLiteral("CREATE USER single@'%' IDENTIFIED BY 'one' WITH MAX_USER_CONNECTIONS 1"));
+            m_db->Exec(QStringLiteral("GRANT ALL ON `%1`.* TO single@'%'").arg(m_db->Name()));
+            c->SetUserName(QStringLiteral("single"));
+            c->SetPassword(EncodeToken(QStringLiteral("one")));
+        }
+        const auto dropUser = qScopeGuard([&] {
+            if (oneConnection)
+                m_db->Exec(QStringLiteral("DROP USER single@'%'"));
+        });
+        c->Open();
         c->StartTransaction();
         std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("wide")));
         table->Open();
