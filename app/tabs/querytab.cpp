@@ -234,6 +234,7 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
         frame->lblRows->setText(QStringLiteral("%1 rows").arg(frame->DBGridEh1->Model()->rowCount()));
         frame->DBGridEh1->FetchToEnd(TDBGridEh::TFetchEnd::Stay);
     } else if (IsImportStatement(statement)) {
+        ReadResultWhole();
         QElapsedTimer timer;
         timer.start();
         const int rows = RunImportStatement(statement, params, Connection());
@@ -245,6 +246,7 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
         // its count of rows is on the message page
         frame->PageControl1->setCurrentWidget(frame->tabMessages);
     } else {
+        ReadResultWhole();
         QElapsedTimer timer;
         timer.start();
         const int rows = Connection().ExecSQL(statement, params);
@@ -256,6 +258,19 @@ void TQueryTab::ExecuteStatement(const QString &statement, const TTarvelParams &
     }
     frame->lblTime->setText(timeMessage(milliseconds));
     frame->AddMessage(timeMessage(milliseconds));
+}
+
+void TQueryTab::ReadResultWhole()
+{
+    TDataSet *result = DataSet();
+    if (!result || !result->Active() || !result->CanFetchMore())
+        return;
+    try {
+        result->RecordCount();   // reads every row
+    } catch (const Exception &e) {
+        ReportError(e);   // the SELECT's own failure; the statement after it still runs
+    }
+    QueryFrame()->DBGridEh1->FetchToEnd(TDBGridEh::TFetchEnd::Stay);   // the grid and its count follow
 }
 
 void TQueryTab::CopyTab()

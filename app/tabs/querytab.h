@@ -71,6 +71,9 @@ private:
     void ExecuteStatement(const QString &statement, const TTarvelParams &params);
     // Opens a SELECT's rows in the grid; returns how long opening took.
     qint64 OpenQuery(const QString &statement, const TTarvelParams &params);
+    // Reads the rest of the rows a SELECT of the run shows, before a later
+    // statement of the run changes what they would be.
+    void ReadResultWhole();
     void ReportError(const Exception &error);
     // Says on the message page why a run ran nothing; source is what was to run.
     void ReportNothingToRun(const QString &source);

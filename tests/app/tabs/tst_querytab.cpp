@@ -246,6 +246,43 @@ private slots:
         QCOMPARE(grid->verticalScrollBar()->value(), 0);
     }
 
+    // The rows of a SELECT are those it had when it ran: a statement run
+    // after it waits until they are read. A failure reading them is the
+    // SELECT's, and the statement still runs.
+    void aResultKeepsItsRowsBeforeTheNextStatement_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a DELETE") << "select * from many;\ndelete from many where i > 100;"
+                                  << QStringList{"Query time: # ms", "Query time: # ms"} << 5000;
+        QTest::newRow("an IMPORT") << "select * from many;\nimport select id + 10000 from people from connection sourcedb into many fields i"
+                                   << QStringList{"Query time: # ms", "2 rows affected by last query", "Query time: # ms"} << 5000;
+        QTest::newRow("a SELECT failing at a later row, then a DELETE")
+            << "select case when i = 3000 then abs(-9223372036854775807 - 1) else i end from many;\ndelete from many where i > 100;"
+            << QStringList{"Query time: # ms", "Error: integer overflow", "Query time: # ms"} << 2999;
+    }
+    void aResultKeepsItsRowsBeforeTheNextStatement()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(int, rows);
+        saveSourceDB(QStringLiteral("(1, 'Ann'), (2, 'Bob')"));
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("CREATE TABLE many AS WITH RECURSIVE n(i) AS "
+                                                     "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT i FROM n")),
+                 QString());
+        Workspace w;
+        QCOMPARE(w.run(text), lines);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.tab->Grid()->Fetching(), 60000);
+        QCOMPARE(w.gridRows(), rows);
+        QCOMPARE(w.tab->QueryFrame()->lblRows->text(), QStringLiteral("%1 rows").arg(rows));
+        TDataSet *query = w.tab->DataSet();
+        query->Last();
+        QCOMPARE(query->Fields()[0]->AsInteger(), rows);
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("SELECT count(*) FROM many")).trimmed(),
+                 QString::number(text.contains(QLatin1String("delete")) ? 100 : 5002));
+    }
+
     void importsFromAnotherSavedConnection_data()
     {
         QTest::addColumn<QString>("clauses");
