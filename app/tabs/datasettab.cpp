@@ -100,14 +100,21 @@ TDatasetFrame::TDatasetFrame(TTarvelDbRezovuziTab *tab, int editorHeight, QWidge
     fill(tabData, DBGridEh1);
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TDatasetFrame::DBGridEh1DblClick);
     connect(DBGridEh1, &TDBGridEh::KeyDown, this, [this](int key) { DBGridEh1KeyDown(key); });
-    connect(DBGridEh1, &TDBGridEh::DataError, this, [](const QString &message) { ShowError(message); });
+    connect(DBGridEh1, &TDBGridEh::DataError, this, [this](const QString &message) {
+        if (DBGridEh1->Fetching())
+            m_fetchError = message;   // the status bar says why the rows end
+        ShowError(message);
+    });
     DBGridEh1->SetConfirm(Confirm);
     connect(DBGridEh1, &TDBGridEh::FetchProgress, this, [this](int rows, bool fetching) {
         auto *form = qobject_cast<TMainForm *>(window());
         if (!form)
             return;
-        if (fetching)
+        if (fetching) {
+            m_fetchError.clear();
             form->SetStatus(0, QStringLiteral(" Fetching rows: %L1 (Esc stops)").arg(rows));
+        } else if (!m_fetchError.isEmpty())
+            form->SetStatus(0, QStringLiteral(" %L1 rows read, then reading failed: %2").arg(rows).arg(m_fetchError));
         else if (DBGridEh1->Model()->canFetchMore(QModelIndex()))
             form->SetStatus(0, QStringLiteral(" %L1 rows read, more to come (Ctrl+End reads on)").arg(rows));
         else

@@ -73,6 +73,7 @@ private:
     TEditType ChosenEditType(const TField &field);
 
     int m_editorHeight;
+    QString m_fetchError;   // why the grid's fetch to the end failed, until the next one
 };
 
 // The value editor that suits a field without a remembered choice: the

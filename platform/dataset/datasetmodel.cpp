@@ -196,6 +196,8 @@ bool TDataSetModel::FetchFor(int milliseconds)
             Expose(m_fetchStep);
         } while (timer.elapsed() < milliseconds && canFetchMore(QModelIndex()));
     } catch (const Exception &e) {
+        if (m_sequenced)   // the rows read before the failure are shown
+            m_sequencedRows = qMax(m_sequencedRows, DataSet()->FetchedRecordCount());
         ReportError(e);
         failed = true;
     }

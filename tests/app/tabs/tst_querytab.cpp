@@ -6,6 +6,7 @@
 #include "platform/dataset/datasetmodel.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
+#include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
 #include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
@@ -691,6 +692,26 @@ private slots:
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QTRY_VERIFY(!grid->Fetching());
         QCOMPARE(w.form.Status(0), QStringLiteral(" %L1 rows read").arg(5000));
+    }
+
+    // A SELECT that fails at a later row says so in a message and in the
+    // status bar, which keeps the rows read before it: no short result
+    // passes for a whole one.
+    void aFetchThatFailsSaysWhy()
+    {
+        QCOMPARE(SQLiteClient(m_shop, QStringLiteral("CREATE TABLE many AS WITH RECURSIVE n(i) AS "
+                                                     "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) SELECT i FROM n")),
+                 QString());
+        DialogRecorder dialogs;
+        Workspace w;
+        w.run(QStringLiteral("select case when i = 3000 then abs(-9223372036854775807 - 1) else i end from many"));
+        TDBGridEh *grid = w.tab->Grid();
+        QTRY_VERIFY_WITH_TIMEOUT(!grid->Fetching(), 60000);
+        QCOMPARE(dialogs.Messages, QStringList{"Error: integer overflow"});
+        QCOMPARE(grid->Model()->rowCount(), 2999);
+        QVERIFY(!grid->Model()->canFetchMore({}));
+        QCOMPARE(w.form.Status(0), QStringLiteral(" %L1 rows read, then reading failed: integer overflow").arg(2999));
+        QCOMPARE(w.tab->QueryFrame()->lblRows->text(), QStringLiteral("2999 rows"));
     }
 
     // An IMPORT's count of rows is on the message page, which it shows.
