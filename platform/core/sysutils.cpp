@@ -2,6 +2,9 @@
 
 #include "platform/core/exceptions.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -258,9 +261,16 @@ TFormatSettings &FormatSettings()
 
 void ReadLocalTimeZoneOnce()
 {
-    // the C library's own default, named: it is read at the first conversion and kept
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    // The zone /etc/localtime links to, by its name: the C library reads it
+    // at the first conversion and keeps it, and the programs started from
+    // here (which inherit TZ) read the name as the same zone, where some take
+    // ":/etc/localtime" for a zone of that name and fall back to UTC.
+    if (!qEnvironmentVariableIsSet("TZ")) {
+        const QString folder = qEnvironmentVariable("TZDIR", QStringLiteral("/usr/share/zoneinfo")) + QLatin1Char('/');
+        const QString zoneFile = QFileInfo(QStringLiteral("/etc/localtime")).symLinkTarget();
+        if (zoneFile.startsWith(folder) && zoneFile.size() > folder.size())
+            qputenv("TZ", QFile::encodeName(zoneFile.mid(folder.size())));
+    }
     tzset();
 }
 

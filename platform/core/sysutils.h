@@ -33,7 +33,9 @@ TFormatSettings &FormatSettings();
 // Local times in the system's time zone as it is now, the zone file read
 // once: without TZ the C library looks at the file again for every local
 // time it converts (each QDateTime made in local time, a file-system call
-// each). A TZ the user set stays. Called once at start-up, before any thread.
+// each). TZ is set to the name of the zone /etc/localtime links to; a TZ the
+// user set stays, and without such a name TZ stays unset. Called once at
+// start-up, before any thread.
 void ReadLocalTimeZoneOnce();
 
 // Date-time values as the class library counts them: days since 1899-12-30,

@@ -72,22 +72,29 @@ private slots:
     }
 
     // Reading the zone once keeps the zone: local times and the zone's name
-    // are what they were, and a TZ the user set stays.
+    // are what they were, and a TZ the user set stays. A TZ set here is the
+    // zone's name, which other programs started from here read as that zone;
+    // zone files kept elsewhere (TZDIR) leave TZ unset.
     void localTimeZoneReadOnce_data()
     {
         QTest::addColumn<QByteArray>("tz");
-        QTest::newRow("the system's zone") << QByteArray();
-        QTest::newRow("a zone the user set") << QByteArray("Europe/Berlin");
+        QTest::addColumn<QByteArray>("tzdir");
+        QTest::newRow("the system's zone") << QByteArray() << QByteArray();
+        QTest::newRow("a zone the user set") << QByteArray("Europe/Berlin") << QByteArray();
+        QTest::newRow("zone files kept elsewhere") << QByteArray() << QByteArray("/nowhere");
     }
     void localTimeZoneReadOnce()
     {
         QFETCH(QByteArray, tz);
+        QFETCH(QByteArray, tzdir);
         const QByteArray previous = qgetenv("TZ");
         const bool wasSet = qEnvironmentVariableIsSet("TZ");
         if (tz.isEmpty())
             qunsetenv("TZ");
         else
             qputenv("TZ", tz);
+        if (!tzdir.isEmpty())
+            qputenv("TZDIR", tzdir);
         tzset();
         const QDateTime summer(QDate(2020, 7, 1), QTime(12, 0));
         const QDateTime winter(QDate(2020, 1, 1), QTime(12, 0));
@@ -100,6 +107,13 @@ private slots:
         QCOMPARE(QTimeZone::systemTimeZoneId(), zone);
         if (!tz.isEmpty())
             QCOMPARE(qgetenv("TZ"), tz);
+        else if (!tzdir.isEmpty())
+            QVERIFY(!qEnvironmentVariableIsSet("TZ"));
+        if (qEnvironmentVariableIsSet("TZ")) {
+            QVERIFY(QTimeZone(qgetenv("TZ")).isValid());
+            QCOMPARE(qgetenv("TZ"), zone);
+        }
+        qunsetenv("TZDIR");
         if (wasSet)
             qputenv("TZ", previous);
         else
