@@ -561,7 +561,7 @@ TFieldDef TMySQLDialect::FieldDefFor(const QSqlField &column) const
     }
     QSqlField characters = column;
     if (column.metaType().id() == QMetaType::QString && column.length() > 0)
-        characters.setLength((column.length() + 3) / 4);
+        characters.setLength(int((qint64(column.length()) + 3) / 4));
     return TSqlDialect::FieldDefFor(characters);
 }
 
