@@ -657,6 +657,7 @@ void TSqlImportTarget::Insert(const QVariantList &values)
             WriteHeldBack();
         return;
     }
+    WriteHeldBack();   // the rows before are written first
     // rows mostly give the same columns: the last statement serves again
     if (!m_lastInsert || set != m_lastInsertSet) {
         m_lastInsert = &InsertStatement(set, 1);
@@ -722,6 +723,7 @@ QStringList TSqlImportTarget::Flush()
 
 void TSqlImportTarget::Update(const QVariantList &values)
 {
+    WriteHeldBack();   // the rows before are written first
     QBitArray set;
     Convert(values, set);
     if (set.count(true) == 0)

@@ -44,7 +44,9 @@ class TSqlTableDataSet;
 // statement: a row that fails leaves nothing behind, the database's
 // statement atomicity sees to that. An append, and an import that looks
 // keys up ahead, writes up to the dialect's InsertBatch of rows in one
-// statement (a lookup writes those held back first); when that fails, the rows are written again one by one, so that
+// statement (a lookup, an update and a row written alone write those held
+// back first, so that rows are written in their order); when that fails,
+// the rows are written again one by one, so that
 // only those that fail are lost. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number

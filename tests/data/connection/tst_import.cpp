@@ -78,6 +78,18 @@ std::unique_ptr<TConnectionSQLite> OpenSQLite(const QString &path)
     return connection;
 }
 
+// The SQLite file at path through the SQLite kind, or through the ADO kind
+// and SQLite's ODBC driver.
+std::unique_ptr<TConnection> OpenTarget(bool odbc, const QString &path)
+{
+    if (!odbc)
+        return OpenSQLite(path);
+    auto ado = std::make_unique<TConnectionADO>();
+    ado->SetPlainConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + path);
+    ado->Open();
+    return ado;
+}
+
 // Imports the rows of select on the source into table of the target: the
 // rows written, or the error's message.
 QString Import(const QString &sourcePath, TConnection &target, const QString &select, const QString &table,
@@ -369,6 +381,54 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select code, name from t where code in ('K100', 'k100', 'k301', 'k700', 'k700 ') "
                                            "or code is null order by code")),
                  special);
+    }
+
+    // Rows held back to be written together are written before a row that
+    // is written at once (one that sets no column, an update of a row
+    // found), so each row meets the rows before it as when every row is
+    // written at once: which rows fail, and what the others hold, stays.
+    void rowsWrittenInSourceOrder_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("result");   // a pattern
+        QTest::addColumn<QStringList>("rows");
+        for (const bool odbc : {false, true}) {
+            const char *kind = odbc ? "ODBC" : "SQLite";
+            // the row of key 2 is there: its update wants the code the new row 1 took
+            QTest::addRow("%s, overwrite, a unique value taken before", kind)
+                << odbc << QStringLiteral("OVERWRITE")
+                << QStringLiteral("(1, 'x', 'new'), (2, 'x', 'changed'), (3, 'y', 'new')") << QStringLiteral("(2, 'b', 'old')")
+                << QStringLiteral("^2 rows imported, 1 rows failed; the first failed with: .*UNIQUE")
+                << QStringList{"1|x|new", "2|b|old", "3|y|new"};
+            // the row of no values takes the next key after the row before it
+            QTest::addRow("%s, append, a row of no values", kind)
+                << odbc << QString() << QStringLiteral("(1, 'x', 'one'), (NULL, NULL, NULL), (3, 'z', 'three')")
+                << QString() << QStringLiteral("^3$") << QStringList{"1|x|one", "2|NULL|NULL", "3|z|three"};
+        }
+    }
+    void rowsWrittenInSourceOrder()
+    {
+        QFETCH(bool, odbc);
+        QFETCH(QString, mode);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, result);
+        QFETCH(QStringList, rows);
+        if (odbc)
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");
+        Files files({QStringLiteral("CREATE TABLE s (i INTEGER PRIMARY KEY, k, c, n)"),
+                     QStringLiteral("INSERT INTO s (k, c, n) VALUES ") + source},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code TEXT UNIQUE, name TEXT)"),
+                     target.isEmpty() ? QStringLiteral("DELETE FROM t") : QStringLiteral("INSERT INTO t VALUES ") + target});
+        auto to = OpenTarget(odbc, files.TargetPath());
+        const QString imported = Import(files.SourcePath(), *to, QStringLiteral("select k, c, n from s order by i"),
+                                        QStringLiteral("t"), QStringLiteral("id, code, name"), QStringLiteral("id"), mode);
+        to->Close();
+        QVERIFY2(QRegularExpression(result).match(imported).hasMatch(), qPrintable(imported));
+        QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
     }
 
     // A null key finds the row whose key is null.
