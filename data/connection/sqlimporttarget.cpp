@@ -645,7 +645,7 @@ void TSqlImportTarget::Insert(const QVariantList &values)
         if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
             DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
     }
-    if (m_insertBatch.Rows > 1 && set.count(true) > 0) {
+    if (m_insertBatch.Rows > 1 && set.count(true) > 0 && !GivesNull(set)) {
         const qint64 bytes = ValueBytes(set);
         const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
         if (!m_heldBack.isEmpty() && (set != m_heldBackSet || overBytes))
@@ -666,6 +666,19 @@ void TSqlImportTarget::Insert(const QVariantList &values)
     QVariantList parameters;
     TakeValues(set, parameters);
     Exec(*m_lastInsert, parameters);
+}
+
+// Whether a column of set is given NULL (a value that is no value of it).
+// Such a row is written alone: a server that is not strict takes a NULL for
+// a NOT NULL column among the rows of one INSERT for the type's zero, where
+// the INSERT of the row alone fails.
+bool TSqlImportTarget::GivesNull(const QBitArray &set) const
+{
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (set.testBit(c) && VarIsNullOrEmpty(m_values.at(c)))
+            return true;
+    }
+    return false;
 }
 
 // About how many bytes the values of the columns of set take in a statement.

@@ -105,6 +105,7 @@ private:
     bool LookUpAheadIgnoringCase(const QList<QVariantList> &keys);
     static QString In(const QString &column, int count);
     static QString UpperIn(const QString &column, int count);
+    bool GivesNull(const QBitArray &set) const;
     qint64 ValueBytes(const QBitArray &set) const;
     QString Column(int column) const;
 

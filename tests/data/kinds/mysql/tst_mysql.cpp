@@ -754,6 +754,41 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE batches"));
     }
 
+    // A value that is no value of its column (an empty text for a number)
+    // is written as NULL: a NOT NULL column refuses the row, also where the
+    // server is not strict, which takes a NULL among the rows of one INSERT
+    // for the type's zero.
+    void noValueIntoANotNullColumn_data()
+    {
+        QTest::addColumn<QString>("sqlMode");
+        QTest::newRow("strict") << QStringLiteral("STRICT_TRANS_TABLES");
+        QTest::newRow("not strict") << QString();
+    }
+    void noValueIntoANotNullColumn()
+    {
+        QFETCH(QString, sqlMode);
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, n TEXT)"),
+                           QStringLiteral("INSERT INTO s VALUES (1, '7'), (2, ''), (3, '9')")});
+        m_db->Exec(QStringLiteral("CREATE TABLE notnull (id INT PRIMARY KEY, n INT NOT NULL DEFAULT 5) ENGINE=InnoDB"));
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i, n FROM s ORDER BY i"), {}));
+        query->Open();
+        auto c = opened();
+        c->ExecSQL(QStringLiteral("SET SESSION sql_mode = '%1'").arg(sqlMode), {});
+        QString error;
+        try {
+            c->ImportData(*query, QStringLiteral("notnull"), QStringLiteral("id, n"), QString(), QString());
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        c->Close();
+        QCOMPARE(error, QStringLiteral("2 rows imported, 1 rows failed; the first failed with: Column 'n' cannot be null"));
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, n FROM notnull ORDER BY id")), (QStringList{"1|7", "3|9"}));
+        m_db->Exec(QStringLiteral("DROP TABLE notnull"));
+    }
+
     // Keys looked up many rows ahead find what the rows before them wrote
     // when the database takes them as one key (letter case, trailing blanks,
     // accents in its collation), as when each row is looked up alone.
