@@ -255,9 +255,18 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     table->Open();
     TSqlImportTarget target(*table, source);
     // within the user's transaction the import is part of it: their Commit
-    // or Rollback decides
-    if (InTransaction())
-        return ImportRows(source, target, fields, keyFields, mode);
+    // or Rollback decides, also over the rows written before an error that
+    // ended the import (the rows held back among them)
+    if (InTransaction()) {
+        try {
+            return ImportRows(source, target, fields, keyFields, mode);
+        } catch (const EImportStopped &) {
+            throw;
+        } catch (...) {
+            target.Flush();
+            throw;
+        }
+    }
     QSqlDatabase database = Database();
     if (!database.transaction())
         RaiseSqlError(database.lastError());

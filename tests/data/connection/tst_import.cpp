@@ -431,6 +431,51 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
     }
 
+    // A source that fails part-way ends the import with its error. Within
+    // the user's transaction the rows read before the failure are written,
+    // also those held back to be written together, for the user's Commit.
+    void sourceFailingPartWay_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::newRow("SQLite") << false;
+        QTest::newRow("ODBC") << true;
+    }
+    void sourceFailingPartWay()
+    {
+        QFETCH(bool, odbc);
+        if (odbc)
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");
+        Files files({QStringLiteral("CREATE TABLE s (k)"),
+                     QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000) "
+                                    "INSERT INTO s SELECT i FROM r")},
+                    {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)")});
+        // the value of row 2550 overflows as SQLite reads it
+        const QString select = QStringLiteral("select case when k = 2550 then abs(k - 2550 - 9223372036854775807 - 1) "
+                                              "else k end from s");
+        // the rows the source gives before it fails
+        int given = 0;
+        {
+            auto source = OpenSQLite(files.SourcePath());
+            std::unique_ptr<TDataSet> rows(source->CreateQuery(nullptr, select, {}));
+            rows->Open();
+            try {
+                for (; !rows->Eof(); rows->Next())
+                    ++given;
+            } catch (const Exception &) {
+            }
+        }
+        QVERIFY(given > 1000 && given < 2550);
+        auto to = OpenTarget(odbc, files.TargetPath());
+        to->StartTransaction();
+        QCOMPARE(Import(files.SourcePath(), *to, select, QStringLiteral("t"), QStringLiteral("id"), QString(), QString()),
+                 QStringLiteral("integer overflow"));
+        QVERIFY(to->InTransaction());
+        to->Commit();
+        to->Close();
+        QCOMPARE(files.Rows(QStringLiteral("select count(*), min(id), max(id) from t")),
+                 QStringList{QStringLiteral("%1|1|%1").arg(given)});
+    }
+
     // A null key finds the row whose key is null.
     void nullKeyFindsANullField()
     {
