@@ -274,12 +274,22 @@ void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
 
 QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &value) const
 {
-    if (m_dialect.KeepsAsGiven(value)) {
-        const TField *from = field >= 0 && field < m_source.Fields().Count() ? m_source.Fields().Fields(field) : nullptr;
-        if (m_convertsNone.at(column) || (from && from->IsStoredAsIs(value)))
-            return value;
+    const TField &into = *m_columns.at(column);
+    if (!m_dialect.KeepsAsGiven(value))
+        return ImportedValue(into, value);
+    const TField *from = field >= 0 && field < m_source.Fields().Count() ? m_source.Fields().Fields(field) : nullptr;
+    if (m_convertsNone.at(column) || (from && from->IsStoredAsIs(value)) || value.typeId() == QMetaType::QByteArray)
+        return value;
+    // an integer text the column's affinity keeps an integer, every digit
+    if (into.DataType() == ftFloat && value.typeId() == QMetaType::QString) {
+        bool whole = false;
+        const qlonglong integer = static_cast<const QString *>(value.constData())->trimmed().toLongLong(&whole);
+        if (whole)
+            return integer;
     }
-    return ImportedValue(*m_columns.at(column), value);
+    const QVariant converted = ImportedValue(into, value);
+    // a text the column's type reads as no value ('', blanks) stays the text
+    return VarIsNull(converted) ? value : converted;
 }
 
 // --- finding ---

@@ -53,8 +53,10 @@ class TSqlTableDataSet;
 // column, in one form whatever the user's locale: ISO dates and times,
 // numbers with "." and all their digits. A database that keeps any value in
 // any column (SQLite) is given a value as it is where the source held it in a
-// type of its own (a text in a number column), and any value into a column
-// that converts none (TSqlDialect::KeepsAsGiven).
+// type of its own (a text in a number column), bytes, a text the column's
+// type reads as no value (an empty text), an integer text into a float
+// column as the integer, and any value into a column that converts none
+// (TSqlDialect::KeepsAsGiven).
 class TSqlImportTarget : public TImportTarget
 {
 public:

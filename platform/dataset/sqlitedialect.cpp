@@ -507,10 +507,15 @@ bool TSQLiteDialect::ConvertsNoValue(const QSqlDatabase &database, const QString
     const char *declared = nullptr;
     const QByteArray tableName = EncodeText(m_encoding, table);
     const QByteArray columnName = EncodeText(m_encoding, column);
-    return sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), columnName.constData(), &declared,
-                                         nullptr, nullptr, nullptr, nullptr)
-        == SQLITE_OK
-        && (!declared || !*declared);
+    if (sqlite3_table_column_metadata(handle, nullptr, tableName.constData(), columnName.constData(), &declared,
+                                      nullptr, nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return false;
+    // SQLite's affinity rules, in their order: no type, or BLOB, is no affinity
+    const QByteArray type = QByteArray(declared ? declared : "").toUpper();
+    if (type.contains("INT") || type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"))
+        return false;
+    return type.isEmpty() || type.contains("BLOB");
 }
 
 std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,

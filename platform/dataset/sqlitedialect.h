@@ -36,7 +36,7 @@ public:
     QVariant FieldValue(const TField &field, const QVariant &stored) const override;
     // Integers, reals, texts and bytes.
     bool KeepsAsGiven(const QVariant &value) const override;
-    // A column of no declared type.
+    // A column of no declared type, or of a type SQLite gives no affinity (BLOB).
     bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;

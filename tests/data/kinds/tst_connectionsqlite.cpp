@@ -237,6 +237,60 @@ private slots:
         QCOMPARE(target.Forms(), source.Forms());
     }
 
+    // IMPORT from a column of one declared type into a column of another:
+    // the target holds what SQLite itself makes of the stored value (the
+    // sqlite3 client's INSERT ... SELECT between the two files), where the
+    // field's conversion would lose it or change its kind.
+    void importedIntoOtherType_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("held");   // typeof and quote in the target
+        QTest::newRow("empty text into INTEGER") << "TEXT" << "INTEGER" << "''" << "text|''";
+        QTest::newRow("empty text into REAL") << "TEXT" << "REAL" << "''" << "text|''";
+        QTest::newRow("empty text into BOOLEAN") << "TEXT" << "BOOLEAN" << "''" << "text|''";
+        QTest::newRow("blank text into NUMERIC") << "TEXT" << "NUMERIC" << "' '" << "text|' '";
+        QTest::newRow("2^53 + 1 as text into NUMERIC")
+            << "TEXT" << "NUMERIC" << "'9007199254740993'" << "integer|9007199254740993";
+        QTest::newRow("-2^63 as text into DECIMAL")
+            << "TEXT" << "DECIMAL" << "'-9223372036854775808'" << "integer|-9223372036854775808";
+        QTest::newRow("2^53 + 1 as text into REAL, a real there")
+            << "TEXT" << "REAL" << "'9007199254740993'" << "real|9.00719925474099199994e+15";
+        QTest::newRow("decimal text into REAL") << "TEXT" << "REAL" << "'1.5'" << "real|1.5";
+        QTest::newRow("bytes into TEXT") << "BLOB" << "TEXT" << "X'00FF'" << "blob|X'00FF'";
+        QTest::newRow("bytes into INTEGER") << "BLOB" << "INTEGER" << "X'3132'" << "blob|X'3132'";
+        QTest::newRow("text into BLOB") << "TEXT" << "BLOB" << "'café'" << "text|'café'";
+        QTest::newRow("integer into BLOB") << "INTEGER" << "BLOB" << "7" << "integer|7";
+        QTest::newRow("real into BLOB") << "REAL" << "BLOB" << "12.75" << "real|12.75";
+    }
+    void importedIntoOtherType()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, into);
+        QFETCH(QString, stored);
+        QFETCH(QString, held);
+        const QString source = path(QStringLiteral("s.db"));
+        const QString target = path(QStringLiteral("t.db"));
+        QCOMPARE(SQLiteClient(source, QStringLiteral("CREATE TABLE t (v %1); INSERT INTO t VALUES (%2);").arg(from, stored)),
+                 QString());
+        QCOMPARE(SQLiteClient(target, QStringLiteral("CREATE TABLE t (v %1);").arg(into)), QString());
+        const QString form = QStringLiteral("SELECT typeof(v), quote(v) FROM t");
+        QCOMPARE(SQLiteClient(target, QStringLiteral("ATTACH '%1' AS s; INSERT INTO t SELECT v FROM s.t; %2; DELETE FROM t")
+                                          .arg(source, form)),
+                 held);
+        TConnectionSQLite fromConnection;
+        fromConnection.SetDatabaseName(source);
+        fromConnection.Open();
+        TConnectionSQLite toConnection;
+        toConnection.SetDatabaseName(target);
+        toConnection.Open();
+        const std::unique_ptr<TDataSet> rows(fromConnection.CreateQuery(nullptr, QStringLiteral("SELECT v FROM t"), {}));
+        rows->Open();
+        QCOMPARE(toConnection.ImportData(*rows, QStringLiteral("t"), QStringLiteral("v"), QString(), QString()), 1);
+        QCOMPARE(SQLiteClient(target, form), held);
+    }
+
     // Editing one field of a row writes that field alone: the value beside
     // it stays as it is stored, and so does a value whose cell is edited
     // without a change.
