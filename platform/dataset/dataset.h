@@ -277,6 +277,12 @@ public:
     // GetFieldValue gives the same, once converted by the field's ToNative.
     const QVariant *PeekFieldValue(const TField *field) const;
     void SetFieldValue(TField *field, const QVariant &value);
+    // The value a text typed into a field gives it, native being the field's
+    // reading of the text; the base keeps that.
+    virtual QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const
+    {
+        return native;
+    }
     QVariant GetOldValue(const TField *field);
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
     void AddField(TField *field);

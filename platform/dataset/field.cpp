@@ -227,7 +227,8 @@ QString TField::AsString() const
 
 void TField::SetAsString(const QString &value)
 {
-    SetData(NativeFromString(value));
+    const QVariant native = NativeFromString(value);
+    SetData(m_dataSet ? m_dataSet->TypedValue(*this, value, native) : native);
 }
 
 int TField::AsInteger() const

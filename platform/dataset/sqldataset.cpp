@@ -273,6 +273,11 @@ bool TSqlDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVari
     return true;
 }
 
+QVariant TSqlDataSet::TypedValue(const TField &field, const QString &text, const QVariant &native) const
+{
+    return Dialect().TypedValue(field, text, native);
+}
+
 void TSqlDataSet::ExecuteSelectAgain()
 {
     const int columns = m_record.count();

@@ -118,6 +118,12 @@ public:
     // it (not null): the base converts it to the field's type, and keeps it
     // as it is when it cannot be converted (the field reads it as what it is).
     virtual QVariant FieldValue(const TField &field, const QVariant &stored) const;
+    // The value a text typed into a field of a column writes, native being
+    // the field's reading of it: the base writes that.
+    virtual QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const
+    {
+        return native;
+    }
     // A database that keeps any value in any column, whatever its declared
     // type (SQLite), holds the values of its own kinds as they are given:
     // whether a value is of such a kind. An import writes such a value as it

@@ -488,6 +488,16 @@ QVariant TSQLiteDialect::FieldValue(const TField &field, const QVariant &stored)
     return stored;
 }
 
+QVariant TSQLiteDialect::TypedValue(const TField &field, const QString &text, const QVariant &native) const
+{
+    constexpr qlonglong exact = 1LL << 53;   // a double holds every integer up to this
+    if (field.DataType() != ftFloat || VarIsNull(native))
+        return native;
+    bool whole = false;
+    const qlonglong integer = text.trimmed().toLongLong(&whole);
+    return whole && (integer > exact || integer < -exact) ? QVariant(integer) : native;
+}
+
 bool TSQLiteDialect::KeepsAsGiven(const QVariant &value) const
 {
     switch (value.typeId()) {

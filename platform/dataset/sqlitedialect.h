@@ -34,6 +34,9 @@ public:
     TNewRowKey NewRowKey() const override { return TNewRowKey::Returning; }
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     QVariant FieldValue(const TField &field, const QVariant &stored) const override;
+    // An integer typed into a float field that a double cannot hold: the
+    // integer, every digit of which a NUMERIC column keeps.
+    QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
     // Integers, reals, texts and bytes.
     bool KeepsAsGiven(const QVariant &value) const override;
     // A column of no declared type, or of a type SQLite gives no affinity (BLOB).

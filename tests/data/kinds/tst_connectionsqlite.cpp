@@ -312,6 +312,40 @@ private slots:
         QCOMPARE(grid.Text(1, ValueColumn), shown);
     }
 
+    // A number typed into a cell is written as SQLite itself stores that
+    // text in the column (the sqlite3 client's UPDATE with the text): an
+    // integer a double cannot hold keeps every digit in a NUMERIC column.
+    void typedAsWritten_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("held");   // typeof and quote
+        QTest::newRow("2^53 + 1 into NUMERIC") << "NUMERIC" << "9007199254740993" << "integer|9007199254740993";
+        QTest::newRow("-(2^53 + 1) into DECIMAL") << "DECIMAL" << "-9007199254740993" << "integer|-9007199254740993";
+        QTest::newRow("2^63 - 1 into NUMERIC") << "NUMERIC" << "9223372036854775807" << "integer|9223372036854775807";
+        QTest::newRow("2^53 + 1 into REAL, a real there")
+            << "REAL" << "9007199254740993" << "real|9.00719925474099199994e+15";
+        QTest::newRow("2^53 into NUMERIC") << "NUMERIC" << "9007199254740992" << "integer|9007199254740992";
+        QTest::newRow("decimal into NUMERIC") << "NUMERIC" << "12.5" << "real|12.5";
+        QTest::newRow("2^53 + 1 into INTEGER") << "INTEGER" << "9007199254740993" << "integer|9007199254740993";
+    }
+    void typedAsWritten()
+    {
+        QFETCH(QString, declared);
+        QFETCH(QString, typed);
+        QFETCH(QString, held);
+        const QString file = path(QStringLiteral("n.db"));
+        const QString form = QStringLiteral("SELECT typeof(v), quote(v) FROM t");
+        QCOMPARE(SQLiteClient(file, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v %1); INSERT INTO t VALUES (1, 7);"
+                                                   "UPDATE t SET v = '%2'; %3; UPDATE t SET v = 7")
+                                        .arg(declared, typed, form)),
+                 held);
+        Shown grid(file);
+        QVERIFY(grid.Type(0, ValueColumn, typed));
+        QCOMPARE(SQLiteClient(file, form), held);
+        QCOMPARE(grid.Text(0, ValueColumn), Shown(file).Text(0, ValueColumn));
+    }
+
     // The kind's Encoding: empty or "UTF8" in any case reads texts as UTF-8;
     // any other value as Windows-1252, names of tables and columns too.
     void encodingReads_data()
