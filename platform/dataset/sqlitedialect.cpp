@@ -612,6 +612,11 @@ QStringList TSQLiteDialect::FieldNames(const QSqlDatabase &database, const QStri
     return FirstValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
 }
 
+QStringList TSQLiteDialect::KeyColumns(const QSqlDatabase &database, const QString &table) const
+{
+    return FirstValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
+}
+
 QString TSQLiteDialect::RowIdColumn(const QSqlDatabase &database, const QString &table) const
 {
     const QStringList types = FirstValues(database, QStringLiteral("SELECT type FROM sqlite_master WHERE name = ? "

@@ -60,6 +60,8 @@ public:
     // Sorted by name, ignoring case.
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
+    // The primary key's columns in key order.
+    QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     // "rowid", or "_rowid_" or "oid" when a column has that name; none for a view.
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
     // Types whose affinity keeps the values: BLOB for bytes (BINARY's would

@@ -383,6 +383,29 @@ private slots:
         QCOMPARE(SQLiteBytes(file, "SELECT hex(\"n\xe9\") || ' ' || other FROM \"caf\xe9\""), QByteArray("636166E9 edited"));
     }
 
+    // A table without row ids is written by its key, whose column's name is
+    // read in the database's encoding like every other name.
+    void encodingKeys_data()
+    {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ANSI") << "ANSI" << QStringLiteral("caf\u00e9");
+        QTest::newRow("UTF8") << "UTF8" << QString(QStringLiteral("caf") + QChar(0xDCE9));
+    }
+    void encodingKeys()
+    {
+        QFETCH(QString, encoding);
+        QFETCH(QString, table);
+        const QString file = path(QStringLiteral("k.db"));
+        QCOMPARE(SQLiteBytes(file, "CREATE TABLE \"caf\xe9\" (\"k\xe9\" TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID;"
+                                   "INSERT INTO \"caf\xe9\" VALUES ('a', 'x'), ('b', 'y')"),
+                 QByteArray());
+        Shown grid(file, encoding, table);
+        QVERIFY(grid.Type(1, 1, QStringLiteral("edited")));
+        QCOMPARE(SQLiteBytes(file, "SELECT group_concat(\"k\xe9\" || '=' || v, ' ') FROM \"caf\xe9\""),
+                 QByteArray("a=x b=edited"));
+    }
+
     // Texts written through an 8-bit encoding: their Windows-1252 bytes; a
     // character the code page has no byte for is refused, and nothing written.
     void encodingWrites_data()
