@@ -125,9 +125,10 @@ bool HasCase(const QVariant &value)
 // blanks after them (a database may compare without regard to either),
 // other values exactly. Coarse on purpose: keys that come out alike are
 // looked up apart, after the rows before them are written. False for a
-// value that cannot be told apart so: a null, and a text beyond ASCII,
-// which a database's collation may take as equal to other texts; such a
-// key is looked up alone.
+// value that cannot be told apart so: a null, and a text beyond ASCII's
+// printable characters, which a database's collation may take as equal to
+// other texts (also by ignoring control characters); such a key is looked
+// up alone.
 bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
 {
     if (VarIsNullOrEmpty(value))
@@ -144,7 +145,7 @@ bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
         const QString &text = *static_cast<const QString *>(value.constData());
         qsizetype size = text.size();
         for (const QChar c : text) {
-            if (c.unicode() > 0x7f)
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
                 return false;
         }
         while (size > 0 && text.at(size - 1) == QLatin1Char(' '))

@@ -24,9 +24,10 @@ class TSqlTableDataSet;
 // The keys of the rows ahead are looked up together, many in one statement
 // (WHERE key IN (...)), as far as no row written before them can change
 // what they find: up to a key that may be the same to the database as one
-// before it (see AddAheadForm), and apart from texts beyond ASCII, whose
-// comparison is the database's collation's. A row found for two of them
-// ends them at the second. Other keys are looked up alone.
+// before it (see AddAheadForm), and apart from texts beyond ASCII's
+// printable characters, whose comparison is the database's collation's. A
+// row found for two of them ends them at the second. Other keys are looked
+// up alone.
 //
 // A key is looked up alone with WHERE key = ?, which an index of the key serves.
 // When that finds nothing and a key value is a text with letters, the

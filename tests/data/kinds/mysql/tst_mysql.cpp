@@ -830,6 +830,45 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE keyed"));
     }
 
+    // A collation may ignore control characters (utf8mb4_unicode_ci takes
+    // "a" followed by U+0001 for "a"): such a key is looked up alone, and
+    // finds the row a row before it wrote.
+    void keysWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("skip") << QStringLiteral("SKIP") << QStringLiteral("1") << QStringList{"61|first"};
+        QTest::newRow("overwrite") << QStringLiteral("OVERWRITE") << QStringLiteral("2") << QStringList{"6101|second"};
+    }
+    void keysWithControlCharacters()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, result);
+        QFETCH(QStringList, rows);
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, k TEXT, n TEXT)"),
+                           QStringLiteral("INSERT INTO s VALUES (1, 'a', 'first'), (2, 'a' || char(1), 'second')")});
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE ignoring (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB "
+                                  "CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT k, n FROM s ORDER BY i"), {}));
+        query->Open();
+        auto c = opened();
+        QString imported;
+        try {
+            imported = QString::number(c->ImportData(*query, QStringLiteral("ignoring"), QStringLiteral("code, name"),
+                                                     QStringLiteral("code"), mode));
+        } catch (const Exception &e) {
+            imported = e.message();
+        }
+        c->Close();
+        QCOMPARE(imported, result);
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT HEX(code), name FROM ignoring")), rows);
+        m_db->Exec(QStringLiteral("DROP TABLE ignoring"));
+    }
+
     void openFromTheConnectionList_data()
     {
         QTest::addColumn<int>("answer");
