@@ -524,11 +524,16 @@ TSqlDialect::TInsertBatch TMySQLDialect::InsertBatch(const QSqlDatabase &databas
 TSqlDialect::TInsertBatch TMySQLDialect::InnoDBInsertBatch(const QSqlDatabase &database, const QVariant &table, int columns)
 {
     // a MyISAM or Aria table keeps the rows a failing INSERT wrote before
-    // its failing row: only InnoDB's statements are whole or nothing
+    // its failing row: only InnoDB's statements are whole or nothing; and
+    // only where no trigger runs, which may write where the rollback of a
+    // failing statement does not reach (a MyISAM table)
     const QString engine = FirstColumnValues(database,
                                              QStringLiteral("SELECT engine FROM information_schema.tables "
-                                                            "WHERE table_schema = DATABASE() AND table_name = ?"),
-                                             {table})
+                                                            "WHERE table_schema = DATABASE() AND table_name = ? "
+                                                            "AND NOT EXISTS (SELECT 1 FROM information_schema.triggers "
+                                                            "WHERE event_object_schema = DATABASE() "
+                                                            "AND event_object_table = ?)"),
+                                             {table, table})
                                .value(0);
     if (engine.compare(QLatin1String("InnoDB"), Qt::CaseInsensitive) != 0)
         return {};

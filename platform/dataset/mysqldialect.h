@@ -17,8 +17,8 @@
 // whole result.
 //
 // Rows are written through the client library's own prepared statements,
-// many rows an INSERT into an InnoDB table (whose statements are whole or
-// nothing).
+// many rows an INSERT into an InnoDB table without triggers (whose
+// statements are whole or nothing).
 class TMySQLDialect : public TSqlDialect
 {
 public:
@@ -34,7 +34,8 @@ public:
                                            const QVariantList &parameters) const override;
     // An INSERT, UPDATE or DELETE through the client library's own statement; a SELECT through the driver's.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
-    // Into an InnoDB table, rows within the parameters of a statement and half the server's packet.
+    // Into an InnoDB table without triggers, rows within the parameters of a
+    // statement and half the server's packet.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
     // That, for any connection to MySQL or MariaDB whose statements read the
     // catalogue and the server's variables; table as the connection's driver

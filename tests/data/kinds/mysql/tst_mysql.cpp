@@ -754,6 +754,39 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE batches"));
     }
 
+    // A trigger may write where a failing statement's rollback does not
+    // reach (a MyISAM table): into a table with triggers rows are written
+    // one a statement, so each row's trigger runs once, as the row is
+    // written, and the failing row's once more.
+    void triggersRunOncePerRow()
+    {
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER)"),
+                           QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 10) "
+                                          "INSERT INTO s SELECT i FROM r")});
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE triggered (id INT PRIMARY KEY) ENGINE=InnoDB"));
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE triggered_log (id INT) ENGINE=MyISAM"));
+        m_db->Exec(QStringLiteral("CREATE TRIGGER triggered_logs BEFORE INSERT ON triggered FOR EACH ROW BEGIN "
+                                  "INSERT INTO triggered_log VALUES (NEW.id); "
+                                  "IF NEW.id = 5 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'not 5'; END IF; END"));
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i FROM s ORDER BY i"), {}));
+        query->Open();
+        auto c = opened();
+        QString error;
+        try {
+            c->ImportData(*query, QStringLiteral("triggered"), QStringLiteral("id"), QString(), QString());
+        } catch (const Exception &e) {
+            error = e.message();
+        }
+        c->Close();
+        QCOMPARE(error, QStringLiteral("9 rows imported, 1 rows failed; the first failed with: not 5"));
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), SUM(id) FROM triggered")), QStringList{"9|50"});
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT id) FROM triggered_log")), QStringList{"10|10"});
+        m_db->Exec(QStringLiteral("DROP TABLE triggered, triggered_log"));
+    }
+
     // A value that is no value of its column (an empty text for a number)
     // is written as NULL: a NOT NULL column refuses the row, also where the
     // server is not strict, which takes a NULL among the rows of one INSERT
