@@ -364,15 +364,7 @@ private slots:
                     {QStringLiteral("CREATE TABLE t (code TEXT, name TEXT)"), QStringLiteral("CREATE INDEX tc ON t (code)"),
                      QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 0 UNION ALL SELECT i + 2 FROM r WHERE i < 1198) "
                                     "INSERT INTO t SELECT 'k' || i, 'old ' || i FROM r")});
-        std::unique_ptr<TConnection> to;
-        if (odbc) {
-            auto ado = std::make_unique<TConnectionADO>();
-            ado->SetPlainConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + files.TargetPath());
-            ado->Open();
-            to = std::move(ado);
-        } else {
-            to = OpenSQLite(files.TargetPath());
-        }
+        auto to = OpenTarget(odbc, files.TargetPath());
         QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s order by i"), QStringLiteral("t"),
                         QStringLiteral("code, name"), QStringLiteral("code"), mode),
                  result);

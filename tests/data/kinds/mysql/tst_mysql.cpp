@@ -62,6 +62,22 @@ private:
         c->Open();
         return c;
     }
+    // Imports the rows of select on the SQLite file source into table
+    // through the connection to: the rows written, or the error's message.
+    static QString importRows(TConnection &to, const SQLiteFile &source, const QString &select, const QString &table,
+                              const QString &fields, const QString &keys = QString(), const QString &mode = QString())
+    {
+        TConnectionSQLite from;
+        from.SetDatabaseName(source.Path());
+        from.Open();
+        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, select, {}));
+        query->Open();
+        try {
+            return QString::number(to.ImportData(*query, table, fields, keys, mode));
+        } catch (const Exception &e) {
+            return e.message();
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -733,20 +749,11 @@ private slots:
         m_db->Exec(QStringLiteral("CREATE TABLE batches (id INT PRIMARY KEY, name VARCHAR(20) NOT NULL, bytes BLOB) ENGINE=")
                    + engine);
         m_db->Exec(QStringLiteral("INSERT INTO batches VALUES (10, 'old', NULL), (1500, 'old', NULL), (2400, 'old', NULL)"));
-        TConnectionSQLite from;
-        from.SetDatabaseName(source.Path());
-        from.Open();
-        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i, n, b FROM s ORDER BY i"), {}));
-        query->Open();
         auto c = opened();
-        QString error;
-        try {
-            c->ImportData(*query, QStringLiteral("batches"), QStringLiteral("id, name, bytes"), QString(), QString());
-        } catch (const Exception &e) {
-            error = e.message();
-        }
-        QCOMPARE(error, QStringLiteral("2497 rows imported, 3 rows failed; the first failed with: "
-                                       "Duplicate entry '10' for key 'PRIMARY'"));
+        QCOMPARE(importRows(*c, source, QStringLiteral("SELECT i, n, b FROM s ORDER BY i"), QStringLiteral("batches"),
+                            QStringLiteral("id, name, bytes")),
+                 QStringLiteral("2497 rows imported, 3 rows failed; the first failed with: "
+                                "Duplicate entry '10' for key 'PRIMARY'"));
         c->Close();
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), SUM(id), SUM(name = 'old'), SUM(LENGTH(bytes)), "
                                            "SUM(name = CONCAT('name ', id)) FROM batches")),
@@ -768,20 +775,11 @@ private slots:
         m_db->Exec(QStringLiteral("CREATE TRIGGER triggered_logs BEFORE INSERT ON triggered FOR EACH ROW BEGIN "
                                   "INSERT INTO triggered_log VALUES (NEW.id); "
                                   "IF NEW.id = 5 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'not 5'; END IF; END"));
-        TConnectionSQLite from;
-        from.SetDatabaseName(source.Path());
-        from.Open();
-        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i FROM s ORDER BY i"), {}));
-        query->Open();
         auto c = opened();
-        QString error;
-        try {
-            c->ImportData(*query, QStringLiteral("triggered"), QStringLiteral("id"), QString(), QString());
-        } catch (const Exception &e) {
-            error = e.message();
-        }
+        QCOMPARE(importRows(*c, source, QStringLiteral("SELECT i FROM s ORDER BY i"), QStringLiteral("triggered"),
+                            QStringLiteral("id")),
+                 QStringLiteral("9 rows imported, 1 rows failed; the first failed with: not 5"));
         c->Close();
-        QCOMPARE(error, QStringLiteral("9 rows imported, 1 rows failed; the first failed with: not 5"));
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), SUM(id) FROM triggered")), QStringList{"9|50"});
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT id) FROM triggered_log")), QStringList{"10|10"});
         m_db->Exec(QStringLiteral("DROP TABLE triggered, triggered_log"));
@@ -803,21 +801,12 @@ private slots:
         SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, n TEXT)"),
                            QStringLiteral("INSERT INTO s VALUES (1, '7'), (2, ''), (3, '9')")});
         m_db->Exec(QStringLiteral("CREATE TABLE notnull (id INT PRIMARY KEY, n INT NOT NULL DEFAULT 5) ENGINE=InnoDB"));
-        TConnectionSQLite from;
-        from.SetDatabaseName(source.Path());
-        from.Open();
-        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT i, n FROM s ORDER BY i"), {}));
-        query->Open();
         auto c = opened();
         c->ExecSQL(QStringLiteral("SET SESSION sql_mode = '%1'").arg(sqlMode), {});
-        QString error;
-        try {
-            c->ImportData(*query, QStringLiteral("notnull"), QStringLiteral("id, n"), QString(), QString());
-        } catch (const Exception &e) {
-            error = e.message();
-        }
+        QCOMPARE(importRows(*c, source, QStringLiteral("SELECT i, n FROM s ORDER BY i"), QStringLiteral("notnull"),
+                            QStringLiteral("id, n")),
+                 QStringLiteral("2 rows imported, 1 rows failed; the first failed with: Column 'n' cannot be null"));
         c->Close();
-        QCOMPARE(error, QStringLiteral("2 rows imported, 1 rows failed; the first failed with: Column 'n' cannot be null"));
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, n FROM notnull ORDER BY id")), (QStringList{"1|7", "3|9"}));
         m_db->Exec(QStringLiteral("DROP TABLE notnull"));
     }
@@ -848,14 +837,10 @@ private slots:
         m_db->Exec(QStringLiteral("CREATE TABLE keyed (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB "
                                   "CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci"));
         m_db->Exec(QStringLiteral("INSERT INTO keyed VALUES ('k5', 'old')"));
-        TConnectionSQLite from;
-        from.SetDatabaseName(source.Path());
-        from.Open();
-        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT k, n FROM s ORDER BY i"), {}));
-        query->Open();
         auto c = opened();
-        QCOMPARE(c->ImportData(*query, QStringLiteral("keyed"), QStringLiteral("code, name"), QStringLiteral("code"), mode),
-                 count);
+        QCOMPARE(importRows(*c, source, QStringLiteral("SELECT k, n FROM s ORDER BY i"), QStringLiteral("keyed"),
+                            QStringLiteral("code, name"), QStringLiteral("code"), mode),
+                 QString::number(count));
         c->Close();
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT IF(code LIKE 'f%', 'f', code), name, COUNT(*) FROM keyed "
                                            "GROUP BY IF(code LIKE 'f%', 'f', code), name ORDER BY 1")),
@@ -883,21 +868,11 @@ private slots:
                            QStringLiteral("INSERT INTO s VALUES (1, 'a', 'first'), (2, 'a' || char(1), 'second')")});
         m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE ignoring (code VARCHAR(10) PRIMARY KEY, name VARCHAR(20)) ENGINE=InnoDB "
                                   "CHARACTER SET utf8mb4 COLLATE utf8mb4_unicode_ci"));
-        TConnectionSQLite from;
-        from.SetDatabaseName(source.Path());
-        from.Open();
-        std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QStringLiteral("SELECT k, n FROM s ORDER BY i"), {}));
-        query->Open();
         auto c = opened();
-        QString imported;
-        try {
-            imported = QString::number(c->ImportData(*query, QStringLiteral("ignoring"), QStringLiteral("code, name"),
-                                                     QStringLiteral("code"), mode));
-        } catch (const Exception &e) {
-            imported = e.message();
-        }
+        QCOMPARE(importRows(*c, source, QStringLiteral("SELECT k, n FROM s ORDER BY i"), QStringLiteral("ignoring"),
+                            QStringLiteral("code, name"), QStringLiteral("code"), mode),
+                 result);
         c->Close();
-        QCOMPARE(imported, result);
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT HEX(code), name FROM ignoring")), rows);
         m_db->Exec(QStringLiteral("DROP TABLE ignoring"));
     }
