@@ -83,6 +83,7 @@ void TDBGridEhExport::WriteRecords(const QList<TColumnEh> &columns)
 {
     TDataSet &dataSet = *DBGridEh->OpenDataSet();
     const auto buffer = dataSet.NewRecordBuffer();
+    buffer->ReadsInPlace = true;   // each record is written before the next is read
     TBookmark at;
     m_recordNo = 0;
     while (dataSet.ReadNextRecord(at, *buffer)) {
@@ -168,6 +169,12 @@ char *TDBGridEhExport::PutUtf8(char *to, QStringView text)
     return m_utf8.appendToBuffer(to, text);
 }
 
+bool TDBGridEhExport::DisplayUtf8(const TField &field, QByteArrayView &text)
+{
+    // a half pair the encoder holds goes out with the next text it is given
+    return !m_pendingHalf && field.DisplayUtf8(text, m_textRoom);
+}
+
 void TDBGridEhExport::WriteUtf8(QStringView text)
 {
     Written(PutUtf8(Room(m_utf8.requiredSpace(text.size())), text));
@@ -219,13 +226,15 @@ void TDBGridEhExportAsText::WriteDataRow(const QList<TColumnEh> &columns)
 {
     WriteRowSeparator();
     m_firstCell = true;
-    TDBGridEhExport::WriteDataRow(columns);
-}
-
-void TDBGridEhExportAsText::WriteCell(const TColumnEh &, const TColCellParamsEh &params)
-{
-    WriteCellSeparator();
-    WriteValue(params.Text);
+    // the cells' look is not written: their texts go out without a QString where they can
+    for (const TColumnEh &column : columns) {
+        WriteCellSeparator();
+        QByteArrayView utf8;
+        if (DisplayUtf8(*column.Field, utf8))
+            WriteValue(utf8);
+        else
+            WriteValue(column.Field->DisplayText());
+    }
 }
 
 void TDBGridEhExportAsText::WriteValue(const QString &text)
@@ -249,6 +258,21 @@ void TDBGridEhExportAsText::WriteValue(const QString &text)
         }
     }
     WriteUtf8(escaped);
+}
+
+void TDBGridEhExportAsText::WriteValue(QByteArrayView utf8)
+{
+    char *to = Room(2 * utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '\t': *to++ = '\\'; *to++ = 't'; break;
+        case '\r': *to++ = '\\'; *to++ = 'r'; break;
+        case '\n': *to++ = '\\'; *to++ = 'n'; break;
+        case '\\': *to++ = '\\'; *to++ = '\\'; break;
+        default: *to++ = c;
+        }
+    }
+    Written(to);
 }
 
 // --- delimited text ---
@@ -297,4 +321,17 @@ void TDBGridEhExportAsCSV::WriteValue(const QString &text)
     }
     *end++ = '"';
     Written(end);
+}
+
+void TDBGridEhExportAsCSV::WriteValue(QByteArrayView utf8)
+{
+    char *to = Room(2 * utf8.size() + 2);
+    *to++ = '"';
+    for (const char c : utf8) {
+        if (c == '"')
+            *to++ = '"';
+        *to++ = c;
+    }
+    *to++ = '"';
+    Written(to);
 }

@@ -8,6 +8,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 class QIODevice;
@@ -117,6 +118,9 @@ protected:
     }
     // Puts text as UTF-8 at to; gives the end of what it put (3 bytes a UTF-16 unit at most).
     char *PutUtf8(char *to, QStringView text);
+    // A field's display text as UTF-8 where it is made without a QString
+    // (TField::DisplayUtf8); false where DisplayText must make it.
+    bool DisplayUtf8(const TField &field, QByteArrayView &text);
 
 private:
     static constexpr qsizetype flushSize = 1 << 16;
@@ -129,6 +133,7 @@ private:
     qsizetype m_used = 0;
     QStringEncoder m_utf8{QStringEncoder::Utf8};
     bool m_pendingHalf = false;   // the encoder holds the first half of a pair from the last text
+    std::array<char, 64> m_textRoom;
     QList<TColCellParamsEh> m_cellParams;
     qint64 m_recordNo = -1;
 };
@@ -143,11 +148,12 @@ protected:
     void StartRun(const QList<TColumnEh> &columns) override;
     void WriteTitleRow(const QList<TColumnEh> &columns) override;
     void WriteDataRow(const QList<TColumnEh> &columns) override;
-    void WriteCell(const TColumnEh &column, const TColCellParamsEh &params) override;
 
     void WriteRowSeparator();
     virtual void WriteCellSeparator();
     virtual void WriteValue(const QString &text);
+    // The same for a text given as UTF-8.
+    virtual void WriteValue(QByteArrayView utf8);
 
     bool m_firstRow = true;
     bool m_firstCell = true;
@@ -166,6 +172,7 @@ protected:
     void StartRun(const QList<TColumnEh> &columns) override;
     void WriteCellSeparator() override;
     void WriteValue(const QString &text) override;
+    void WriteValue(QByteArrayView utf8) override;
 
 private:
     QByteArray m_separator;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -547,14 +548,16 @@ int StrToInt(const QString &text)
 namespace {
 
 // The text of value with 15 significant digits, as QString::number(value,
-// 'g', 15) writes it, for a value whose shortest exact digits are at most 15,
-// as most stored values have: rounding to 15 digits then gives those digits,
-// which std::to_chars finds without the locale machinery. Null for other values.
-QString ShortFloatText(double value)
+// 'g', 15) writes it but with the exponent as E+NN / E-NN and point for the
+// decimal point, for a value whose shortest exact digits are at most 15, as
+// most stored values have: rounding to 15 digits then gives those digits,
+// which std::to_chars finds without the locale machinery. Written at out (48
+// bytes); gives its end, nullptr for other values.
+char *ShortFloatChars(double value, char *out, char point)
 {
     // below the normal range the shortest digits can be fewer than the value's own
     if (!std::isfinite(value) || std::fabs(value) < std::numeric_limits<double>::min())
-        return {};
+        return nullptr;
     char scientific[40];
     const char *end = std::to_chars(scientific, scientific + sizeof scientific, value,
                                     std::chars_format::scientific).ptr;
@@ -565,13 +568,11 @@ QString ShortFloatText(double value)
         if (*p == '.')
             continue;
         if (count == 15)
-            return {};
+            return nullptr;
         digits[count++] = *p;
     }
     int exponent = 0;
     std::from_chars(p + 1 + (p[1] == '+'), end, exponent);
-    char text[48];
-    char *out = text;
     const auto put = [&out](const char *from, int n) {
         for (int i = 0; i < n; ++i)
             *out++ = from[i];
@@ -581,16 +582,18 @@ QString ShortFloatText(double value)
     if (exponent < -4 || exponent >= 15) {
         *out++ = digits[0];
         if (count > 1) {
-            *out++ = '.';
+            *out++ = point;
             put(digits + 1, count - 1);
         }
-        *out++ = 'e';
+        *out++ = 'E';
         *out++ = exponent < 0 ? '-' : '+';
         if (std::abs(exponent) < 10)
             *out++ = '0';
-        out = std::to_chars(out, text + sizeof text, std::abs(exponent)).ptr;
+        out = std::to_chars(out, out + 8, std::abs(exponent)).ptr;
     } else if (exponent < 0) {
-        put("0.0000", 1 - exponent);
+        *out++ = '0';
+        *out++ = point;
+        put("0000", -1 - exponent);
         put(digits, count);
     } else {
         const int whole = exponent + 1;
@@ -598,20 +601,21 @@ QString ShortFloatText(double value)
         for (int i = count; i < whole; ++i)
             *out++ = '0';
         if (count > whole) {
-            *out++ = '.';
+            *out++ = point;
             put(digits + whole, count - whole);
         }
     }
-    return QString::fromLatin1(text, out - text);
+    return out;
 }
 
 } // namespace
 
 QString FloatToStr(double value, const TFormatSettings &settings)
 {
-    QString text = ShortFloatText(value);
-    if (text.isNull())
-        text = QString::number(value, 'g', 15);
+    char chars[48];
+    if (const char *end = ShortFloatChars(value, chars, '.'))
+        return QString::fromLatin1(chars, end - chars).replace(QLatin1Char('.'), settings.DecimalSeparator);
+    QString text = QString::number(value, 'g', 15);
     if (text.contains(QLatin1Char('e'))) {
         // the class library writes exponents as E+NN / E-NN
         const int e = text.indexOf(QLatin1Char('e'));
@@ -620,4 +624,15 @@ QString FloatToStr(double value, const TFormatSettings &settings)
                                    .arg(qAbs(exponent), 2, 10, QLatin1Char('0'));
     }
     return text.replace(QLatin1Char('.'), settings.DecimalSeparator);
+}
+
+char *FloatToUtf8(double value, char *out, const TFormatSettings &settings)
+{
+    const char16_t point = settings.DecimalSeparator.unicode();
+    if (point < 0x80) {
+        if (char *end = ShortFloatChars(value, out, char(point)))
+            return end;
+    }
+    const QByteArray text = FloatToStr(value, settings).toUtf8();
+    return std::copy(text.cbegin(), text.cend(), out);
 }

@@ -80,3 +80,5 @@ double StrToFloat(const QString &text, const TFormatSettings &settings = FormatS
 int StrToInt(const QString &text);
 // Up to 15 significant digits, no exponent for ordinary magnitudes.
 QString FloatToStr(double value, const TFormatSettings &settings = FormatSettings());
+// The same text as UTF-8 at out (room for 64 bytes); gives its end.
+char *FloatToUtf8(double value, char *out, const TFormatSettings &settings = FormatSettings());

@@ -113,6 +113,11 @@ QString TextFromUtf8(const char *data, qsizetype size)
     return DecodeWithEscapes(data, size);
 }
 
+bool IsUtf8(const char *data, qsizetype size)
+{
+    return IsAscii(data, size) || QUtf8StringView(data, size).isValidUtf8();
+}
+
 bool HasUndecodedBytes(QStringView text)
 {
     // most texts hold no unit from U+8000 up, which four units at a time tell

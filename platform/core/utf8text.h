@@ -13,6 +13,10 @@
 QString TextFromUtf8(const char *data, qsizetype size);
 QByteArray Utf8Bytes(QStringView text);
 
+// Whether bytes are all UTF-8 (no overlong forms, surrogates or code points
+// beyond U+10FFFF): TextFromUtf8 then decodes them as Qt does, and the text
+// goes back to the same bytes.
+bool IsUtf8(const char *data, qsizetype size);
 // Whether a text holds bytes that were no UTF-8 (lone surrogates).
 bool HasUndecodedBytes(QStringView text);
 // A text as it is shown and exported: each byte that was no UTF-8 as U+FFFD.

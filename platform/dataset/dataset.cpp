@@ -313,6 +313,14 @@ const QVariant *TDataSet::PeekFieldValue(const TField *field) const
     return GetFieldDataRef(field, *buffer);
 }
 
+bool TDataSet::PeekStoredValue(const TField *field, TStoredValue &value) const
+{
+    const TRecordBuffer *buffer = GetActiveRecBuf();
+    if (!buffer || !buffer->ReadsInPlace || field->FieldKind() != fkData || (field->IsBlob() && BlobsInStreams()))
+        return false;
+    return GetStoredFieldData(field, *buffer, value);
+}
+
 void TDataSet::SetFieldValue(TField *field, const QVariant &value)
 {
     switch (m_state) {

@@ -4,6 +4,7 @@
 #include "platform/dataset/dbtypes.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/fielddefs.h"
+#include "platform/dataset/storedvalue.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -60,6 +61,12 @@ public:
     TBookmark Bookmark;                     // set by the subclass when it reads the record
     TBookmarkFlag BookmarkFlag = bfCurrent;
     QVariantList CalcValues;                // calculated fields, by their Offset
+    // Set by the owner of a buffer it reads records into (ReadNextRecord and
+    // the like) and only reads from: a dataset that keeps its rows as stored
+    // values then gives its fields' values in place (TField::GetStoredValue)
+    // and makes QVariants of them only when asked. Such a buffer holds its
+    // record until the dataset's rows change (the next read, a fetch, an edit).
+    bool ReadsInPlace = false;
 };
 
 // The buffer of datasets that keep a record as one value per column: the
@@ -69,6 +76,10 @@ class TValueRecordBuffer : public TRecordBuffer
 public:
     QVariantList Values;
     QBitArray Changed;
+    // A buffer that reads in place: the values as stored, and the row of the
+    // store whose values are still to be read into Values (-1 once they are).
+    QList<TStoredValue> Stored;
+    int ValuesRow = -1;
 };
 
 // A dataset: rows of fields with a current record, states, navigation,
@@ -276,6 +287,9 @@ public:
     // in place (no copy); nullptr where it must be got (GetFieldValue).
     // GetFieldValue gives the same, once converted by the field's ToNative.
     const QVariant *PeekFieldValue(const TField *field) const;
+    // A data field's value as stored where the record buffer reads in place
+    // (see TRecordBuffer::ReadsInPlace); false where it must be got as a QVariant.
+    bool PeekStoredValue(const TField *field, TStoredValue &value) const;
     void SetFieldValue(TField *field, const QVariant &value);
     // The value a text typed into a field gives it, native being the field's
     // reading of the text; the base keeps that.
@@ -318,6 +332,13 @@ protected:
     virtual const QVariant *GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const
     {
         return nullptr;
+    }
+    // A data field's value in a buffer that reads in place, as stored: what
+    // GetFieldData gives before any conversion. False where there is none
+    // (the default).
+    virtual bool GetStoredFieldData(const TField *field, const TRecordBuffer &buffer, TStoredValue &value) const
+    {
+        return false;
     }
     // Stores a data field's native value (Null for null) in buffer. The
     // framework has checked the state and validated the value, and sends the

@@ -1,9 +1,11 @@
 #include "platform/dataset/field.h"
 
+#include "platform/core/sysutils.h"
 #include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 
+#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -319,6 +321,51 @@ QString TField::GetText(bool displayText) const
     else
         text = ValueText(AsVariant(), displayText);
     return text;
+}
+
+bool TField::GetStoredValue(TStoredValue &value) const
+{
+    if (m_validating || !m_dataSet || !m_dataSet->PeekStoredValue(this, value))
+        return false;
+    // a value of another type reads through a conversion or a field of its own type
+    switch (value.Kind) {
+    case TStoredValue::Null: return true;
+    case TStoredValue::Integer: return IsNative(QVariant(value.IntValue));
+    case TStoredValue::Float: return IsNative(QVariant(value.FloatValue));
+    case TStoredValue::Text: return IsNative(QVariant(QString()));
+    case TStoredValue::Bytes: return IsNative(QVariant(QByteArray()));
+    case TStoredValue::Other: return false;
+    }
+    return false;
+}
+
+bool TField::DisplayUtf8(QByteArrayView &text, TTextRoom &room) const
+{
+    TStoredValue value;
+    if (OnGetText || !GetStoredValue(value))
+        return false;
+    if (value.Kind == TStoredValue::Null) {
+        text = QByteArrayView();
+        return true;
+    }
+    if (!ShowsOwnText())
+        return false;
+    switch (value.Kind) {
+    case TStoredValue::Integer:
+        text = QByteArrayView(room.data(), std::to_chars(room.data(), room.data() + room.size(), value.IntValue).ptr);
+        return true;
+    case TStoredValue::Float:
+        text = QByteArrayView(room.data(), FloatToUtf8(value.FloatValue, room.data()));
+        return true;
+    case TStoredValue::Text:
+        // bytes that are no UTF-8 show as U+FFFD: DisplayText makes those
+        if (!IsUtf8(value.Data, value.Size))
+            return false;
+        text = QByteArrayView(value.Data, value.Size);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TField::SetText(const QString &text)

@@ -4,14 +4,17 @@
 #include "platform/dataset/variants.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <functional>
 
 class TDataSet;
+struct TStoredValue;
 
 // One column of a dataset's current record. A field holds no value of its
 // own: every read and write goes through its dataset, to the record buffer
@@ -111,6 +114,19 @@ public:
     QString DisplayText() const { return GetText(true); }
     QString Text() const { return GetText(false); }
     void SetText(const QString &text);
+    // The current value as stored, read in place (see TStoredValue), where
+    // the dataset reads the record in place (TRecordBuffer::ReadsInPlace) and
+    // the value is what AsVariant gives: null, or of the field's own type (a
+    // large-integer field's integer, a float field's float, a string or memo
+    // field's text, a binary field's bytes). False where AsVariant must read it.
+    bool GetStoredValue(TStoredValue &value) const;
+    // DisplayText as UTF-8, made without a QString where the value is at hand
+    // as stored (GetStoredValue) and its text is the value's own: the digits
+    // of an integer, FloatToStr of a float, the bytes of a text that is UTF-8,
+    // nothing for null. text is then a view of the stored bytes or of what
+    // was put into room; false where DisplayText must make it.
+    using TTextRoom = std::array<char, 64>;
+    bool DisplayUtf8(QByteArrayView &text, TTextRoom &room) const;
     // The value the current record had when its edit began (Null for a new record).
     QVariant OldValue() const;
 
@@ -153,6 +169,9 @@ protected:
     virtual bool NativeToBoolean(const QVariant &native) const;
     virtual QDateTime NativeToDateTime(const QVariant &native) const;
     virtual QByteArray NativeToBytes(const QVariant &native) const;
+    // Whether a native integer, float or text shows as its own text (a field
+    // that formats them, like money, says no).
+    virtual bool ShowsOwnText() const { return true; }
     virtual int DefaultDisplayWidth() const { return 10; }
     virtual Qt::Alignment DefaultAlignment() const { return Qt::AlignLeft; }
 

@@ -145,6 +145,7 @@ public:
 
 protected:
     QString NativeToText(const QVariant &native, bool displayText) const override;
+    bool ShowsOwnText() const override { return false; }
 };
 
 // Exact decimals of Precision digits, Size of them after the point.

@@ -33,8 +33,15 @@ void TRowDataSet::FetchAll()
 void TRowDataSet::FillBuffer(TRecordBuffer &buffer, int index)
 {
     auto &values = static_cast<TValueRecordBuffer &>(buffer);
-    m_store->ReadRow(index, values.Values);
-    values.Changed.fill(false, values.Values.size());
+    if (values.ReadsInPlace) {
+        m_store->ReadStored(index, values.Stored);
+        values.ValuesRow = index;
+    } else {
+        m_store->ReadRow(index, values.Values);
+        values.ValuesRow = -1;
+        values.Stored.clear();
+    }
+    values.Changed.fill(false, m_store->Columns());
     values.Bookmark = IntToBookmark(m_store->RowId(index));
     values.BookmarkFlag = bfCurrent;
     GetCalcFields(buffer);
@@ -93,22 +100,53 @@ bool TRowDataSet::GetRecordAt(int index, TRecordBuffer &buffer)
     return true;
 }
 
+// A buffer that reads in place gets its QVariants when a field first asks
+// for one, from the row it was read from (found by its id should the rows
+// have moved since).
+QVariantList &TRowDataSet::ValuesOf(const TRecordBuffer &buffer) const
+{
+    auto &values = const_cast<TValueRecordBuffer &>(static_cast<const TValueRecordBuffer &>(buffer));
+    if (values.ValuesRow >= 0) {
+        int row = values.ValuesRow;
+        values.ValuesRow = -1;
+        const qint64 id = BookmarkToInt(values.Bookmark);
+        if (row >= m_store->Count() || m_store->RowId(row) != id)
+            row = m_store->IndexOfId(id);
+        if (row >= 0)
+            m_store->ReadRow(row, values.Values);
+        else
+            values.Values = QVariantList(m_store->Columns(), Null());
+    }
+    return values.Values;
+}
+
 bool TRowDataSet::GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value)
 {
-    value = static_cast<const TValueRecordBuffer &>(buffer).Values.value(ColumnOf(field));
+    value = ValuesOf(buffer).value(ColumnOf(field));
     return !VarIsNullOrEmpty(value);
 }
 
 const QVariant *TRowDataSet::GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const
 {
-    const QVariantList &values = static_cast<const TValueRecordBuffer &>(buffer).Values;
+    const QVariantList &values = ValuesOf(buffer);
     const int column = ColumnOf(field);
     return column >= 0 && column < values.size() ? &values.at(column) : nullptr;
+}
+
+bool TRowDataSet::GetStoredFieldData(const TField *field, const TRecordBuffer &buffer, TStoredValue &value) const
+{
+    const auto &values = static_cast<const TValueRecordBuffer &>(buffer);
+    const int column = ColumnOf(field);
+    if (column < 0 || column >= values.Stored.size() || values.Changed.testBit(column))
+        return false;
+    value = values.Stored.at(column);
+    return true;
 }
 
 void TRowDataSet::SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value)
 {
     auto &values = static_cast<TValueRecordBuffer &>(buffer);
+    ValuesOf(buffer);
     const int column = ColumnOf(field);
     if (column < 0 || column >= values.Values.size())
         return;
@@ -126,6 +164,8 @@ void TRowDataSet::InternalInitRecord(TRecordBuffer &buffer)
     auto &values = static_cast<TValueRecordBuffer &>(buffer);
     const int columns = m_store ? m_store->Columns() : FieldDefs().Count();
     values.Values = QVariantList(columns, Null());
+    values.ValuesRow = -1;
+    values.Stored.clear();
     values.Changed.fill(false, columns);
 }
 

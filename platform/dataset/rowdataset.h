@@ -40,6 +40,9 @@ protected:
     // The value in the buffer: a subclass whose GetFieldData gives anything
     // else than it (or its conversion by the field's ToNative) overrides both.
     const QVariant *GetFieldDataRef(const TField *field, const TRecordBuffer &buffer) const override;
+    // The stored value while the buffer's values are read from nothing else
+    // (a subclass whose GetFieldData converts them decides what it gives).
+    bool GetStoredFieldData(const TField *field, const TRecordBuffer &buffer, TStoredValue &value) const override;
     void SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value) override;
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
     void InternalInitRecord(TRecordBuffer &buffer) override;
@@ -63,6 +66,7 @@ protected:
 
 private:
     void FillBuffer(TRecordBuffer &buffer, int index);
+    QVariantList &ValuesOf(const TRecordBuffer &buffer) const;
 
     std::unique_ptr<TRowStore> m_store;
     int m_cursor = -1;

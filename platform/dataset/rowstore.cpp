@@ -86,49 +86,98 @@ void TRowStore::Chunk::Free()
     m_mapped = false;
 }
 
-// Writing goes straight into the memory at the end of the last chunk; a row
-// that does not fit moves, with what was written of it, to a new chunk.
-char *TRowStore::Room(qsizetype n)
+// --- the index ---
+
+void TRowStore::Index::append(const Location &location)
 {
-    if (!m_chunks.empty() && m_used + n <= m_chunks.back().size())
-        return m_chunks.back().data() + m_used;
+    const qsizetype p = m_first + m_size;
+    if (p / BlockRows == qsizetype(m_blocks.size())) {
+        const qsizetype bytes = BlockRows * qsizetype(sizeof(Location));
+        m_blocks.push_back(m_spare.isEmpty() ? Chunk(bytes, !m_blocks.empty()) : std::exchange(m_spare, {}));
+    }
+    Slot(p) = location;
+    ++m_size;
+}
+
+void TRowStore::Index::insert(qsizetype i, const Location &location)
+{
+    append(location);
+    // the rows from i on move up by one, a block's part at a time from the back
+    for (qsizetype to = m_size - 1; to > i;) {
+        const qsizetype p = m_first + to;
+        const qsizetype inBlock = p % BlockRows;
+        const qsizetype n = qMin(inBlock, to - i);
+        if (n == 0) {
+            Slot(p) = Slot(p - 1);
+            --to;
+            continue;
+        }
+        Location *const block = &Slot(p - inBlock);
+        std::memmove(block + inBlock - n + 1, block + inBlock - n, size_t(n) * sizeof(Location));
+        to -= n;
+    }
+    (*this)[i] = location;
+}
+
+void TRowStore::Index::removeAt(qsizetype i)
+{
+    // the rows after i move down by one, a block's part at a time
+    for (qsizetype to = i; to < m_size - 1;) {
+        const qsizetype p = m_first + to;
+        const qsizetype inBlock = p % BlockRows;
+        const qsizetype n = qMin(BlockRows - 1 - inBlock, m_size - 1 - to);
+        if (n == 0) {
+            Slot(p) = Slot(p + 1);
+            ++to;
+            continue;
+        }
+        Location *const block = &Slot(p - inBlock);
+        std::memmove(block + inBlock, block + inBlock + 1, size_t(n) * sizeof(Location));
+        to += n;
+    }
+    --m_size;
+}
+
+void TRowStore::Index::removeFirst(qsizetype n)
+{
+    m_first += n;
+    m_size -= n;
+    qsizetype emptied = m_first / BlockRows;
+    if (emptied == 0)
+        return;
+    if (m_spare.isEmpty())
+        m_spare = std::move(m_blocks.front());
+    m_blocks.erase(m_blocks.begin(), m_blocks.begin() + emptied);
+    m_first -= emptied * BlockRows;
+}
+
+void TRowStore::Index::clear()
+{
+    m_blocks.clear();
+    m_spare = Chunk();
+    m_first = 0;
+    m_size = 0;
+}
+
+// --- the rows ---
+
+// Writing goes straight into the memory at the end of the last chunk.
+char *TRowStore::NewChunk(qsizetype n)
+{
     const qsizetype partial = m_chunks.empty() ? 0 : m_used - m_rowStart;
     const bool large = m_chunkBytes >= LargeFrom;
     const qsizetype size = qMax(large ? LargeChunkSize : ChunkSize, 2 * (partial + n));
     // memory written before costs less than fresh pages
     Chunk fresh = m_spareChunk.size() >= size ? std::exchange(m_spareChunk, {}) : Chunk(size, large);
     if (partial > 0)
-        std::memcpy(fresh.data(), m_chunks.back().constData() + m_rowStart, size_t(partial));
+        std::memcpy(fresh.data(), m_lastData + m_rowStart, size_t(partial));
     m_chunkBytes += fresh.size();
     m_chunks.push_back(std::move(fresh));
+    m_lastData = m_chunks.back().data();
+    m_lastSize = m_chunks.back().size();
     m_rowStart = 0;
     m_used = partial;
-    return m_chunks.back().data() + m_used;
-}
-
-void TRowStore::PutByte(char c)
-{
-    *Room(1) = c;
-    ++m_used;
-}
-
-void TRowStore::PutRaw(const char *data, qsizetype size)
-{
-    if (size > 0)
-        std::memcpy(Room(size), data, size_t(size));
-    m_used += size;
-}
-
-void TRowStore::PutNumber(quint64 n)
-{
-    char *p = Room(10);
-    const char *start = p;
-    while (n >= 0x80) {
-        *p++ = char(n | 0x80);
-        n >>= 7;
-    }
-    *p++ = char(n);
-    m_used += p - start;
+    return m_lastData + m_used;
 }
 
 void TRowStore::PutSigned(qint64 n)
@@ -316,6 +365,35 @@ public:
         }
         return Null();
     }
+    void Stored(TStoredValue &value)
+    {
+        const char *const at = m_p;
+        switch (Tag(*m_p++)) {
+        case TagNull:
+            value.Kind = TStoredValue::Null;
+            return;
+        case TagInteger:
+            value.Kind = TStoredValue::Integer;
+            value.IntValue = Signed();
+            return;
+        case TagFloat:
+            value.Kind = TStoredValue::Float;
+            std::memcpy(&value.FloatValue, m_p, sizeof value.FloatValue);
+            m_p += sizeof value.FloatValue;
+            return;
+        case TagText: case TagBytes:
+            value.Kind = Tag(*at) == TagText ? TStoredValue::Text : TStoredValue::Bytes;
+            value.Size = qsizetype(Number());
+            value.Data = m_p;
+            m_p += value.Size;
+            return;
+        default:
+            value.Kind = TStoredValue::Other;
+            m_p = at;
+            Skip();
+            return;
+        }
+    }
     // The number of the large value that comes next; -1 when it is no large value.
     qsizetype LargeIndex()
     {
@@ -355,8 +433,7 @@ TRowStore::TRowStore(int columns)
 
 qint64 TRowStore::ByteSize() const
 {
-    qint64 size = qint64(m_rows.capacity()) * qint64(sizeof(Location));
-    return size + m_chunkBytes + m_spareChunk.size() + m_largeBytes;
+    return qint64(m_rows.Bytes()) + m_chunkBytes + m_spareChunk.size() + m_largeBytes;
 }
 
 void TRowStore::BeginRow()
@@ -450,14 +527,14 @@ void TRowStore::DropBefore(int index)
         for (int i = 0; i < index; ++i)
             ReleaseLarge(m_rows.at(i));
     }
-    m_rows.remove(0, qMin(index, Count()));
+    m_rows.removeFirst(qMin(index, Count()));
     // Chunks keep their numbers; those before the first one a row still
     // uses are emptied (the last chunk, being written, always stays).
     if (m_chunks.empty())
         return;
     quint32 firstUsed = quint32(m_chunks.size() - 1);
-    for (const Location &row : std::as_const(m_rows))
-        firstUsed = qMin(firstUsed, row.Chunk);
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        firstUsed = qMin(firstUsed, m_rows.at(i).Chunk);
     for (quint32 c = 0; c < firstUsed; ++c) {
         m_chunkBytes -= m_chunks[c].size();
         if (m_chunks[c].size() <= LargeChunkSize && m_spareChunk.isEmpty())
@@ -470,6 +547,8 @@ void TRowStore::DropBefore(int index)
 void TRowStore::Clear()
 {
     m_chunks.clear();
+    m_lastData = nullptr;
+    m_lastSize = 0;
     m_spareChunk = Chunk();
     m_chunkBytes = 0;
     m_used = 0;
@@ -487,8 +566,10 @@ void TRowStore::Compact()
     rows.reserve(m_rows.size());
     for (int i = 0; i < m_rows.size(); ++i)
         rows << Row(i);
-    const QList<Location> old = std::exchange(m_rows, {});
+    const Index old = std::exchange(m_rows, {});
     m_chunks.clear();
+    m_lastData = nullptr;
+    m_lastSize = 0;
     m_chunkBytes = 0;
     m_large.clear();
     m_largeBytes = 0;
@@ -527,12 +608,28 @@ QVariant TRowStore::Value(int index, int column) const
     return reader.Value();
 }
 
+void TRowStore::ReadStored(int index, QList<TStoredValue> &values) const
+{
+    const Location &location = m_rows.at(index);
+    Reader reader(m_chunks.at(location.Chunk).constData() + location.Offset, m_large);
+    values.resize(m_columns);
+    for (TStoredValue &value : values)
+        reader.Stored(value);
+}
+
 int TRowStore::IndexOfId(qint64 id) const
 {
     if (m_ordered) {
-        const auto it = std::lower_bound(m_rows.cbegin(), m_rows.cend(), id,
-                                         [](const Location &l, qint64 v) { return l.Id < v; });
-        return it != m_rows.cend() && it->Id == id ? int(it - m_rows.cbegin()) : -1;
+        qsizetype low = 0;
+        qsizetype high = m_rows.size();
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (m_rows.at(middle).Id < id)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        return low < m_rows.size() && m_rows.at(low).Id == id ? int(low) : -1;
     }
     for (int i = 0; i < m_rows.size(); ++i) {
         if (m_rows.at(i).Id == id)

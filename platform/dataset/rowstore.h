@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/dataset/storedvalue.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QVariant>
 
+#include <cstring>
 #include <vector>
 
 // Rows of values kept compactly: each row is encoded into large shared
@@ -51,6 +54,8 @@ public:
     // The same into values, whose memory serves again.
     void ReadRow(int index, QVariantList &values) const;
     QVariant Value(int index, int column) const;
+    // A row's values as kept, read in place (see TStoredValue).
+    void ReadStored(int index, QList<TStoredValue> &values) const;
     qint64 RowId(int index) const { return m_rows.at(index).Id; }
     // The position of the row with that id, -1 when there is none.
     int IndexOfId(qint64 id) const;
@@ -86,10 +91,75 @@ private:
         quint32 Chunk;
         quint32 Offset;
     };
-    char *Room(qsizetype n);
-    void PutByte(char c);
-    void PutRaw(const char *data, qsizetype size);
-    void PutNumber(quint64 n);
+    // The rows' locations, by position, in blocks of 2 MiB (the first from
+    // the heap, the others as the chunks): a row appended moves none of those
+    // there and touches no more fresh memory than its own, and the rows let
+    // go at the front give their blocks back, one kept to be written again.
+    class Index
+    {
+    public:
+        static constexpr qsizetype BlockRows = (2 << 20) / qsizetype(sizeof(Location));
+
+        qsizetype size() const { return m_size; }
+        // The memory of the locations written (the rest of a block is not touched).
+        qsizetype Bytes() const { return (m_first + m_size) * qsizetype(sizeof(Location)); }
+        const Location &at(qsizetype i) const
+        {
+            Q_ASSERT(i >= 0 && i < m_size);
+            return Slot(m_first + i);
+        }
+        Location &operator[](qsizetype i)
+        {
+            Q_ASSERT(i >= 0 && i < m_size);
+            return Slot(m_first + i);
+        }
+        void append(const Location &location);
+        void insert(qsizetype i, const Location &location);
+        void removeAt(qsizetype i);
+        void removeFirst(qsizetype n);
+        void clear();
+
+    private:
+        Location &Slot(qsizetype p) const
+        {
+            return reinterpret_cast<Location *>(const_cast<char *>(m_blocks[size_t(p / BlockRows)].constData()))
+                [p % BlockRows];
+        }
+
+        std::vector<Chunk> m_blocks;
+        Chunk m_spare;
+        qsizetype m_first = 0;   // the position of row 0 in the first block
+        qsizetype m_size = 0;
+    };
+    // Room for n bytes at the end of the last chunk; a row that does not fit
+    // moves, with what was written of it, to a new chunk (NewChunk).
+    char *Room(qsizetype n)
+    {
+        return m_lastData && m_used + n <= m_lastSize ? m_lastData + m_used : NewChunk(n);
+    }
+    char *NewChunk(qsizetype n);
+    void PutByte(char c)
+    {
+        *Room(1) = c;
+        ++m_used;
+    }
+    void PutRaw(const char *data, qsizetype size)
+    {
+        if (size > 0)
+            std::memcpy(Room(size), data, size_t(size));
+        m_used += size;
+    }
+    void PutNumber(quint64 n)
+    {
+        char *p = Room(10);
+        const char *const start = p;
+        while (n >= 0x80) {
+            *p++ = char(n | 0x80);
+            n >>= 7;
+        }
+        *p++ = char(n);
+        m_used += p - start;
+    }
     void PutSigned(qint64 n);
     void PutBytes(char tag, const char *data, qsizetype size);
     void PutBytes(char tag, const QByteArray &bytes);
@@ -104,12 +174,14 @@ private:
     std::vector<Chunk> m_chunks;
     Chunk m_spareChunk;         // a chunk no row uses any more, to be written again
     qsizetype m_chunkBytes = 0; // the chunks rows still use
-    QList<Location> m_rows;
+    Index m_rows;
     QList<QVariant> m_large;    // the large values, by the number their rows hold
     qint64 m_largeBytes = 0;
     qint64 m_nextId = 1;
     qint64 m_garbage = 0;
     bool m_ordered = true;      // ids grow with the position
+    char *m_lastData = nullptr; // the last chunk's memory, and its size
+    qsizetype m_lastSize = 0;
     qsizetype m_used = 0;       // bytes written into the last chunk
     qsizetype m_rowStart = 0;   // where the row being written begins in it
 };

@@ -117,6 +117,8 @@ public:
     // The value a field reads for a value of its column as the cursor stored
     // it (not null): the base converts it to the field's type, and keeps it
     // as it is when it cannot be converted (the field reads it as what it is).
+    // A value already of the field's type comes back as it is: fields read
+    // such values in place (TField::GetStoredValue) without asking.
     virtual QVariant FieldValue(const TField &field, const QVariant &stored) const;
     // The value a text typed into a field of a column writes, native being
     // the field's reading of it: the base writes that.

@@ -1,5 +1,7 @@
 #include "platform/core/sysutils.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/sqlitedialect.h"
 #include "printing/gridexport.h"
 #include "printing/gridexportdoc.h"
 #include "printing/gridexportxls.h"
@@ -215,6 +217,91 @@ private slots:
         writer->DBGridEh = &f.Grid;
         writer->SaveToFile(path(QStringLiteral("out")));
         QCOMPARE(ReadFile(path(QStringLiteral("out"))), expected);
+    }
+
+    // A value's delimited and tab-separated texts are its DisplayText, with
+    // either decimal separator and one that is no ASCII, whatever its type
+    // and storage class, read as stored (the SQLite kind's way) and converted
+    // to the column's type (expected: DisplayText with '.' read as stored,
+    // where given).
+    void delimitedTextsAreDisplayTexts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("expected");
+        const struct
+        {
+            const char *name, *type, *value, *expected;
+        } cases[] = {
+            {"integer", "INTEGER", "-1", "-1"},
+            {"integer 2^53 + 1", "INTEGER", "9007199254740993", "9007199254740993"},
+            {"integer, the largest", "INTEGER", "9223372036854775807", "9223372036854775807"},
+            {"integer, the smallest", "INTEGER", "-9223372036854775807 - 1", "-9223372036854775808"},
+            {"real, a fraction", "REAL", "-3.75", "-3.75"},
+            {"real, shortest digits 1 (0.1)", "REAL", "0.1", "0.1"},
+            {"real, 17 digits, shown in 15", "REAL", "0.30000000000000004", "0.3"},
+            {"real, 16 digits", "REAL", "1.234567890123456", "1.23456789012346"},
+            {"real, whole", "REAL", "12.0", "12"},
+            {"real, 15 whole digits", "REAL", "123456789012345.0", "123456789012345"},
+            {"real, 16 whole digits: exponent", "REAL", "1e15", "1E+15"},
+            {"real, large exponent", "REAL", "1e100", "1E+100"},
+            {"real, 0.0001", "REAL", "0.0001", "0.0001"},
+            {"real, small: exponent", "REAL", "-1.5e-7", "-1.5E-07"},
+            {"real, below the normal range", "REAL", "4.9e-324", nullptr},
+            {"real, zero", "REAL", "0.0", "0"},
+            {"text", "TEXT", "'plain'", "plain"},
+            {"text, empty", "TEXT", "''", ""},
+            {"text, quotes and separators", "TEXT", "'say \"hi\"; ok,'", "say \"hi\"; ok,"},
+            {"text, tab, backslash, line breaks", "TEXT", "'a' || char(9) || 'b\\' || char(13, 10) || 'c'",
+             "a\tb\\\r\nc"},
+            {"text, non-ASCII", "TEXT", "'Größe € 😀'", "Größe € 😀"},
+            {"text, a leading byte-order mark", "TEXT", "CAST(X'EFBBBF41' AS TEXT)", "\xEF\xBB\xBF" "A"},
+            {"text, bytes that are no UTF-8", "TEXT", "CAST(X'41FF42' AS TEXT)", "A\xEF\xBF\xBD" "B"},
+            {"text, an overlong form", "TEXT", "CAST(X'C0AF' AS TEXT)", nullptr},
+            {"text, an encoded surrogate", "TEXT", "CAST(X'EDA080' AS TEXT)", nullptr},
+            {"NULL, integer", "INTEGER", "NULL", ""},
+            {"NULL, real", "REAL", "NULL", ""},
+            {"NULL, text", "TEXT", "NULL", ""},
+            {"text in a REAL column", "REAL", "'n/a'", "n/a"},
+            {"integer in a NUMERIC column", "NUMERIC", "7", "7"},
+            {"real in an INTEGER column", "INTEGER", "2.5", "2.5"},
+            {"text in an INTEGER column", "INTEGER", "'abc'", "abc"},
+            {"bytes in a TEXT column", "TEXT", "X'00FF'", nullptr},
+            {"Boolean, 1", "BOOLEAN", "1", "True"},
+            {"Boolean, 2", "BOOLEAN", "2", "2"},
+            {"date as text", "DATE", "'2024-02-29'", "2024-02-29"},
+            {"blob", "BLOB", "X'00FF'", nullptr},
+            {"no declared type, an integer", "", "5", "5"},
+        };
+        for (const auto &c : cases)
+            QTest::newRow(c.name) << QString::fromUtf8(c.type) << QString::fromUtf8(c.value)
+                                  << (c.expected ? TextFromUtf8(c.expected, qstrlen(c.expected)) : QString());
+    }
+    void delimitedTextsAreDisplayTexts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, value);
+        QFETCH(QString, expected);
+        ExportFixture f(m_dir->path());
+        f.Exec(QStringLiteral("CREATE TABLE v (x %1)").arg(type));
+        f.Exec(QStringLiteral("INSERT INTO v VALUES (%1), (%1)").arg(value));
+        for (const bool asStored : {true, false}) {
+            f.Source.SetDataSet(nullptr);
+            f.DataSet->Close();
+            f.DataSet->SetDialect(asStored ? std::make_shared<TSQLiteDialect>() : nullptr);
+            for (const QChar point : {QChar(u'.'), QChar(u','), QChar(u'\u066B')}) {
+                FormatSettings().DecimalSeparator = point;
+                f.Show(QStringLiteral("v"));
+                const QString shown = f.DataSet->FieldByName(QStringLiteral("x"))->DisplayText();
+                if (asStored && point == QLatin1Char('.') && !expected.isNull())
+                    QCOMPARE(shown, expected);
+                for (const QString format : {QStringLiteral("csv"), QStringLiteral("txt")}) {
+                    const QString file = path(QStringLiteral("out.") + format);
+                    ExportGrid(f.Grid, format, file);
+                    QCOMPARE(ReadExport(format, file), (Rows{{QStringLiteral("x")}, {shown}, {shown}}));
+                }
+            }
+        }
     }
 
     // Records are read beside the current one: the user's record, what they

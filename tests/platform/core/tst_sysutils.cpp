@@ -198,6 +198,12 @@ private slots:
     {
         QCOMPARE(FloatToStr(12.5, german()), QStringLiteral("12,5"));
         QCOMPARE(FloatToStr(1.5e-7, german()), QStringLiteral("1,5E-07"));
+        // the same as UTF-8, with a separator of one byte and of two
+        char room[64];
+        QCOMPARE(QByteArray(room, FloatToUtf8(1.5e-7, room, german()) - room), QByteArray("1,5E-07"));
+        TFormatSettings arabic;
+        arabic.DecimalSeparator = QChar(u'\u066B');
+        QCOMPARE(QByteArray(room, FloatToUtf8(-12.5, room, arabic) - room), QByteArray("-12\xD9\xAB" "5"));
     }
 
     // Values with few digits take a quicker way than those that need
@@ -230,6 +236,8 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, text);
         QCOMPARE(FloatToStr(value), text);
+        char room[64];
+        QCOMPARE(QByteArray(room, FloatToUtf8(value, room) - room), text.toUtf8());
     }
 
     // Doubles of both ways give Qt's 15-digit text.
@@ -239,7 +247,10 @@ private slots:
         for (int i = 0; i < 200000; ++i) {
             seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
             const double value = i % 2 ? double(qint64(seed >> 20) % 10000000) / 100 : std::ldexp(double(seed >> 11), int(seed % 120) - 90);
-            QCOMPARE(FloatToStr(value), QString::number(value, 'g', 15).replace(QLatin1Char('e'), QLatin1Char('E')));
+            const QString text = QString::number(value, 'g', 15).replace(QLatin1Char('e'), QLatin1Char('E'));
+            QCOMPARE(FloatToStr(value), text);
+            char room[64];
+            QCOMPARE(QByteArray(room, FloatToUtf8(value, room) - room), text.toLatin1());
         }
     }
 

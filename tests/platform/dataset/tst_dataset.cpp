@@ -567,6 +567,72 @@ private slots:
         QCOMPARE(detail.Link.DataSource(), &masterSource);
     }
 
+    // A buffer that reads in place gives each field what a buffer of QVariants
+    // gives: values in place only where they are of the field's own type, a
+    // display text without a QString only where it is DisplayText's, and the
+    // QVariants when asked, also after the rows moved.
+    void recordsReadInPlace()
+    {
+        TMemoryDataSet d;
+        d.FieldDefs().Add(QStringLiteral("BIG"), ftLargeint);
+        d.FieldDefs().Add(QStringLiteral("SMALL"), ftInteger);
+        d.FieldDefs().Add(QStringLiteral("REAL"), ftFloat);
+        d.FieldDefs().Add(QStringLiteral("MONEY"), ftCurrency);
+        d.FieldDefs().Add(QStringLiteral("NAME"), ftString, 20);
+        d.FieldDefs().Add(QStringLiteral("FLAG"), ftBoolean);
+        d.FieldDefs().Add(QStringLiteral("DAY"), ftDate);
+        d.Open();
+        d.AppendRecord({qint64(9007199254740993), 7, 0.1, 1234.5, QString::fromUtf8("Größe \"x\""), true,
+                        QDate(2024, 2, 29)});
+        d.AppendRecord({Null(), Null(), 1e-7, -0.25, QString(""), false, Null()});
+        FormatSettings().DecimalSeparator = QLatin1Char(',');
+        const auto inPlace = d.NewRecordBuffer();
+        inPlace->ReadsInPlace = true;
+        const auto plain = d.NewRecordBuffer();
+        TBookmark at;
+        int records = 0;
+        while (d.ReadNextRecord(at, *inPlace)) {
+            QVERIFY(d.ReadNextRecord(at, *plain));
+            ++records;
+            for (TField *field : d.Fields()) {
+                const QString name = field->FieldName();
+                QString shown;
+                QVariant value;
+                {
+                    const TDataSet::TReadScope scope(d, *plain);
+                    shown = field->DisplayText();
+                    value = field->AsVariant();
+                    TStoredValue stored;
+                    QVERIFY2(!field->GetStoredValue(stored), qPrintable(name));
+                }
+                const TDataSet::TReadScope scope(d, *inPlace);
+                TStoredValue stored;
+                const bool hasStored = field->GetStoredValue(stored);
+                // the one of a large-integer, float or string field, and a null
+                const bool ownType = name == QLatin1String("BIG") || name == QLatin1String("REAL")
+                    || name == QLatin1String("MONEY") || name == QLatin1String("NAME");
+                QCOMPARE(hasStored, ownType || value.isNull());
+                TField::TTextRoom room;
+                QByteArrayView utf8;
+                if (field->DisplayUtf8(utf8, room))
+                    QCOMPARE(QString::fromUtf8(utf8), shown);
+                else
+                    QVERIFY2(!value.isNull() && (!ownType || name == QLatin1String("MONEY")), qPrintable(name));
+                QCOMPARE(field->DisplayText(), shown);
+                QCOMPARE(field->AsVariant(), value);
+            }
+            at = inPlace->Bookmark;
+        }
+        QCOMPARE(records, 2);
+        // the rows move before a record read in place asks for its QVariants
+        QVERIFY(d.ReadNextRecord({}, *inPlace));
+        d.First();
+        d.InsertRecord({qint64(1), 1, 1.0, 1.0, QStringLiteral("new"), false, Null()});
+        const TDataSet::TReadScope scope(d, *inPlace);
+        QCOMPARE(d.FieldByName(QStringLiteral("BIG"))->AsVariant(), QVariant(qint64(9007199254740993)));
+        QCOMPARE(d.FieldByName(QStringLiteral("DAY"))->AsDateTime().date(), QDate(2024, 2, 29));
+    }
+
     void dataSourceAutoEdit()
     {
         People p;

@@ -60,6 +60,56 @@ private slots:
         QCOMPARE(store.Count(), 5);
     }
 
+    // Rows inserted, removed and let go at the front keep their order and
+    // ids across the index's blocks (some 131,000 rows each), also when rows
+    // come after the front went.
+    void rowsAcrossTheIndexBlocks()
+    {
+        const int rows = 300000;
+        TRowStore store(1);
+        QList<qint64> values;   // what each row holds, by position
+        QList<qint64> ids;
+        for (int i = 0; i < rows; ++i) {
+            store.BeginRow();
+            store.AddInteger(i);
+            ids << store.EndRow();
+            values << i;
+        }
+        const auto check = [&] {
+            QCOMPARE(store.Count(), int(values.size()));
+            for (int i = 0; i < values.size(); ++i) {
+                if (store.Value(i, 0).toLongLong() != values.at(i) || store.RowId(i) != ids.at(i))
+                    QFAIL(qPrintable(QStringLiteral("row %1").arg(i)));
+            }
+            for (int i : {0, 1, 131071, 131072, 131073, int(values.size()) - 1})
+                QCOMPARE(store.IndexOfId(ids.at(i)), i);
+        };
+        // -1: at the end
+        for (int at : {0, 131071, 131072, 262150, -1}) {
+            at = at < 0 ? int(values.size()) : at;
+            ids.insert(at, store.Insert(at, {qint64(-at)}));
+            values.insert(at, -at);
+        }
+        check();
+        for (int at : {131072, 131071, 0, 262000, -1}) {
+            at = at < 0 ? int(values.size()) - 1 : at;
+            store.Remove(at);
+            ids.remove(at);
+            values.remove(at);
+        }
+        check();
+        store.DropBefore(131082);
+        ids.remove(0, 131082);
+        values.remove(0, 131082);
+        for (int i = 0; i < 100000; ++i) {
+            store.BeginRow();
+            store.AddInteger(rows + i);
+            ids << store.EndRow();
+            values << rows + i;
+        }
+        check();
+    }
+
     // Megabytes of one value are held once: every read shares them, and a
     // row that goes frees them, whether it came from a database's buffer or
     // as a value.
