@@ -11,11 +11,14 @@
 //   and the mariadb client's `LOAD DATA LOCAL INFILE` of that file;
 // - odbc: through the ADO kind and MariaDB's ODBC driver into the same
 //   server; beside it the mariadb client running the rows as INSERT
-//   statements (`sqlite3 -cmd ".mode insert"`) in one transaction, and the
-//   LOAD DATA above;
+//   statements (written by sqlite3) in one transaction, and the LOAD DATA
+//   above;
 // - firebird: through the InterBase/Firebird kind into a database of the
 //   embedded engine; beside it isql-fb running the same INSERT statements
 //   in one transaction.
+// And, with no target of their own, the MariaDB imports of the N/10 rows by
+// the key id in the modes SKIP and OVERWRITE into a table holding every
+// second one of them.
 // Each run is a child process of its own on an emptied target; the best of
 // three counts. The servers' work is part of either side, so times are by
 // the clock.
@@ -55,20 +58,10 @@ QByteArray SourceSelect(int rows)
     return QByteArray("SELECT ") + Columns + " FROM t WHERE id <= " + QByteArray::number(rows);
 }
 
-QString MariaDBOdbcDriver()
-{
-    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libmaodbc.so");
-        if (QFileInfo::exists(path))
-            return path;
-    }
-    return QString();
-}
-
 QString OdbcConnectionString(const TBenchServer &server)
 {
     return QStringLiteral("DRIVER=%1;SERVER=%2;PORT=%3;DATABASE=%4;UID=%5;PWD=%6")
-        .arg(MariaDBOdbcDriver(), server.host)
+        .arg(OdbcDriverLibrary(QStringLiteral("libmaodbc.so")), server.host)
         .arg(server.port)
         .arg(BenchDatabaseName(), server.user, server.password);
 }
@@ -147,8 +140,9 @@ int MariaDBRows(const TBenchServer &server)
 
 // --- the child ---
 
-// Appends the source's first rows into the target of kind; prints the seconds it took.
-int Import(const QString &kind, const QString &source, int rows)
+// Imports the source's first rows into the target of kind by mode (an empty
+// one appends); prints the seconds it took.
+int Import(const QString &kind, const QString &source, int rows, const QString &mode)
 {
     QElapsedTimer timer;
     timer.start();
@@ -179,12 +173,12 @@ int Import(const QString &kind, const QString &source, int rows)
     {
         std::unique_ptr<TDataSet> query(from.CreateQuery(nullptr, QString::fromLatin1(SourceSelect(rows)), {}));
         query->Open();
-        written = to->ImportData(*query, table, QString::fromLatin1(Columns), QString(), QString());
+        written = to->ImportData(*query, table, QString::fromLatin1(Columns), QStringLiteral("id"), mode);
     }
     to->Close();
     std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
     std::fflush(stdout);
-    return written == rows ? 0 : 1;
+    return written == (mode == QLatin1String("SKIP") ? rows / 2 : rows) ? 0 : 1;
 }
 
 // --- the parent ---
@@ -199,6 +193,13 @@ QByteArray MariaDBClient(const TBenchServer &server)
     return "mariadb --host=" + server.host.toUtf8() + " --port=" + QByteArray::number(server.port) + " --user="
         + ShellQuoted(server.user.toUtf8()) + " --password=" + ShellQuoted(server.password.toUtf8()) + " "
         + BenchDatabaseName().toUtf8();
+}
+
+// The statement that loads the rows of a CSV file the sqlite3 client wrote into imp.
+QByteArray LoadData(const QByteArray &csv)
+{
+    return "LOAD DATA LOCAL INFILE '" + csv
+        + "' INTO TABLE imp FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\\n'";
 }
 
 // The source's rows as INSERT statements into table, written by the sqlite3
@@ -235,8 +236,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
-        return Import(args.at(2), args.at(3), args.at(4).toInt());
+    if (args.size() == 6 && args.at(1) == QLatin1String("--child"))
+        return Import(args.at(2), args.at(3), args.at(4).toInt(), args.at(5));
 
     const TBenchServer server;
     if (!BenchServerGiven(server, "bench_serverimport"))
@@ -259,8 +260,8 @@ int main(int argc, char **argv)
             qFatal("cannot copy %s", qPrintable(templateFile));
         QFile::setPermissions(FirebirdTarget(), QFile::ReadOwner | QFile::WriteOwner);
     };
-    auto ours = [&](const char *kind, int rows, const std::function<void()> &before) {
-        return BestOfThree({self, "--child", kind, source.toUtf8(), QByteArray::number(rows)}, false, before);
+    auto ours = [&](const char *kind, int rows, const std::function<void()> &before, const QByteArray &mode = {}) {
+        return BestOfThree({self, "--child", kind, source.toUtf8(), QByteArray::number(rows), mode}, false, before);
     };
     auto shell = [&](const QByteArray &command, const std::function<void()> &before) {
         return BestOfThree({"sh", "-c", command}, true, before);
@@ -273,9 +274,7 @@ int main(int argc, char **argv)
         if (targets.contains(QLatin1String("mariadb")) || targets.contains(QLatin1String("odbc"))) {
             loadData = shell("sqlite3 -csv " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(SourceSelect(rows)) + " > "
                                  + ShellQuoted(csv) + " && " + MariaDBClient(server) + " --local-infile=1 -e "
-                                 + ShellQuoted("LOAD DATA LOCAL INFILE '" + csv
-                                               + "' INTO TABLE imp FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"'"
-                                                 " LINES TERMINATED BY '\\n'"),
+                                 + ShellQuoted(LoadData(csv)),
                              emptyMariaDB);
         }
         if (loadData.seconds > 0 && MariaDBRows(server) != rows)
@@ -283,6 +282,21 @@ int main(int argc, char **argv)
         if (targets.contains(QLatin1String("mariadb"))) {
             const TChildRun run = ours("mariadb", rows, emptyMariaDB);
             met = Report(("MariaDB, " + n + " rows").constData(), run, "sqlite3 + LOAD DATA", loadData) && met;
+            // the keyed modes into a table holding every second row (no target of their own)
+            auto halfThere = [&] {
+                EmptyMariaDBTable(server);
+                RunChild({"sh", "-c", MariaDBClient(server) + " --local-infile=1 -e "
+                                          + ShellQuoted(LoadData(csv) + "; DELETE FROM imp WHERE id % 2 = 1")},
+                         true);
+            };
+            for (const char *mode : {"SKIP", "OVERWRITE"}) {
+                if (rows != rowCount / 10)
+                    break;
+                const TChildRun keyed = ours("mariadb", rows, halfThere, mode);
+                std::printf("%-26s %8.3f s (cpu %7.3f s), peak %6.1f MiB\n",
+                            ("  " + QByteArray(mode).toLower() + ", half there").constData(), keyed.seconds,
+                            keyed.cpuSeconds, keyed.peakMiB);
+            }
         }
         if (targets.contains(QLatin1String("odbc"))) {
             const TChildRun client = shell("{ echo 'START TRANSACTION;'; " + InsertScript(source, rows, "imp")

@@ -19,14 +19,19 @@ int IntOption(const QStringList &arguments, const QString &option, int fallback)
     return at > 0 && at + 1 < arguments.size() ? arguments.at(at + 1).toInt() : fallback;
 }
 
-QString SQLiteOdbcDriver()
+QString OdbcDriverLibrary(const QString &fileName)
 {
     for (const char *folder : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc"}) {
-        const QString path = QString::fromLatin1(folder) + QStringLiteral("/libsqlite3odbc.so");
+        const QString path = QString::fromLatin1(folder) + QLatin1Char('/') + fileName;
         if (QFileInfo::exists(path))
             return path;
     }
     return QString();
+}
+
+QString SQLiteOdbcDriver()
+{
+    return OdbcDriverLibrary(QStringLiteral("libsqlite3odbc.so"));
 }
 
 const QList<QPair<QString, TTxtDataType>> &TextTableColumns()

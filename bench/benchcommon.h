@@ -14,6 +14,9 @@ class TConnection;
 // The number after option ("--records") in a benchmark's arguments, else
 // fallback. Options meant for other benchmarks of a run are passed over.
 int IntOption(const QStringList &arguments, const QString &option, int fallback);
+// An ODBC driver's library of that file name in the system's ODBC folder,
+// empty when it is missing.
+QString OdbcDriverLibrary(const QString &fileName);
 // The SQLite ODBC driver's library (libsqliteodbc), empty when it is missing.
 QString SQLiteOdbcDriver();
 
