@@ -435,6 +435,36 @@ private slots:
         QCOMPARE(target->Rows(QStringLiteral("SELECT name FROM b WHERE id = 150")), QStringList{"taken"});
     }
 
+    // A time of day keeps its milliseconds, which ODBC's time structure
+    // has no place for.
+    void timesKeepTheirMilliseconds_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QStringList>("times");
+        QTest::newRow("SQLite") << QStringLiteral("CREATE TABLE tm (id INTEGER PRIMARY KEY, t TIME)")
+                                << QStringList{"1|12:00:01.250", "2|08:30:00", "3|23:59:59.999"};
+        QTest::newRow("MariaDB") << QStringLiteral("CREATE TABLE tm (id INT PRIMARY KEY, t TIME(3))")
+                                 << QStringList{"1|12:00:01.250", "2|08:30:00.000", "3|23:59:59.999"};
+    }
+    void timesKeepTheirMilliseconds()
+    {
+        QFETCH(QString, create);
+        QFETCH(QStringList, times);
+        MAKE_TARGET(target);
+        target->Exec(create);
+        TMemoryDataSet source;
+        source.FieldDefs().Add(QStringLiteral("id"), ftInteger);
+        source.FieldDefs().Add(QStringLiteral("t"), ftTime);
+        source.Open();
+        source.AppendRecord({1, QTime(12, 0, 1, 250)});
+        source.AppendRecord({2, QTime(8, 30)});
+        source.AppendRecord({3, QTime(23, 59, 59, 999)});
+        source.First();
+        auto ado = openADO(target->ConnectionString());
+        QCOMPARE(ado->ImportData(source, QStringLiteral("tm"), QStringLiteral("id, t"), QString(), QString()), 3);
+        QCOMPARE(target->Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM tm ORDER BY id")), times);
+    }
+
     void aMissingPasswordIsAskedFor_data()
     {
         QTest::addColumn<bool>("answer");
