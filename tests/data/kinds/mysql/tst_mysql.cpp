@@ -540,6 +540,75 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE DECS, COPIES"));
     }
 
+    // Dates and times hold milliseconds: finer fractions are cut, never
+    // carried into the next second, day or year, in the grid and through
+    // IMPORT into MariaDB and into SQLite; read as the server sends them and
+    // through the driver (which gives a time of day as its text, every digit).
+    void fractionsCutToMilliseconds_data()
+    {
+        QTest::addColumn<bool>("withParameter");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("lite");
+        for (const bool withParameter : {false, true}) {
+            const char *path = withParameter ? "through the driver" : "as the server sends them";
+            QTest::addRow("last instant of 9999, %s", path)
+                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59"
+                << "9999-12-31 23:59:59.999000" << "9999-12-31 23:59:59.999";
+            QTest::addRow("last instant of a day, %s", path)
+                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59"
+                << "2024-01-01 23:59:59.999000" << "2024-01-01 23:59:59.999";
+            QTest::addRow("under a millisecond more, %s", path)
+                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12"
+                << "2024-02-29 10:11:12.345000" << "2024-02-29 10:11:12.345";
+            QTest::addRow("milliseconds as they are, %s", path)
+                << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12"
+                << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345";
+        }
+        QTest::newRow("last instant of a day, time as the server sends it")
+            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59" << "23:59:59.999000" << "23:59:59.999";
+        QTest::newRow("under a millisecond, time as the server sends it")
+            << false << "TIME(6)" << "12:00:00.000999" << "12:00:00" << "12:00:00.000000" << "12:00:00";
+        QTest::newRow("last instant of a day, time through the driver")
+            << true << "TIME(6)" << "23:59:59.999999" << "23:59:59.999999" << "23:59:59.999000" << "23:59:59.999999";
+    }
+    void fractionsCutToMilliseconds()
+    {
+        QFETCH(bool, withParameter);
+        QFETCH(QString, type);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, copied);
+        QFETCH(QString, lite);
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE fractions (id INT PRIMARY KEY, v %1)").arg(type));
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE copies (id INT PRIMARY KEY, v %1)").arg(type));
+        m_db->Exec(QStringLiteral("INSERT INTO fractions VALUES (1, '%1')").arg(stored));
+        auto c = opened();
+        TTarvelParams params;
+        if (withParameter)
+            params << TTarvelParam{QStringLiteral("id"), 1};
+        std::unique_ptr<TDataSet> query(c->CreateQuery(
+            nullptr, QStringLiteral("SELECT id, v FROM fractions") + (withParameter ? QStringLiteral(" WHERE id = :id") : QString()),
+            params));
+        query->Open();
+        QCOMPARE(query->FieldByName(QStringLiteral("v"))->DisplayText(), shown);
+        QCOMPARE(c->ImportData(*query, QStringLiteral("copies"), QStringLiteral("id, v"), QString(), QString()), 1);
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT CAST(v AS CHAR) FROM copies")), QStringList{copied});
+        SQLiteFile file({QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v %1)").arg(type)});
+        TConnectionSQLite target;
+        target.SetDatabaseName(file.Path());
+        target.Open();
+        query->First();
+        QCOMPARE(target.ImportData(*query, QStringLiteral("t"), QStringLiteral("id, v"), QString(), QString()), 1);
+        target.Close();
+        QCOMPARE(file.Rows(QStringLiteral("SELECT v FROM t")), QStringList{lite});
+        query.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE fractions, copies"));
+    }
+
     // The import wizard's new table holds the source's floats: DOUBLE, not
     // MariaDB's four-byte FLOAT, and types of MariaDB's own for the rest.
     void newTableOfTheWizardHoldsTheValues()
