@@ -432,10 +432,22 @@ namespace {
 // values by the key list, or what reading them raised.
 struct TSourceRow
 {
-    QVariantList values;
+    TStatementValues values;
     QVariantList keys;
     std::exception_ptr error;
 };
+
+// A field's value in the current record, as the dataset stores it where it
+// reads it so, else as its QVariant.
+void AddFieldValue(const TField &field, TStatementValues &values)
+{
+    values.Append(field.AsVariant());
+}
+
+QVariant FieldValue(const TField &field)
+{
+    return field.AsVariant();
+}
 
 } // namespace
 
@@ -455,17 +467,20 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     int failures = 0;
     QString firstError;
 
-    auto keyValues = [&]() {
-        QVariantList values;
-        for (const QString &key : keyList) {
-            const auto at = std::find_if(fieldList.begin(), fieldList.end(), [&](const QString &name) {
-                return name.compare(key, Qt::CaseInsensitive) == 0;
-            });
-            if (at == fieldList.end())
-                throw Exception(QStringLiteral("Key field %1 is not among the imported fields").arg(key));
-            values << source.Fields().Fields(int(at - fieldList.begin()))->AsVariant();
+    // the position of each key among the fields, -1 for one that is none of them
+    QList<int> keyAt;
+    for (const QString &key : keyList) {
+        const auto at = std::find_if(fieldList.begin(), fieldList.end(), [&](const QString &name) {
+            return name.compare(key, Qt::CaseInsensitive) == 0;
+        });
+        keyAt << (at == fieldList.end() ? -1 : int(at - fieldList.begin()));
+    }
+    auto keyValues = [&](QVariantList &values) {
+        for (int k = 0; k < keyList.size(); ++k) {
+            if (keyAt.at(k) < 0)
+                throw Exception(QStringLiteral("Key field %1 is not among the imported fields").arg(keyList.at(k)));
+            values << FieldValue(*source.Fields().Fields(keyAt.at(k)));
         }
-        return values;
     };
     // rows the target held back and then failed were counted as written
     auto settle = [&]() {
@@ -475,20 +490,21 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
                 firstError = error;
         }
     };
-    auto readRow = [&]() {
-        TSourceRow row;
+    // the current record into row, whose memory serves again
+    auto readRow = [&](TSourceRow &row) {
+        row.values.Clear();
+        row.keys.clear();
+        row.error = nullptr;
         try {
             if (importAs != ImportMode::Append)
-                row.keys = keyValues();
-            row.values.reserve(fieldList.size());
+                keyValues(row.keys);
             for (int i = 0; i < fieldList.size(); ++i)
-                row.values << source.Fields().Fields(i)->AsVariant();
+                AddFieldValue(*source.Fields().Fields(i), row.values);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &) {
             row.error = std::current_exception();
         }
-        return row;
     };
 
     // In the modes that look keys up, rows are read ahead as far as the
@@ -503,7 +519,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     auto readAhead = [&]() {
         try {
             while (qsizetype(ahead.size()) < rowsAhead && !source.Eof()) {
-                ahead.push_back(readRow());
+                readRow(ahead.emplace_back());
                 aheadKeys << (ahead.back().error ? QVariantList() : ahead.back().keys);
                 source.Next();
             }
@@ -521,12 +537,12 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         }
     };
 
+    TSourceRow row;
     for (;;) {
-        TSourceRow row;
         if (rowsAhead == 0) {
             if (source.Eof())
                 break;
-            row = readRow();
+            readRow(row);
         } else {
             if (lookedUp == 0 && !sourceError)
                 readAhead();

@@ -16,12 +16,13 @@ bool TDataSetImportTarget::Find(const QVariantList &keyValues)
     return m_table.Locate(m_locateKeys, keys, loCaseInsensitive);
 }
 
-void TDataSetImportTarget::Write(const QVariantList &values)
+void TDataSetImportTarget::Write(const TStatementValues &values)
 {
     try {
-        for (int i = 0; i < m_fields.size() && i < values.size(); ++i) {
-            if (!VarIsNullOrEmpty(values.at(i)))
-                m_table.FieldByName(m_fields.at(i))->SetAsVariant(values.at(i));
+        for (int i = 0; i < m_fields.size() && i < values.Count(); ++i) {
+            const QVariant value = values.Variant(i);
+            if (!VarIsNullOrEmpty(value))
+                m_table.FieldByName(m_fields.at(i))->SetAsVariant(value);
         }
         m_table.Post();
     } catch (...) {
@@ -30,13 +31,13 @@ void TDataSetImportTarget::Write(const QVariantList &values)
     }
 }
 
-void TDataSetImportTarget::Insert(const QVariantList &values)
+void TDataSetImportTarget::Insert(const TStatementValues &values)
 {
     m_table.Insert();
     Write(values);
 }
 
-void TDataSetImportTarget::Update(const QVariantList &values)
+void TDataSetImportTarget::Update(const TStatementValues &values)
 {
     m_table.Edit();
     Write(values);

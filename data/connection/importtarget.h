@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/exceptions.h"
+#include "platform/dataset/statementvalues.h"
 
 #include <QStringList>
 #include <QVariantList>
@@ -18,9 +19,10 @@ TARVEL_EXCEPTION(EImportStopped, Exception)
 // of its row behind, and the import goes on with the next row.
 //
 // Values come in the order of the import's field list, as the source gives
-// them; a target converts each to its field's type (raising the field's own
-// conversion errors). A Null value is no value: an inserted row keeps the
-// field's default, an overwritten one its old value.
+// them (in their stored forms where the source has them so, see
+// TStatementValues); a target converts each to its field's type (raising the
+// field's own conversion errors). A Null value is no value: an inserted row
+// keeps the field's default, an overwritten one its old value.
 class TImportTarget
 {
 public:
@@ -50,12 +52,12 @@ public:
     // the next ones, with appendOnly or when it looks keys up ahead. Rows
     // are written in their order all the same: a Find, an Update and a row
     // written at once write the rows held back first.
-    virtual void Insert(const QVariantList &values) = 0;
+    virtual void Insert(const TStatementValues &values) = 0;
     // Writes the rows held back; gives the error of each that failed, in
     // their order (a failed row leaves nothing of itself). The base holds
     // none back.
     virtual QStringList Flush() { return {}; }
-    virtual void Update(const QVariantList &values) = 0;
+    virtual void Update(const TStatementValues &values) = 0;
     virtual void Delete() = 0;
 };
 
@@ -69,12 +71,12 @@ public:
 
     void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
     bool Find(const QVariantList &keyValues) override;
-    void Insert(const QVariantList &values) override;
-    void Update(const QVariantList &values) override;
+    void Insert(const TStatementValues &values) override;
+    void Update(const TStatementValues &values) override;
     void Delete() override;
 
 private:
-    void Write(const QVariantList &values);
+    void Write(const TStatementValues &values);
 
     TDataSet &m_table;
     QStringList m_fields;

@@ -160,6 +160,17 @@ bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
     return true;
 }
 
+// A value of each kind of stored value, to tell the kinds a column takes as they are.
+QVariant KindSample(TStoredValue::TKind kind)
+{
+    switch (kind) {
+    case TStoredValue::Integer: return qlonglong(1);
+    case TStoredValue::Float: return 1.5;
+    case TStoredValue::Text: return QStringLiteral("x");
+    default: return QByteArray("x");
+    }
+}
+
 // A statement's shape as a key of the statements prepared: a letter and the columns it sets.
 QString Shape(QChar kind, const QBitArray &set)
 {
@@ -187,7 +198,27 @@ TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &sour
             m_convertsNone << m_dialect.ConvertsNoValue(m_database, table.TableName(), field->FieldName());
         }
     }
-    m_values = QVariantList(m_columns.size(), Null());
+    // A value of a source field's own type goes in as it is where it is kept
+    // as given, or where the column's field holds it as it is. A field's
+    // ToNative keeps a value of its own type and converts any other, so one
+    // value of a kind tells whether all of that kind are kept (the fields
+    // whose own values are told by their range, integers of 32 bits and
+    // less, have no such kind).
+    for (int c = 0; c < m_columns.size(); ++c) {
+        quint8 kinds = 0;
+        for (const TStoredValue::TKind kind : {TStoredValue::Integer, TStoredValue::Float, TStoredValue::Text, TStoredValue::Bytes}) {
+            const QVariant sample = KindSample(kind);
+            bool asStored = KeptAsGiven(nullptr, c, sample);
+            try {
+                asStored = asStored || m_columns.at(c)->ToNative(sample).metaType() == sample.metaType();
+            } catch (const Exception &) {
+            }
+            if (asStored)
+                kinds |= quint8(1 << kind);
+        }
+        m_takesAsStored << kinds;
+    }
+    m_values = QList<TColumnValue>(m_columns.size());
     for (const QString &key : table.KeyFields()) {
         const TField *field = table.FindField(key);
         // a key that is no field is the dialect's row id, named as the dialect gives it
@@ -243,8 +274,18 @@ TSqlStatement &TSqlImportTarget::Statement(const QString &shape, const std::func
 
 void TSqlImportTarget::Exec(TSqlStatement &statement, const QVariantList &parameters)
 {
+    Stopping([&] { statement.Exec(parameters); });
+}
+
+void TSqlImportTarget::Exec(TSqlStatement &statement, const TStatementValues &parameters)
+{
+    Stopping([&] { statement.ExecValues(parameters); });
+}
+
+void TSqlImportTarget::Stopping(const std::function<void()> &run)
+{
     try {
-        statement.Exec(parameters);
+        run();
     } catch (const EDatabaseError &e) {
         // some errors make a database end the transaction: nothing more can be written
         if (m_inTransaction && !m_dialect.TransactionOpen(m_database))
@@ -255,12 +296,18 @@ void TSqlImportTarget::Exec(TSqlStatement &statement, const QVariantList &parame
     }
 }
 
-void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
+bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
+{
+    return m_takesAsStored.at(column) & (1 << kind);
+}
+
+void TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
 {
     set.fill(false, m_columns.size());
-    for (int i = 0; i < m_fieldNames.size() && i < values.size(); ++i) {
-        const QVariant &value = values.at(i);
-        if (VarIsNullOrEmpty(value))
+    for (int i = 0; i < m_fieldNames.size() && i < values.Count(); ++i) {
+        const TStoredValue stored = values.At(i);
+        if (stored.Kind == TStoredValue::Null
+            || (stored.Kind == TStoredValue::Other && VarIsNullOrEmpty(values.VariantAt(i))))
             continue;
         const int column = m_fieldColumns.at(i);
         if (column < 0)
@@ -268,9 +315,21 @@ void TSqlImportTarget::Convert(const QVariantList &values, QBitArray &set)
         const TField *field = m_columns.at(column);
         if (field->ReadOnly())
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
-        m_values[column] = ColumnValue(i, column, value);
+        TColumnValue &value = m_values[column];
+        if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
+            value.Stored = stored;
+        } else {
+            value.Variant = ColumnValue(i, column, values.Variant(i));
+            value.Stored.Kind = TStoredValue::Other;
+        }
         set.setBit(column);
     }
+}
+
+bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVariant &value) const
+{
+    return m_dialect.KeepsAsGiven(value)
+        && (m_convertsNone.at(column) || (from && from->IsStoredAsIs(value)) || value.typeId() == QMetaType::QByteArray);
 }
 
 QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &value) const
@@ -279,7 +338,7 @@ QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &va
     if (!m_dialect.KeepsAsGiven(value))
         return ImportedValue(into, value);
     const TField *from = field >= 0 && field < m_source.Fields().Count() ? m_source.Fields().Fields(field) : nullptr;
-    if (m_convertsNone.at(column) || (from && from->IsStoredAsIs(value)) || value.typeId() == QMetaType::QByteArray)
+    if (KeptAsGiven(from, column, value))
         return value;
     // an integer text the column's affinity keeps an integer, every digit
     if (into.DataType() == ftFloat && value.typeId() == QMetaType::QString) {
@@ -595,11 +654,11 @@ QString TSqlImportTarget::IdentityCondition() const
     return conditions.join(QStringLiteral(" AND "));
 }
 
-void TSqlImportTarget::AddIdentity(QVariantList &parameters) const
+void TSqlImportTarget::AddIdentity(TStatementValues &parameters) const
 {
     for (const QVariant &value : m_found) {
         if (!VarIsNullOrEmpty(value))
-            parameters << value;
+            parameters.Append(value);
     }
 }
 
@@ -618,12 +677,17 @@ void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool u
         DatabaseError(DbMessages::RowNotFound);
 }
 
-// Moves the values of the columns set onto parameters, in column order.
-void TSqlImportTarget::TakeValues(const QBitArray &set, QVariantList &parameters)
+// Adds the values of the columns set to parameters, in column order.
+void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parameters)
 {
     for (int c = 0; c < m_columns.size(); ++c) {
-        if (set.testBit(c))
-            parameters << std::move(m_values[c]);
+        if (!set.testBit(c))
+            continue;
+        const TColumnValue &value = m_values.at(c);
+        if (value.Stored.Kind == TStoredValue::Other)
+            parameters.Append(value.Variant);
+        else
+            parameters.Append(value.Stored);
     }
 }
 
@@ -647,19 +711,21 @@ TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows)
     });
 }
 
-void TSqlImportTarget::Insert(const QVariantList &values)
+void TSqlImportTarget::Insert(const TStatementValues &values)
 {
     QBitArray set;
     Convert(values, set);
     for (int c = 0; c < m_columns.size(); ++c) {
         const TField *field = m_columns.at(c);
-        if (field->Required() && !field->ReadOnly() && (!set.testBit(c) || VarIsNull(m_values.at(c))))
+        const TColumnValue &value = m_values.at(c);
+        if (field->Required() && !field->ReadOnly()
+            && (!set.testBit(c) || (value.Stored.Kind == TStoredValue::Other && VarIsNull(value.Variant))))
             DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
     }
     if (m_insertBatch.Rows > 1 && set.count(true) > 0 && !GivesNull(set)) {
         const qint64 bytes = ValueBytes(set);
         const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
-        if (!m_heldBack.isEmpty() && (set != m_heldBackSet || overBytes))
+        if (!m_heldBack.IsEmpty() && (set != m_heldBackSet || overBytes))
             WriteHeldBack();
         m_heldBackSet = set;
         m_heldBackBytes += bytes;
@@ -674,9 +740,9 @@ void TSqlImportTarget::Insert(const QVariantList &values)
         m_lastInsert = &InsertStatement(set, 1);
         m_lastInsertSet = set;
     }
-    QVariantList parameters;
-    TakeValues(set, parameters);
-    Exec(*m_lastInsert, parameters);
+    m_parameters.Clear();
+    TakeValues(set, m_parameters);
+    Exec(*m_lastInsert, m_parameters);
 }
 
 // Whether a column of set is given NULL (a value that is no value of it).
@@ -686,7 +752,8 @@ void TSqlImportTarget::Insert(const QVariantList &values)
 bool TSqlImportTarget::GivesNull(const QBitArray &set) const
 {
     for (int c = 0; c < m_columns.size(); ++c) {
-        if (set.testBit(c) && VarIsNullOrEmpty(m_values.at(c)))
+        const TColumnValue &value = m_values.at(c);
+        if (set.testBit(c) && value.Stored.Kind == TStoredValue::Other && VarIsNullOrEmpty(value.Variant))
             return true;
     }
     return false;
@@ -699,10 +766,13 @@ qint64 TSqlImportTarget::ValueBytes(const QBitArray &set) const
     for (int c = 0; c < m_columns.size(); ++c) {
         if (!set.testBit(c))
             continue;
-        const QVariant &value = m_values.at(c);
-        if (value.typeId() == QMetaType::QString)
+        const TStoredValue &stored = m_values.at(c).Stored;
+        const QVariant &value = m_values.at(c).Variant;
+        if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
+            bytes += stored.Size;
+        else if (stored.Kind == TStoredValue::Other && value.typeId() == QMetaType::QString)
             bytes += static_cast<const QString *>(value.constData())->size() * 3;   // as UTF-8 at most
-        else if (value.typeId() == QMetaType::QByteArray)
+        else if (stored.Kind == TStoredValue::Other && value.typeId() == QMetaType::QByteArray)
             bytes += static_cast<const QByteArray *>(value.constData())->size();
         bytes += 16;
     }
@@ -713,7 +783,10 @@ void TSqlImportTarget::WriteHeldBack()
 {
     m_heldBackBytes = 0;
     const int rows = std::exchange(m_heldBackRows, 0);
-    const QVariantList values = std::exchange(m_heldBack, {});
+    // the values held back are written from m_writing; m_heldBack takes the next ones in its memory
+    std::swap(m_heldBack, m_writing);
+    m_heldBack.Clear();
+    const TStatementValues &values = m_writing;
     if (rows == 0)
         return;
     if (rows > 1) {
@@ -727,10 +800,12 @@ void TSqlImportTarget::WriteHeldBack()
         }
     }
     TSqlStatement &single = InsertStatement(m_heldBackSet, 1);
-    const qsizetype width = values.size() / rows;
+    const qsizetype width = values.Count() / rows;
     for (int row = 0; row < rows; ++row) {
         try {
-            Exec(single, values.mid(row * width, width));
+            m_parameters.Clear();
+            m_parameters.Append(values, row * width, width);
+            Exec(single, m_parameters);
         } catch (const EImportStopped &) {
             throw;
         } catch (const Exception &e) {
@@ -745,7 +820,7 @@ QStringList TSqlImportTarget::Flush()
     return std::exchange(m_failures, {});
 }
 
-void TSqlImportTarget::Update(const QVariantList &values)
+void TSqlImportTarget::Update(const TStatementValues &values)
 {
     WriteHeldBack();   // the rows before are written first
     QBitArray set;
@@ -761,10 +836,10 @@ void TSqlImportTarget::Update(const QVariantList &values)
         return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
             .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
     });
-    QVariantList parameters;
-    TakeValues(set, parameters);
-    AddIdentity(parameters);
-    Exec(update, parameters);
+    m_parameters.Clear();
+    TakeValues(set, m_parameters);
+    AddIdentity(m_parameters);
+    Exec(update, m_parameters);
     CheckOneRowChanged(update, true);
 }
 
@@ -773,8 +848,8 @@ void TSqlImportTarget::Delete()
     TSqlStatement &remove = Statement(QStringLiteral("D") + IdentityShape(), [&] {
         return QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_quotedTable, IdentityCondition());
     });
-    QVariantList parameters;
-    AddIdentity(parameters);
-    Exec(remove, parameters);
+    m_parameters.Clear();
+    AddIdentity(m_parameters);
+    Exec(remove, m_parameters);
     CheckOneRowChanged(remove, false);
 }

@@ -71,8 +71,8 @@ public:
     qsizetype RowsAhead() const override;
     qsizetype LookAhead(const QList<QVariantList> &keys) override;
     bool Find(const QVariantList &keyValues) override;
-    void Insert(const QVariantList &values) override;
-    void Update(const QVariantList &values) override;
+    void Insert(const TStatementValues &values) override;
+    void Update(const TStatementValues &values) override;
     void Delete() override;
     QStringList Flush() override;
 
@@ -85,11 +85,21 @@ private:
     // A statement of the import, prepared on first use.
     TSqlStatement &Statement(const QString &key, const std::function<QString()> &text);
     void Exec(TSqlStatement &statement, const QVariantList &parameters);
+    void Exec(TSqlStatement &statement, const TStatementValues &parameters);
+    // Runs a statement; an error after which nothing more can be written stops the import.
+    void Stopping(const std::function<void()> &run);
+    // Whether a column takes a stored value of that kind as it is, by the
+    // rules of ColumnValue: a value of the column's own type, or any value
+    // into a column that converts none.
+    bool TakesAsStored(int column, TStoredValue::TKind kind) const;
     // The values converted into the columns they go to; set marks the columns given.
-    void Convert(const QVariantList &values, QBitArray &set);
+    void Convert(const TStatementValues &values, QBitArray &set);
     // The value of the import's field (by its position) as its column takes it.
     QVariant ColumnValue(int field, int column, const QVariant &value) const;
-    void TakeValues(const QBitArray &set, QVariantList &parameters);
+    // Whether a database that keeps any value in any column is given the
+    // value of a source field (none: a field of the value's own type) as it is.
+    bool KeptAsGiven(const TField *from, int column, const QVariant &value) const;
+    void TakeValues(const QBitArray &set, TStatementValues &parameters);
     // The INSERT of rows rows setting the columns of set.
     TSqlStatement &InsertStatement(const QBitArray &set, int rows);
     // Writes the rows held back in one statement; when it fails, each alone.
@@ -97,7 +107,7 @@ private:
     // The found row's identity: the condition, its shape and its values.
     QString IdentityCondition() const;
     QString IdentityShape() const;
-    void AddIdentity(QVariantList &parameters) const;
+    void AddIdentity(TStatementValues &parameters) const;
     // An update or delete that reached no row raises.
     void CheckOneRowChanged(const TSqlStatement &statement, bool update) const;
     bool NativeKeys(const QVariantList &keyValues, QVariantList &keys) const;
@@ -119,6 +129,7 @@ private:
     const TDataSet &m_source;
     QList<TField *> m_columns;         // the table's fields
     QList<bool> m_convertsNone;        // by column: the column takes every value as it is given
+    QList<quint8> m_takesAsStored;     // by column: the kinds of stored values it takes as they are, a bit each
     QStringList m_fieldNames;          // the import's target names
     QList<int> m_fieldColumns;         // the column of each, -1 when the table has none
     QStringList m_keyNames;
@@ -133,14 +144,24 @@ private:
     };
     QList<TFoundAhead> m_ahead;        // what the keys looked up ahead found, in order
     qsizetype m_aheadAt = 0;           // the next of them
-    QVariantList m_values;             // the row being written, by column
+    // A column's value in the row being written: as the source stored it
+    // (its text or bytes in the source row's values), or else (Other) the
+    // QVariant the column takes.
+    struct TColumnValue
+    {
+        TStoredValue Stored;
+        QVariant Variant;
+    };
+    QList<TColumnValue> m_values;      // the row being written, by column
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
     TSqlDialect::TInsertBatch m_insertBatch; // rows an insert may hold back and write together
     int m_heldBackRows = 0;
     qint64 m_heldBackBytes = 0;
-    QVariantList m_heldBack;                 // their values, all setting the columns of m_heldBackSet
+    TStatementValues m_heldBack;             // their values, all setting the columns of m_heldBackSet
+    TStatementValues m_writing;              // the values of the rows being written
+    TStatementValues m_parameters;           // the values of a statement of one row
     QBitArray m_heldBackSet;
     QStringList m_failures;                  // errors of held-back rows, for Flush
     bool m_inTransaction = false;      // a transaction was open when the import began

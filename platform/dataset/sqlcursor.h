@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/dataset/rowstore.h"
+#include "platform/dataset/statementvalues.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -85,6 +86,9 @@ public:
     virtual ~TSqlStatement() = default;
     // Runs it with these parameters; a SELECT then stands before its first row.
     virtual void Exec(const QVariantList &parameters) = 0;
+    // The same with values in their stored forms, which a SELECT needs until
+    // its rows are read; the base reads them as QVariants.
+    virtual void ExecValues(const TStatementValues &parameters) { Exec(parameters.Variants()); }
     // The next row of a SELECT; false after the last one.
     virtual bool Next() = 0;
     // A column of the row Next went to; a null value is Null().

@@ -180,6 +180,31 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncodin
     }
 }
 
+// Binds a value of a statement's values: one in its stored form as it is
+// (a text's UTF-8 byte for byte), where keep says whether SQLite copies it
+// (SQLITE_STATIC: the values stay until the statement is done with them).
+int Bind(sqlite3_stmt *statement, int index, const TStatementValues &values, qsizetype i,
+         sqlite3_destructor_type keep, TTextEncoding encoding)
+{
+    const TStoredValue value = values.At(i);
+    switch (value.Kind) {
+    case TStoredValue::Null:
+        return sqlite3_bind_null(statement, index);
+    case TStoredValue::Integer:
+        return sqlite3_bind_int64(statement, index, value.IntValue);
+    case TStoredValue::Float:
+        return sqlite3_bind_double(statement, index, value.FloatValue);
+    case TStoredValue::Text:
+        if (encoding == TTextEncoding::Utf8)
+            return sqlite3_bind_text64(statement, index, value.Data, sqlite3_uint64(value.Size), keep, SQLITE_UTF8);
+        return BindText(statement, index, TextFromUtf8(value.Data, value.Size), encoding);
+    case TStoredValue::Bytes:
+        return sqlite3_bind_blob64(statement, index, value.Data, sqlite3_uint64(value.Size), keep);
+    default:
+        return Bind(statement, index, values.VariantAt(i), encoding);
+    }
+}
+
 // Does anything but blanks and comments follow the first statement?
 bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
 {
@@ -320,12 +345,19 @@ public:
             if (Bind(statement, i + 1, parameters.at(i), m_encoding) != SQLITE_OK)
                 RaiseSQLiteError(m_database, m_encoding);
         }
-        const int rc = sqlite3_step(statement);
-        m_pending = rc == SQLITE_ROW;
-        if (rc == SQLITE_DONE)
-            sqlite3_reset(statement);   // a write ends here, and lets its locks go
-        else if (rc != SQLITE_ROW)
-            RaiseAndReset();
+        Step();
+    }
+    void ExecValues(const TStatementValues &parameters) override
+    {
+        sqlite3_stmt *statement = m_statement.get();
+        sqlite3_reset(statement);
+        // a write is done with its values when Step returns; rows read later may still need theirs
+        const sqlite3_destructor_type keep = sqlite3_column_count(statement) == 0 ? SQLITE_STATIC : SQLITE_TRANSIENT;
+        for (qsizetype i = 0; i < parameters.Count(); ++i) {
+            if (Bind(statement, int(i + 1), parameters, i, keep, m_encoding) != SQLITE_OK)
+                RaiseSQLiteError(m_database, m_encoding);
+        }
+        Step();
     }
     bool Next() override
     {
@@ -368,6 +400,17 @@ public:
     }
 
 private:
+    // Runs the statement bound to its first row, or to its end.
+    void Step()
+    {
+        sqlite3_stmt *statement = m_statement.get();
+        const int rc = sqlite3_step(statement);
+        m_pending = rc == SQLITE_ROW;
+        if (rc == SQLITE_DONE)
+            sqlite3_reset(statement);   // a write ends here, and lets its locks go
+        else if (rc != SQLITE_ROW)
+            RaiseAndReset();
+    }
     [[noreturn]] void RaiseAndReset()
     {
         const char *message = sqlite3_errmsg(m_database);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "platform/dataset/storedvalue.h"
+
+#include <QVariant>
+#include <QVariantList>
+
+#include <vector>
+
+// The values of a statement's parameters, in order, held for as long as the
+// statement needs them: each in the form a row store keeps it (TStoredValue,
+// its text or bytes copied into the list's own memory), or a QVariant where
+// it has none. A statement of a database that takes such forms (SQLite's)
+// binds them without a QVariant in between; any other reads Variant().
+class TStatementValues
+{
+public:
+    qsizetype Count() const { return qsizetype(m_items.size()); }
+    bool IsEmpty() const { return m_items.empty(); }
+    // Appends a value in its stored form (not Other), copying its text or bytes.
+    void Append(const TStoredValue &value);
+    void Append(const QVariant &value);
+    // count values of another list, from its value from on.
+    void Append(const TStatementValues &other, qsizetype from, qsizetype count);
+    // The value at i as stored; Other for one held as a QVariant. A text's or
+    // bytes' data stays valid until the list changes.
+    TStoredValue At(qsizetype i) const;
+    // The QVariant of a value held as one (At gives Other).
+    const QVariant &VariantAt(qsizetype i) const { return m_variants.at(m_items[size_t(i)].At); }
+    // Any value as a QVariant; a stored one as the row store reads it (a text
+    // byte for byte, see platform/core/utf8text.h).
+    QVariant Variant(qsizetype i) const;
+    QVariantList Variants() const;
+    // Empties the list; its memory serves again.
+    void Clear();
+
+private:
+    struct TItem
+    {
+        TStoredValue::TKind Kind;
+        union {
+            qint64 IntValue;
+            double FloatValue;
+        };
+        qsizetype At;     // a text's or bytes' place in m_bytes; a QVariant's in m_variants
+        qsizetype Size;   // a text's or bytes' size
+    };
+
+    std::vector<TItem> m_items;
+    std::vector<char> m_bytes;
+    QVariantList m_variants;
+};
+
+// A stored value as a QVariant, as the row store reads it.
+QVariant StoredVariant(const TStoredValue &value);
