@@ -49,9 +49,9 @@ public:
     // field. A row found is the one Update and Delete act on.
     virtual bool Find(const QVariantList &keyValues) = 0;
     // Inserts a row; the target may hold it back, to write it together with
-    // the next ones, with appendOnly or when it looks keys up ahead. Rows
-    // are written in their order all the same: a Find, an Update and a row
-    // written at once write the rows held back first.
+    // the next ones. Rows are written in their order all the same: an
+    // Update and a row written at once write the rows held back first, and
+    // a Find where a row held back may have its key.
     virtual void Insert(const TStatementValues &values) = 0;
     // Writes the rows held back; gives the error of each that failed, in
     // their order (a failed row leaves nothing of itself). The base holds

@@ -131,7 +131,9 @@ bool HasCase(const QVariant &value)
 // up alone.
 bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
 {
-    if (VarIsNullOrEmpty(value))
+    // a value of another kind than its column's (SQLite keeps such values)
+    // may be the same to the database as a value of the column's kind
+    if (VarIsNullOrEmpty(value) || field.IsStoredAsIs(value))
         return false;
     if (IsNumericFieldType(field.DataType()) || field.DataType() == ftAutoInc) {
         bool ok = false;
@@ -256,9 +258,9 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         });
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
-    // rows looked up alone would write those held back before each lookup
-    m_insertBatch = appendOnly || RowsAhead() > 0 ? m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()))
-                                                  : TSqlDialect::TInsertBatch();
+    m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
+    m_equalLookup = nullptr;
+    m_lastUpdate = nullptr;
     m_inTransaction = m_dialect.TransactionOpen(m_database);
     if (m_dialect.OneActiveStatement())
         TSqlDataSet::FinishPendingRows(m_database);
@@ -383,18 +385,30 @@ bool TSqlImportTarget::NativeKeys(const QVariantList &keyValues, QVariantList &k
 bool TSqlImportTarget::Find(const QVariantList &keyValues)
 {
     m_found.clear();
+    m_missedKeyTold = false;
     if (m_aheadAt < m_ahead.size()) {
         const TFoundAhead &ahead = m_ahead.at(m_aheadAt++);
         m_found = ahead.identity;
         return ahead.found;
     }
-    WriteHeldBack();   // a row held back may be the one looked for
     QVariantList keys;
-    if (!NativeKeys(keyValues, keys))
+    if (!NativeKeys(keyValues, keys)) {
+        WriteHeldBack();
         return false;
-    if (Lookup(keys, false, m_found))
+    }
+    // a row held back may be the one looked for
+    QString form;
+    bool told = true;
+    for (int i = 0; i < keys.size() && told; ++i)
+        told = AddAheadForm(*m_columns.at(m_keyColumns.at(i)), keys.at(i), form);
+    if (!told || m_heldBackUntold || m_heldBackKeys.contains(form))
+        WriteHeldBack();
+    if (Lookup(keys, false, m_found)
+        || (std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true, m_found)))
         return true;
-    return std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true, m_found);
+    m_missedKey = form;
+    m_missedKeyTold = told;
+    return false;
 }
 
 // The columns a lookup selects: the found row's identity (the import's keys
@@ -419,10 +433,39 @@ QVariantList TSqlImportTarget::FoundIdentity(const TSqlStatement &lookup) const
 
 bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase, QVariantList &identity)
 {
+    // most lookups compare each key for equality: their statement is kept at hand
+    const bool allEqual = !ignoringCase && std::none_of(keys.cbegin(), keys.cend(), [](const QVariant &key) {
+        return VarIsNull(key);
+    });
+    TSqlStatement *lookup = allEqual ? m_equalLookup : nullptr;
+    QVariantList parameters;
+    if (!lookup) {
+        lookup = &LookupStatement(keys, ignoringCase, parameters);
+        if (allEqual)
+            m_equalLookup = lookup;
+    }
+    Exec(*lookup, allEqual ? keys : parameters);
+    const int identityColumns = int(m_identity.size());
+    bool found = false;
+    while (!found && lookup->Next()) {
+        found = true;
+        // texts compare as the import's rules say, whatever the database's upper case is
+        for (int i = 0; i < keys.size() && ignoringCase; ++i) {
+            if (HasCase(keys.at(i)))
+                found = found && VarToStr(lookup->Value(identityColumns + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
+        }
+        if (found)
+            identity = FoundIdentity(*lookup);
+    }
+    lookup->Finish();
+    return found;
+}
+
+TSqlStatement &TSqlImportTarget::LookupStatement(const QVariantList &keys, bool ignoringCase, QVariantList &parameters)
+{
     // how each key is compared: Null, Equal, In (case variants), Upper (of
     // each variant of its letters beyond ASCII, which some databases' UPPER leaves)
     QString shape(QLatin1Char(ignoringCase ? 'c' : 'x'));
-    QVariantList parameters;
     auto addVariants = [&](QChar kind, const QString &text, const QList<int> &letters) {
         const QStringList variants = CaseVariants(text, letters);
         shape += kind + QString::number(variants.size());
@@ -443,7 +486,7 @@ bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase, QVari
         }
         shape += QLatin1Char(';');
     }
-    TSqlStatement &lookup = Statement(shape, [&] {
+    return Statement(shape, [&] {
         QStringList conditions;
         const QStringList parts = shape.mid(1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (int i = 0; i < keys.size(); ++i) {
@@ -461,21 +504,6 @@ bool TSqlImportTarget::Lookup(const QVariantList &keys, bool ignoringCase, QVari
         return QStringLiteral("SELECT %1 FROM %2 WHERE %3")
             .arg(LookupColumns(), m_quotedTable, conditions.join(QStringLiteral(" AND ")));
     });
-    Exec(lookup, parameters);
-    const int identityColumns = int(m_identity.size());
-    bool found = false;
-    while (!found && lookup.Next()) {
-        found = true;
-        // texts compare as the import's rules say, whatever the database's upper case is
-        for (int i = 0; i < keys.size() && ignoringCase; ++i) {
-            if (HasCase(keys.at(i)))
-                found = found && VarToStr(lookup.Value(identityColumns + i)).compare(keys.at(i).toString(), Qt::CaseInsensitive) == 0;
-        }
-        if (found)
-            identity = FoundIdentity(lookup);
-    }
-    lookup.Finish();
-    return found;
 }
 
 QString TSqlImportTarget::In(const QString &column, int count)
@@ -730,6 +758,12 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
         m_heldBackSet = set;
         m_heldBackBytes += bytes;
         TakeValues(set, m_heldBack);
+        // the row's key is the one the last Find missed, if any
+        if (m_missedKeyTold)
+            m_heldBackKeys.insert(m_missedKey);
+        else
+            m_heldBackUntold = true;
+        m_missedKeyTold = false;
         if (++m_heldBackRows >= m_insertBatch.Rows)
             WriteHeldBack();
         return;
@@ -782,6 +816,8 @@ qint64 TSqlImportTarget::ValueBytes(const QBitArray &set) const
 void TSqlImportTarget::WriteHeldBack()
 {
     m_heldBackBytes = 0;
+    m_heldBackKeys.clear();
+    m_heldBackUntold = false;
     const int rows = std::exchange(m_heldBackRows, 0);
     // the values held back are written from m_writing; m_heldBack takes the next ones in its memory
     std::swap(m_heldBack, m_writing);
@@ -827,20 +863,29 @@ void TSqlImportTarget::Update(const TStatementValues &values)
     Convert(values, set);
     if (set.count(true) == 0)
         return;   // nothing given: the row stays as it is
-    TSqlStatement &update = Statement(Shape(QLatin1Char('U'), set) + IdentityShape(), [&] {
-        QStringList assignments;
-        for (int c = 0; c < m_columns.size(); ++c) {
-            if (set.testBit(c))
-                assignments << Column(c) + QStringLiteral(" = ?");
+    // rows mostly give the same columns and are found by a whole identity: the last statement serves again
+    const bool wholeIdentity = std::none_of(m_found.cbegin(), m_found.cend(), VarIsNullOrEmpty);
+    TSqlStatement *update = wholeIdentity && set == m_lastUpdateSet ? m_lastUpdate : nullptr;
+    if (!update) {
+        update = &Statement(Shape(QLatin1Char('U'), set) + IdentityShape(), [&] {
+            QStringList assignments;
+            for (int c = 0; c < m_columns.size(); ++c) {
+                if (set.testBit(c))
+                    assignments << Column(c) + QStringLiteral(" = ?");
+            }
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
+        });
+        if (wholeIdentity) {
+            m_lastUpdate = update;
+            m_lastUpdateSet = set;
         }
-        return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-            .arg(m_quotedTable, assignments.join(QStringLiteral(", ")), IdentityCondition());
-    });
+    }
     m_parameters.Clear();
     TakeValues(set, m_parameters);
     AddIdentity(m_parameters);
-    Exec(update, m_parameters);
-    CheckOneRowChanged(update, true);
+    Exec(*update, m_parameters);
+    CheckOneRowChanged(*update, true);
 }
 
 void TSqlImportTarget::Delete()

@@ -5,6 +5,7 @@
 
 #include <QBitArray>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 
 #include <functional>
@@ -43,12 +44,12 @@ class TSqlTableDataSet;
 // that a key column that is not the table's key still changes one row; a
 // table with neither is written by the import's key columns. Each row is one
 // statement: a row that fails leaves nothing behind, the database's
-// statement atomicity sees to that. An append, and an import that looks
-// keys up ahead, writes up to the dialect's InsertBatch of rows in one
-// statement (a lookup, an update and a row written alone write those held
-// back first, so that rows are written in their order); when that fails,
-// the rows are written again one by one, so that
-// only those that fail are lost. Values are converted to the columns'
+// statement atomicity sees to that. Rows inserted are held back and written
+// up to the dialect's InsertBatch of them in one statement, in their order
+// all the same: an update and a row written alone write those held back
+// first, and a lookup where one of them may have its key. When that fails,
+// the rows are written again one by one, so that only those that fail are
+// lost. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number
 // column, in one form whatever the user's locale: ISO dates and times,
@@ -114,6 +115,8 @@ private:
     QString LookupColumns() const;
     QVariantList FoundIdentity(const TSqlStatement &lookup) const;
     bool Lookup(const QVariantList &keys, bool ignoringCase, QVariantList &identity);
+    // The statement that looks keys up as Lookup does, and its parameters.
+    TSqlStatement &LookupStatement(const QVariantList &keys, bool ignoringCase, QVariantList &parameters);
     bool LookUpAhead(const QList<QVariantList> &keys, const QHash<QString, int> &forms);
     bool LookUpAheadIgnoringCase(const QList<QVariantList> &keys);
     static QString In(const QString &column, int count);
@@ -156,6 +159,9 @@ private:
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
+    TSqlStatement *m_lastUpdate = nullptr;   // the last update by a whole identity, and the columns it sets
+    QBitArray m_lastUpdateSet;
+    TSqlStatement *m_equalLookup = nullptr;  // the lookup of keys none of which is null
     TSqlDialect::TInsertBatch m_insertBatch; // rows an insert may hold back and write together
     int m_heldBackRows = 0;
     qint64 m_heldBackBytes = 0;
@@ -163,6 +169,13 @@ private:
     TStatementValues m_writing;              // the values of the rows being written
     TStatementValues m_parameters;           // the values of a statement of one row
     QBitArray m_heldBackSet;
+    // The keys of the rows held back by their forms (AddAheadForm): a key
+    // looked up alone writes them first when it may be one of them, or when
+    // one of them could not be told apart (untold).
+    QSet<QString> m_heldBackKeys;
+    bool m_heldBackUntold = false;
+    QString m_missedKey;                     // the form of the key the last Find looked up alone and missed,
+    bool m_missedKeyTold = false;            // when it could be told apart: the key of the row Insert holds back
     QStringList m_failures;                  // errors of held-back rows, for Flush
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

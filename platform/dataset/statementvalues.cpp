@@ -21,30 +21,20 @@ QVariant StoredVariant(const TStoredValue &value)
 void TStatementValues::Append(const TStoredValue &value)
 {
     Q_ASSERT(value.Kind != TStoredValue::Other);
-    TItem item{value.Kind, {0}, 0, 0};
-    switch (value.Kind) {
-    case TStoredValue::Integer:
-        item.IntValue = value.IntValue;
-        break;
-    case TStoredValue::Float:
-        item.FloatValue = value.FloatValue;
-        break;
-    case TStoredValue::Text: case TStoredValue::Bytes:
-        item.At = qsizetype(m_bytes.size());
-        item.Size = value.Size;
-        m_bytes.resize(m_bytes.size() + size_t(value.Size));
-        if (value.Size > 0)
-            std::memcpy(m_bytes.data() + item.At, value.Data, size_t(value.Size));
-        break;
-    default:
-        break;
+    if (value.Kind != TStoredValue::Text && value.Kind != TStoredValue::Bytes) {
+        m_items.push_back(TItem{value, -1});
+        return;
     }
-    m_items.push_back(item);
+    m_items.push_back(TItem{value, qsizetype(m_bytes.size())});
+    if (value.Size > 0)
+        m_bytes.insert(m_bytes.end(), value.Data, value.Data + value.Size);
 }
 
 void TStatementValues::Append(const QVariant &value)
 {
-    m_items.push_back(TItem{TStoredValue::Other, {0}, m_variants.size(), 0});
+    TStoredValue other;
+    other.Kind = TStoredValue::Other;
+    m_items.push_back(TItem{other, m_variants.size()});
     m_variants.append(value);
 }
 
@@ -62,23 +52,14 @@ void TStatementValues::Append(const TStatementValues &other, qsizetype from, qsi
 TStoredValue TStatementValues::At(qsizetype i) const
 {
     const TItem &item = m_items[size_t(i)];
-    TStoredValue value;
-    value.Kind = item.Kind;
-    switch (item.Kind) {
-    case TStoredValue::Integer:
-        value.IntValue = item.IntValue;
-        break;
-    case TStoredValue::Float:
-        value.FloatValue = item.FloatValue;
-        break;
-    case TStoredValue::Text: case TStoredValue::Bytes:
-        // an empty text has data too: a text of no data would read as no value
-        value.Data = item.Size > 0 ? m_bytes.data() + item.At : "";
-        value.Size = item.Size;
-        break;
-    default:
-        break;
-    }
+    TStoredValue value = item.Value;
+    if (value.Kind != TStoredValue::Text && value.Kind != TStoredValue::Bytes)
+        return value;
+    // an empty text has data too: a text of no data would read as no value
+    if (value.Size == 0)
+        value.Data = "";
+    else if (item.At >= 0)
+        value.Data = m_bytes.data() + item.At;
     return value;
 }
 

@@ -19,6 +19,8 @@ public:
     bool IsEmpty() const { return m_items.empty(); }
     // Appends a value in its stored form (not Other), copying its text or bytes.
     void Append(const TStoredValue &value);
+    // The same without a copy: its text or bytes must stay until the list is cleared.
+    void Refer(const TStoredValue &value) { m_items.push_back(TItem{value, -1}); }
     void Append(const QVariant &value);
     // count values of another list, from its value from on.
     void Append(const TStatementValues &other, qsizetype from, qsizetype count);
@@ -37,13 +39,8 @@ public:
 private:
     struct TItem
     {
-        TStoredValue::TKind Kind;
-        union {
-            qint64 IntValue;
-            double FloatValue;
-        };
-        qsizetype At;     // a text's or bytes' place in m_bytes; a QVariant's in m_variants
-        qsizetype Size;   // a text's or bytes' size
+        TStoredValue Value;   // a copied text's or bytes' Data is at At in m_bytes
+        qsizetype At;         // a copied text's or bytes' place in m_bytes, a QVariant's in m_variants; -1 for none
     };
 
     std::vector<TItem> m_items;
