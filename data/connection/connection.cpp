@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cmath>
 #include <deque>
@@ -438,15 +439,23 @@ struct TSourceRow
 };
 
 // A field's value in the current record, as the dataset stores it where it
-// reads it so, else as its QVariant.
-void AddFieldValue(const TField &field, TStatementValues &values)
+// reads it so, else as its QVariant. A value referred to (refer) stays only
+// while the record is the current one.
+void AddFieldValue(const TField &field, TStatementValues &values, bool refer)
 {
-    values.Append(field.AsVariant());
+    TStoredValue stored;
+    if (!field.GetStoredValue(stored))
+        values.Append(field.AsVariant());
+    else if (refer)
+        values.Refer(stored);
+    else
+        values.Append(stored);
 }
 
 QVariant FieldValue(const TField &field)
 {
-    return field.AsVariant();
+    TStoredValue stored;
+    return field.GetStoredValue(stored) ? StoredVariant(stored) : field.AsVariant();
 }
 
 } // namespace
@@ -461,6 +470,9 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     // read once, forward, and let go as they are done
     ImportProgress progress(source.KnownRecordCount());
     source.SetUniDirectional(true);
+    // each row's values are taken before the next is read
+    source.SetReadsInPlace(true);
+    const auto inPlace = qScopeGuard([&source] { source.SetReadsInPlace(false); });
     target.Prepare(fieldList, keyList, importAs == ImportMode::Append);
     int written = 0;
     int processed = 0;
@@ -490,8 +502,9 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
                 firstError = error;
         }
     };
-    // the current record into row, whose memory serves again
-    auto readRow = [&](TSourceRow &row) {
+    // the current record into row, whose memory serves again; with refer,
+    // its values are the record's own, until the source moves on
+    auto readRow = [&](TSourceRow &row, bool refer) {
         row.values.Clear();
         row.keys.clear();
         row.error = nullptr;
@@ -499,7 +512,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
             if (importAs != ImportMode::Append)
                 keyValues(row.keys);
             for (int i = 0; i < fieldList.size(); ++i)
-                AddFieldValue(*source.Fields().Fields(i), row.values);
+                AddFieldValue(*source.Fields().Fields(i), row.values, refer);
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &) {
@@ -519,7 +532,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     auto readAhead = [&]() {
         try {
             while (qsizetype(ahead.size()) < rowsAhead && !source.Eof()) {
-                readRow(ahead.emplace_back());
+                readRow(ahead.emplace_back(), false);
                 aheadKeys << (ahead.back().error ? QVariantList() : ahead.back().keys);
                 source.Next();
             }
@@ -542,7 +555,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         if (rowsAhead == 0) {
             if (source.Eof())
                 break;
-            readRow(row);
+            readRow(row, true);
         } else {
             if (lookedUp == 0 && !sourceError)
                 readAhead();

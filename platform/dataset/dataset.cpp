@@ -1104,6 +1104,15 @@ bool TDataSet::ReadNextRecord(const TBookmark &after, TRecordBuffer &buffer)
     return GetRecord(buffer, gmNext, false) == grOK;
 }
 
+void TDataSet::SetReadsInPlace(bool inPlace)
+{
+    if (!m_active)
+        return;
+    // a record moved to is read into the spare buffer, which then becomes the current one
+    m_active->ReadsInPlace = inPlace;
+    Spare().ReadsInPlace = inPlace;
+}
+
 int TDataSet::ReadRecords(const TBookmark &after, const QList<TRecordBuffer *> &buffers)
 {
     if (buffers.isEmpty() || !ReadNextRecord(after, *buffers.first()))

@@ -242,6 +242,10 @@ public:
     // The record after the one at that bookmark (the first one for an empty
     // bookmark); false at the end.
     bool ReadNextRecord(const TBookmark &after, TRecordBuffer &buffer);
+    // While on, the current record of an open dataset, and each one moved
+    // to, reads in place (TRecordBuffer::ReadsInPlace): for a reader that
+    // takes each record's values before it moves on (an import).
+    void SetReadsInPlace(bool inPlace);
     // Up to buffers.size() records after the one at that bookmark (from the
     // first one for an empty bookmark), in order; returns how many were read.
     // Datasets that fetch records in batches serve it in one go.
