@@ -221,6 +221,10 @@ TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &sour
         m_takesAsStored << kinds;
     }
     m_values = QList<TColumnValue>(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_columns.at(c)->Required() && !m_columns.at(c)->ReadOnly())
+            m_required << c;
+    }
     for (const QString &key : table.KeyFields()) {
         const TField *field = table.FindField(key);
         // a key that is no field is the dialect's row id, named as the dialect gives it
@@ -303,8 +307,9 @@ bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
     return m_takesAsStored.at(column) & (1 << kind);
 }
 
-void TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
+TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
 {
+    TGiven given;
     set.fill(false, m_columns.size());
     for (int i = 0; i < m_fieldNames.size() && i < values.Count(); ++i) {
         const TStoredValue stored = values.At(i);
@@ -320,12 +325,25 @@ void TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
         TColumnValue &value = m_values[column];
         if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
             value.Stored = stored;
+            if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
+                given.Bytes += stored.Size;
         } else {
             value.Variant = ColumnValue(i, column, values.Variant(i));
             value.Stored.Kind = TStoredValue::Other;
+            const QVariant &converted = value.Variant;
+            if (VarIsNullOrEmpty(converted))
+                given.Null = true;
+            else if (converted.typeId() == QMetaType::QString)
+                given.Bytes += static_cast<const QString *>(converted.constData())->size() * 3;   // as UTF-8 at most
+            else if (converted.typeId() == QMetaType::QByteArray)
+                given.Bytes += static_cast<const QByteArray *>(converted.constData())->size();
         }
+        given.Bytes += 16;
+        if (!set.testBit(column))
+            ++given.Columns;
         set.setBit(column);
     }
+    return given;
 }
 
 bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVariant &value) const
@@ -741,22 +759,24 @@ TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows)
 
 void TSqlImportTarget::Insert(const TStatementValues &values)
 {
-    QBitArray set;
-    Convert(values, set);
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const TField *field = m_columns.at(c);
+    QBitArray &set = m_set;
+    const TGiven given = Convert(values, set);
+    for (const int c : std::as_const(m_required)) {
         const TColumnValue &value = m_values.at(c);
-        if (field->Required() && !field->ReadOnly()
-            && (!set.testBit(c) || (value.Stored.Kind == TStoredValue::Other && VarIsNull(value.Variant))))
-            DatabaseError(DbMessages::FieldRequired.arg(field->DisplayName()));
+        if (!set.testBit(c) || (value.Stored.Kind == TStoredValue::Other && VarIsNull(value.Variant)))
+            DatabaseError(DbMessages::FieldRequired.arg(m_columns.at(c)->DisplayName()));
     }
-    if (m_insertBatch.Rows > 1 && set.count(true) > 0 && !GivesNull(set)) {
-        const qint64 bytes = ValueBytes(set);
-        const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
+    // A row that gives a column NULL (a value that is no value of it) is
+    // written alone: a server that is not strict takes a NULL for a NOT NULL
+    // column among the rows of one INSERT for the type's zero, where the
+    // INSERT of the row alone fails.
+    if (m_insertBatch.Rows > 1 && given.Columns > 0 && !given.Null) {
+        const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + given.Bytes > m_insertBatch.Bytes;
         if (!m_heldBack.IsEmpty() && (set != m_heldBackSet || overBytes))
             WriteHeldBack();
-        m_heldBackSet = set;
-        m_heldBackBytes += bytes;
+        if (set != m_heldBackSet)
+            m_heldBackSet = set;
+        m_heldBackBytes += given.Bytes;
         TakeValues(set, m_heldBack);
         // the row's key is the one the last Find missed, if any
         if (m_missedKeyTold)
@@ -777,40 +797,6 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     m_parameters.Clear();
     TakeValues(set, m_parameters);
     Exec(*m_lastInsert, m_parameters);
-}
-
-// Whether a column of set is given NULL (a value that is no value of it).
-// Such a row is written alone: a server that is not strict takes a NULL for
-// a NOT NULL column among the rows of one INSERT for the type's zero, where
-// the INSERT of the row alone fails.
-bool TSqlImportTarget::GivesNull(const QBitArray &set) const
-{
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const TColumnValue &value = m_values.at(c);
-        if (set.testBit(c) && value.Stored.Kind == TStoredValue::Other && VarIsNullOrEmpty(value.Variant))
-            return true;
-    }
-    return false;
-}
-
-// About how many bytes the values of the columns of set take in a statement.
-qint64 TSqlImportTarget::ValueBytes(const QBitArray &set) const
-{
-    qint64 bytes = 0;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        if (!set.testBit(c))
-            continue;
-        const TStoredValue &stored = m_values.at(c).Stored;
-        const QVariant &value = m_values.at(c).Variant;
-        if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
-            bytes += stored.Size;
-        else if (stored.Kind == TStoredValue::Other && value.typeId() == QMetaType::QString)
-            bytes += static_cast<const QString *>(value.constData())->size() * 3;   // as UTF-8 at most
-        else if (stored.Kind == TStoredValue::Other && value.typeId() == QMetaType::QByteArray)
-            bytes += static_cast<const QByteArray *>(value.constData())->size();
-        bytes += 16;
-    }
-    return bytes;
 }
 
 void TSqlImportTarget::WriteHeldBack()
@@ -859,9 +845,8 @@ QStringList TSqlImportTarget::Flush()
 void TSqlImportTarget::Update(const TStatementValues &values)
 {
     WriteHeldBack();   // the rows before are written first
-    QBitArray set;
-    Convert(values, set);
-    if (set.count(true) == 0)
+    QBitArray &set = m_set;
+    if (Convert(values, set).Columns == 0)
         return;   // nothing given: the row stays as it is
     // rows mostly give the same columns and are found by a whole identity: the last statement serves again
     const bool wholeIdentity = std::none_of(m_found.cbegin(), m_found.cend(), VarIsNullOrEmpty);

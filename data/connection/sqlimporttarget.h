@@ -93,8 +93,16 @@ private:
     // rules of ColumnValue: a value of the column's own type, or any value
     // into a column that converts none.
     bool TakesAsStored(int column, TStoredValue::TKind kind) const;
+    // What a row gives: the columns, whether one of them NULL (a value that
+    // is no value of it), and about how many bytes the values take in a statement.
+    struct TGiven
+    {
+        int Columns = 0;
+        bool Null = false;
+        qint64 Bytes = 0;
+    };
     // The values converted into the columns they go to; set marks the columns given.
-    void Convert(const TStatementValues &values, QBitArray &set);
+    TGiven Convert(const TStatementValues &values, QBitArray &set);
     // The value of the import's field (by its position) as its column takes it.
     QVariant ColumnValue(int field, int column, const QVariant &value) const;
     // Whether a database that keeps any value in any column is given the
@@ -121,8 +129,6 @@ private:
     bool LookUpAheadIgnoringCase(const QList<QVariantList> &keys);
     static QString In(const QString &column, int count);
     static QString UpperIn(const QString &column, int count);
-    bool GivesNull(const QBitArray &set) const;
-    qint64 ValueBytes(const QBitArray &set) const;
     QString Column(int column) const;
 
     const TSqlDialect &m_dialect;
@@ -156,6 +162,8 @@ private:
         QVariant Variant;
     };
     QList<TColumnValue> m_values;      // the row being written, by column
+    QBitArray m_set;                   // the columns it gives
+    QList<int> m_required;             // the columns that need a value
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;

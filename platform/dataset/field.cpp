@@ -330,13 +330,28 @@ bool TField::GetStoredValue(TStoredValue &value) const
     // a value of another type reads through a conversion or a field of its own type
     switch (value.Kind) {
     case TStoredValue::Null: return true;
-    case TStoredValue::Integer: return IsNative(QVariant(value.IntValue));
-    case TStoredValue::Float: return IsNative(QVariant(value.FloatValue));
-    case TStoredValue::Text: return IsNative(QVariant(QString()));
-    case TStoredValue::Bytes: return IsNative(QVariant(QByteArray()));
     case TStoredValue::Other: return false;
+    default: return StoredKinds() & (1 << value.Kind);
     }
-    return false;
+}
+
+// The kinds of stored values that are of the field's own type, asked once:
+// the fields take or leave every value of a kind alike.
+quint8 TField::StoredKinds() const
+{
+    if (m_storedKinds < 0) {
+        quint8 kinds = 0;
+        if (IsNative(QVariant(qint64(0))))
+            kinds |= 1 << TStoredValue::Integer;
+        if (IsNative(QVariant(0.0)))
+            kinds |= 1 << TStoredValue::Float;
+        if (IsNative(QVariant(QString())))
+            kinds |= 1 << TStoredValue::Text;
+        if (IsNative(QVariant(QByteArray())))
+            kinds |= 1 << TStoredValue::Bytes;
+        m_storedKinds = qint8(kinds);
+    }
+    return quint8(m_storedKinds);
 }
 
 bool TField::DisplayUtf8(QByteArrayView &text, TTextRoom &room) const

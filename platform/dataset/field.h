@@ -186,6 +186,7 @@ private:
     // This field, or for a value that IsStoredAsIs a field of its own type,
     // to read the value with.
     const TField &ReaderOf(const QVariant &value) const;
+    quint8 StoredKinds() const;
     // The value the dataset holds in place, when it is null or already of the
     // field's type (what GetData would give); nullptr otherwise.
     const QVariant *PeekData() const;
@@ -206,6 +207,7 @@ private:
     bool m_required = false;
     bool m_visible = true;
     const QVariant *m_validating = nullptr;
+    mutable qint8 m_storedKinds = -1;   // StoredKinds, -1 until asked
 };
 
 // The fields of a dataset, in column order. Owns them.
