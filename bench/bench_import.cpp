@@ -9,13 +9,13 @@
 // target, three times; the best run counts. The modes:
 // - append: every row of the source into an empty table (the client:
 //   ATTACH and INSERT ... SELECT with column lists), at N and N/10 rows;
-// - skip and overwrite by the key id: the first N/10 rows of the source into
-//   a table holding every second one of them (the client: INSERT OR IGNORE
-//   and INSERT OR REPLACE), at N/10 and N/100 rows.
+// - skip and overwrite by the key id: the first rows of the source into a
+//   table holding every second one of them (the client: INSERT OR IGNORE
+//   and INSERT OR REPLACE), at N and N/10 rows.
 // (The grid's Ctrl+End on the same table is measured by bench_sqlitegrid,
 // beside the full fetch it is compared with.)
 //
-// Targets: append within 3x of the client, skip and overwrite within 5x;
+// Targets: every mode within 3x of the client;
 // the larger size at most 13x the smaller; the import's peak memory under
 // 64 MiB above that of an import of no rows. Exits non-zero when one is
 // missed.
@@ -197,15 +197,14 @@ int main(int argc, char **argv)
     };
     const QByteArray large = QByteArray::number(rowCount);
     const QByteArray tenth = QByteArray::number(rowCount / 10);
-    const QByteArray hundredth = QByteArray::number(rowCount / 100);
     const Measured appendSmall = measure(("append " + tenth).constData(), QString(), rowCount / 10, 3);
     const Measured appendLarge = measure(("append " + large).constData(), QString(), rowCount, 3);
-    const Measured skipSmall = measure(("skip " + hundredth + ", half there").constData(), QStringLiteral("SKIP"), rowCount / 100, 5);
-    const Measured skipLarge = measure(("skip " + tenth + ", half there").constData(), QStringLiteral("SKIP"), rowCount / 10, 5);
+    const Measured skipSmall = measure(("skip " + tenth + ", half there").constData(), QStringLiteral("SKIP"), rowCount / 10, 3);
+    const Measured skipLarge = measure(("skip " + large + ", half there").constData(), QStringLiteral("SKIP"), rowCount, 3);
     const Measured overSmall =
-        measure(("overwrite " + hundredth + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount / 100, 5);
+        measure(("overwrite " + tenth + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount / 10, 3);
     const Measured overLarge =
-        measure(("overwrite " + tenth + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount / 10, 5);
+        measure(("overwrite " + large + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount, 3);
     met = Linear("append", appendSmall, appendLarge) && met;
     met = Linear("skip", skipSmall, skipLarge) && met;
     met = Linear("overwrite", overSmall, overLarge) && met;

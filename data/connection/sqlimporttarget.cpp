@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -142,7 +143,12 @@ bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
             : value.toDouble(&ok);
         if (!ok)
             return false;
-        form += QLatin1Char('n') + QString::number(number == 0 ? 0.0 : number, 'g', 17);
+        form += QLatin1Char('n');
+        // a whole number a double holds exactly has the digits of its integer, which are quicker made
+        if (std::abs(number) < 0x1p53 && number == std::trunc(number))
+            form += QString::number(qint64(number));
+        else
+            form += QString::number(number, 'g', 17);
     } else if (value.typeId() == QMetaType::QString) {
         const QString &text = *static_cast<const QString *>(value.constData());
         qsizetype size = text.size();
@@ -220,7 +226,7 @@ TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &sour
         }
         m_takesAsStored << kinds;
     }
-    m_values = QList<TColumnValue>(m_columns.size());
+    m_values.resize(size_t(m_columns.size()));
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns.at(c)->Required() && !m_columns.at(c)->ReadOnly())
             m_required << c;
@@ -322,7 +328,7 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
         const TField *field = m_columns.at(column);
         if (field->ReadOnly())
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
-        TColumnValue &value = m_values[column];
+        TColumnValue &value = m_values[size_t(column)];
         if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
             value.Stored = stored;
             if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
@@ -729,7 +735,7 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parame
     for (int c = 0; c < m_columns.size(); ++c) {
         if (!set.testBit(c))
             continue;
-        const TColumnValue &value = m_values.at(c);
+        const TColumnValue &value = m_values[size_t(c)];
         if (value.Stored.Kind == TStoredValue::Other)
             parameters.Append(value.Variant);
         else
@@ -762,7 +768,7 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     QBitArray &set = m_set;
     const TGiven given = Convert(values, set);
     for (const int c : std::as_const(m_required)) {
-        const TColumnValue &value = m_values.at(c);
+        const TColumnValue &value = m_values[size_t(c)];
         if (!set.testBit(c) || (value.Stored.Kind == TStoredValue::Other && VarIsNull(value.Variant)))
             DatabaseError(DbMessages::FieldRequired.arg(m_columns.at(c)->DisplayName()));
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class TDataSet;
 class TField;
@@ -161,7 +162,7 @@ private:
         TStoredValue Stored;
         QVariant Variant;
     };
-    QList<TColumnValue> m_values;      // the row being written, by column
+    std::vector<TColumnValue> m_values; // the row being written, by column
     QBitArray m_set;                   // the columns it gives
     QList<int> m_required;             // the columns that need a value
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
