@@ -179,6 +179,18 @@ QVariant KindSample(TStoredValue::TKind kind)
     }
 }
 
+// A key's form as a number (FNV-1a): two forms with one number only make a
+// lookup write the rows held back when it need not.
+quint64 Fingerprint(const QString &form)
+{
+    quint64 print = 14695981039346656037ULL;
+    for (const QChar c : form) {
+        print ^= c.unicode();
+        print *= 1099511628211ULL;
+    }
+    return print;
+}
+
 // A statement's shape as a key of the statements prepared: a letter and the columns it sets.
 QString Shape(QChar kind, const QBitArray &set)
 {
@@ -425,12 +437,13 @@ bool TSqlImportTarget::Find(const QVariantList &keyValues)
     bool told = true;
     for (int i = 0; i < keys.size() && told; ++i)
         told = AddAheadForm(*m_columns.at(m_keyColumns.at(i)), keys.at(i), form);
-    if (!told || m_heldBackUntold || m_heldBackKeys.contains(form))
+    const quint64 print = Fingerprint(form);
+    if (!told || m_heldBackUntold || m_heldBackKeys.contains(print))
         WriteHeldBack();
     if (Lookup(keys, false, m_found)
         || (std::any_of(keys.cbegin(), keys.cend(), HasCase) && Lookup(keys, true, m_found)))
         return true;
-    m_missedKey = form;
+    m_missedKey = print;
     m_missedKeyTold = told;
     return false;
 }

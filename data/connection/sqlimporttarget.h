@@ -181,9 +181,9 @@ private:
     // The keys of the rows held back by their forms (AddAheadForm): a key
     // looked up alone writes them first when it may be one of them, or when
     // one of them could not be told apart (untold).
-    QSet<QString> m_heldBackKeys;
+    QSet<quint64> m_heldBackKeys;            // (by their forms' fingerprints)
     bool m_heldBackUntold = false;
-    QString m_missedKey;                     // the form of the key the last Find looked up alone and missed,
+    quint64 m_missedKey = 0;                 // the form of the key the last Find looked up alone and missed,
     bool m_missedKeyTold = false;            // when it could be told apart: the key of the row Insert holds back
     QStringList m_failures;                  // errors of held-back rows, for Flush
     bool m_inTransaction = false;      // a transaction was open when the import began
