@@ -808,14 +808,20 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
         return;
     }
     WriteHeldBack();   // the rows before are written first
+    TSqlStatement &single = SingleInsert(set);
+    m_parameters.Clear();
+    TakeValues(set, m_parameters);
+    Exec(single, m_parameters);
+}
+
+TSqlStatement &TSqlImportTarget::SingleInsert(const QBitArray &set)
+{
     // rows mostly give the same columns: the last statement serves again
     if (!m_lastInsert || set != m_lastInsertSet) {
         m_lastInsert = &InsertStatement(set, 1);
         m_lastInsertSet = set;
     }
-    m_parameters.Clear();
-    TakeValues(set, m_parameters);
-    Exec(*m_lastInsert, m_parameters);
+    return *m_lastInsert;
 }
 
 void TSqlImportTarget::WriteHeldBack()
@@ -840,7 +846,7 @@ void TSqlImportTarget::WriteHeldBack()
             // the statement left nothing: find the rows that fail
         }
     }
-    TSqlStatement &single = InsertStatement(m_heldBackSet, 1);
+    TSqlStatement &single = SingleInsert(m_heldBackSet);
     const qsizetype width = values.Count() / rows;
     for (int row = 0; row < rows; ++row) {
         try {

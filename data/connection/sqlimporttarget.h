@@ -112,6 +112,8 @@ private:
     void TakeValues(const QBitArray &set, TStatementValues &parameters);
     // The INSERT of rows rows setting the columns of set.
     TSqlStatement &InsertStatement(const QBitArray &set, int rows);
+    // The INSERT of one row setting the columns of set.
+    TSqlStatement &SingleInsert(const QBitArray &set);
     // Writes the rows held back in one statement; when it fails, each alone.
     void WriteHeldBack();
     // The found row's identity: the condition, its shape and its values.
