@@ -375,6 +375,48 @@ private slots:
                  special);
     }
 
+    // A SKIP into SQLite holds new rows back to write them together; a key
+    // looked up alone writes them first where one of them may be the same
+    // key to the database, also a value of another kind than its column's
+    // (an integer in a TEXT column is its text there).
+    void keyOfARowHeldBack_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("the same integer") << QStringLiteral("INTEGER") << QStringLiteral("(1, 'one'), (2, 'two'), (1, 'again')")
+                                          << QStringLiteral("2") << QStringList{"1|one", "2|two"};
+        QTest::newRow("a text in other letters") << QStringLiteral("TEXT")
+                                                 << QStringLiteral("('ab', 'one'), ('c', 'two'), ('AB', 'again')")
+                                                 << QStringLiteral("2") << QStringList{"'ab'|one", "'c'|two"};
+        QTest::newRow("an integer, then its text") << QStringLiteral("TEXT")
+                                                   << QStringLiteral("(1, 'one'), (2, 'two'), ('1', 'again')")
+                                                   << QStringLiteral("2") << QStringList{"'1'|one", "'2'|two"};
+        QTest::newRow("a real, then its integer") << QStringLiteral("REAL")
+                                                  << QStringLiteral("(2.0, 'one'), (3.5, 'two'), (2, 'again')")
+                                                  << QStringLiteral("2") << QStringList{"2.0|one", "3.5|two"};
+        QTest::newRow("keys that differ") << QStringLiteral("TEXT") << QStringLiteral("('1', 'one'), ('01', 'two'), (1.5, 'three')")
+                                          << QStringLiteral("3") << QStringList{"'1'|one", "'01'|two", "'1.5'|three"};
+    }
+    void keyOfARowHeldBack()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QStringList, rows);
+        // a source column of no type keeps each value's own kind
+        Files files({QStringLiteral("CREATE TABLE s (i INTEGER PRIMARY KEY, k BLOB, n)"),
+                     QStringLiteral("INSERT INTO s (k, n) VALUES ") + source},
+                    {QStringLiteral("CREATE TABLE t (code %1, name TEXT)").arg(column)});
+        auto to = OpenSQLite(files.TargetPath());
+        QCOMPARE(Import(files.SourcePath(), *to, QStringLiteral("select k, n from s order by i"), QStringLiteral("t"),
+                        QStringLiteral("code, name"), QStringLiteral("code"), QStringLiteral("SKIP")),
+                 result);
+        to->Close();
+        QCOMPARE(files.Rows(QStringLiteral("select quote(code), name from t order by rowid")), rows);
+    }
+
     // Rows held back to be written together are written before a row that
     // is written at once (one that sets no column, an update of a row
     // found), so each row meets the rows before it as when every row is
