@@ -256,14 +256,25 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     TSqlImportTarget target(*table, source);
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides, also over the rows written before an error that
-    // ended the import (the rows held back among them)
+    // ended the import (the rows held back among them); unless the database
+    // ended the transaction itself, and its changes with it
     if (InTransaction()) {
+        const auto ended = [this](const EImportStopped &e) {
+            m_inTransaction = false;
+            return EImportStopped(QStringLiteral("The database ended the transaction after an error, and with it the "
+                                                 "changes of the open transaction; the import stopped: %1")
+                                      .arg(e.message()));
+        };
         try {
             return ImportRows(source, target, fields, keyFields, mode);
-        } catch (const EImportStopped &) {
-            throw;
+        } catch (const EImportStopped &e) {
+            throw ended(e);
         } catch (...) {
-            target.Flush();
+            try {
+                target.Flush();
+            } catch (const EImportStopped &e) {
+                throw ended(e);
+            }
             throw;
         }
     }
@@ -284,6 +295,11 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     } catch (const EImportError &) {
         commit();   // the rows that did not fail are kept
         throw;
+    } catch (const EImportStopped &e) {
+        database.rollback();
+        throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped and "
+                                            "none of its rows were kept: %1")
+                                 .arg(e.message()));
     } catch (...) {
         database.rollback();
         throw;

@@ -283,9 +283,9 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
-    m_inTransaction = m_dialect.TransactionOpen(m_database);
     if (m_dialect.OneActiveStatement())
         TSqlDataSet::FinishPendingRows(m_database);
+    m_inTransaction = m_dialect.TransactionOpen(m_database);
 }
 
 TSqlStatement &TSqlImportTarget::Statement(const QString &shape, const std::function<QString()> &text)
@@ -313,9 +313,7 @@ void TSqlImportTarget::Stopping(const std::function<void()> &run)
     } catch (const EDatabaseError &e) {
         // some errors make a database end the transaction: nothing more can be written
         if (m_inTransaction && !m_dialect.TransactionOpen(m_database))
-            throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped "
-                                                "and none of its rows were kept: %1")
-                                     .arg(e.message()));
+            throw EImportStopped(e.message());
         throw;
     }
 }

@@ -639,6 +639,20 @@ bool TMySQLDialect::ConnectionAlive(const QSqlDatabase &database) const
     return peeked > 0 || (peeked < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
 }
 
+bool TMySQLDialect::TransactionOpen(const QSqlDatabase &database) const
+{
+    MYSQL *mysql = MySQLHandle(database);
+    if (!mysql)
+        return true;
+    // an error leaves the session's status as the statement before left it:
+    // a statement of no effect brings the server's (a deadlock, or a lock
+    // wait timeout with innodb_rollback_on_timeout, ends the transaction)
+    if (mysql_query(mysql, "DO 0") != 0)
+        return false;   // the connection is gone, and the transaction with it
+    unsigned status = 0;
+    return mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status) != 0 || (status & SERVER_STATUS_IN_TRANS);
+}
+
 TSqlDialect::TSession TMySQLDialect::Session(const QSqlDatabase &database) const
 {
     TSession session;

@@ -50,6 +50,7 @@ public:
     QString OneRowLimit() const override { return QStringLiteral(" LIMIT 1"); }
     // The client library has not ended the connection, and the server has
     // not closed its end.
+    bool TransactionOpen(const QSqlDatabase &database) const override;
     bool ConnectionAlive(const QSqlDatabase &database) const override;
     // From the status of the server's last answer and the database it
     // last reported chosen.

@@ -29,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -878,6 +879,94 @@ private slots:
         c->Close();
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, n FROM notnull ORDER BY id")), (QStringList{"1|7", "3|9"}));
         m_db->Exec(QStringLiteral("DROP TABLE notnull"));
+    }
+
+    // A deadlock makes the server roll the whole transaction back: the
+    // import stops there and fails whole with the server's message, never
+    // writing the rows after it one by one; in the user's transaction the
+    // changes before the import are gone too, and the transaction with them.
+    void deadlockEndsTheImport_data()
+    {
+        QTest::addColumn<bool>("userTransaction");
+        QTest::addColumn<QString>("result");
+        const QString deadlock = QStringLiteral("Deadlock found when trying to get lock; try restarting transaction");
+        QTest::newRow("the import's own transaction")
+            << false
+            << QStringLiteral("The database ended the transaction after an error; the import stopped and none of its "
+                              "rows were kept: ") + deadlock;
+        QTest::newRow("the user's transaction")
+            << true
+            << QStringLiteral("The database ended the transaction after an error, and with it the changes of the open "
+                              "transaction; the import stopped: ") + deadlock;
+    }
+    void deadlockEndsTheImport()
+    {
+        QFETCH(bool, userTransaction);
+        QFETCH(QString, result);
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (i INTEGER, n TEXT)"),
+                           QStringLiteral("WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 3000) "
+                                          "INSERT INTO s SELECT i, 'row ' || i FROM r")});
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE contended (id INT PRIMARY KEY, n VARCHAR(20)) ENGINE=InnoDB"));
+        // not empty: the first rows into an empty table lock all of it
+        m_db->Exec(QStringLiteral("INSERT INTO contended VALUES (200000, 'there')"));
+        // another connection holds the key 1500, which the import's second
+        // batch waits for, then asks for the key 10, which the import holds;
+        // having written more rows, it is not the one the server rolls back
+        QSemaphore holding;
+        QString otherError;
+        std::thread other([&] {
+            const QString name = QStringLiteral("other");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), name);
+                db.setHostName(m_db->Server().Host);
+                db.setPort(m_db->Server().Port);
+                db.setUserName(m_db->Server().User);
+                db.setPassword(m_db->Server().Password);
+                db.setDatabaseName(m_db->Name());
+                QSqlQuery query(db);
+                const auto exec = [&](const QString &statement) {
+                    if (otherError.isEmpty() && !query.exec(statement))
+                        otherError = statement + QStringLiteral(": ") + query.lastError().text();
+                };
+                if (!db.open())
+                    otherError = db.lastError().text();
+                exec(QStringLiteral("SET SESSION max_recursive_iterations = 10000"));
+                exec(QStringLiteral("START TRANSACTION"));
+                exec(QStringLiteral("INSERT INTO contended WITH RECURSIVE r(i) AS (SELECT 100001 UNION ALL SELECT i + 1 "
+                                    "FROM r WHERE i < 105000) SELECT i, 'other' FROM r"));
+                exec(QStringLiteral("INSERT INTO contended VALUES (1500, 'other')"));
+                holding.release();
+                QDeadlineTimer deadline(30000);
+                for (bool waiting = false; !waiting && otherError.isEmpty() && !deadline.hasExpired();) {
+                    // (what the server shows there may be up to 0.1 s old: of connections gone)
+                    exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.innodb_trx WHERE trx_state = 'LOCK WAIT' "
+                                        "AND trx_mysql_thread_id IN "
+                                        "(SELECT id FROM information_schema.processlist WHERE db = DATABASE())"));
+                    waiting = query.next() && query.value(0).toInt() > 0;
+                    if (!waiting)
+                        QThread::msleep(150);   // and kept for 0.1 s after each look
+                }
+                exec(QStringLiteral("INSERT INTO contended VALUES (10, 'other')"));
+                exec(QStringLiteral("COMMIT"));
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        holding.acquire();
+        auto c = opened();
+        if (userTransaction) {
+            c->StartTransaction();
+            c->ExecSQL(QStringLiteral("INSERT INTO contended VALUES (20000, 'mine')"), {});
+        }
+        const QString imported = importRows(*c, source, QStringLiteral("SELECT i, n FROM s ORDER BY i"),
+                                            QStringLiteral("contended"), QStringLiteral("id, n"));
+        other.join();
+        QCOMPARE(otherError, QString());
+        QCOMPARE(imported, result);
+        QVERIFY(!c->InTransaction());
+        c->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT id, n FROM contended WHERE id < 100000 ORDER BY id")),
+                 (QStringList{"10|other", "1500|other"}));
+        m_db->Exec(QStringLiteral("DROP TABLE contended"));
     }
 
     // Keys looked up many rows ahead find what the rows before them wrote
