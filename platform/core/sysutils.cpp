@@ -321,6 +321,18 @@ QDate ZeroDate()
     return dateBase;
 }
 
+QString IsoWithMilliseconds(const QString &text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        return text;
+    qsizetype end = point + 1;
+    while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9'))
+        ++end;
+    const qsizetype extra = end - (point + 4);
+    return extra > 0 ? QString(text).remove(point + 4, extra) : text;
+}
+
 QString FormatDateTime(const QString &format, const QDateTime &value, const TFormatSettings &settings)
 {
     return FormatDateTime(format, value.date(), value.time(), settings);

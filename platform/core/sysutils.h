@@ -52,6 +52,12 @@ QDateTime ZeroDateTime();
 // Its day, 1899-12-30: the date a time of day alone stands on.
 QDate ZeroDate();
 
+// An ISO 8601 text with any digits of a fraction of a second beyond the
+// milliseconds a QTime holds dropped: Qt's ISO readers round them, which
+// carries 23:59:59.9996 into the next day and the last instant of 9999 into
+// the year 10000. Anything after the fraction (a zone) stays.
+QString IsoWithMilliseconds(const QString &text);
+
 QString FormatDateTime(const QString &format, const QDateTime &value,
                        const TFormatSettings &settings = FormatSettings());
 // The same from a date and a time of day. A date or a time alone is formatted

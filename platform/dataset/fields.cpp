@@ -90,9 +90,10 @@ const QDate &DateBase()
 
 QDateTime IsoDateTime(const QString &text)
 {
-    QDateTime value = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    const QString iso = IsoWithMilliseconds(text.trimmed());
+    QDateTime value = QDateTime::fromString(iso, Qt::ISODateWithMs);
     if (!value.isValid())
-        value = QDateTime::fromString(text.trimmed(), Qt::ISODate);
+        value = QDateTime::fromString(iso, Qt::ISODate);
     return value;
 }
 
@@ -475,9 +476,10 @@ QVariant TTimeField::NativeFromString(const QString &text) const
     QTime value;
     if (TryStrToTime(text, value))
         return value;
-    value = QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+    const QString iso = IsoWithMilliseconds(text.trimmed());
+    value = QTime::fromString(iso, Qt::ISODateWithMs);
     if (!value.isValid())
-        value = QTime::fromString(text.trimmed(), Qt::ISODate);
+        value = QTime::fromString(iso, Qt::ISODate);
     return value.isValid() ? value : StrToTime(text);
 }
 

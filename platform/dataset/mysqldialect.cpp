@@ -1,5 +1,6 @@
 #include "platform/dataset/mysqldialect.h"
 
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/sqlcursor.h"
@@ -125,14 +126,10 @@ qulonglong BitValue(const char *data, qsizetype size)
 
 // A date, time or date-time value as the text protocol sends it; an invalid
 // QVariant for the zero date and for times beyond a day. The fraction of a
-// second is cut to the milliseconds the value holds: rounded, 23:59:59.9996
-// would be the next day, and the last instant of 9999 the year 10000.
+// second is cut to the milliseconds the value holds, never rounded.
 QVariant TemporalValue(int typeId, const char *data, unsigned long size)
 {
-    QString text = QString::fromLatin1(data, qsizetype(size));
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point >= 0)
-        text.truncate(point + 4);
+    const QString text = IsoWithMilliseconds(QString::fromLatin1(data, qsizetype(size)));
     switch (typeId) {
     case QMetaType::QDate: {
         const QDate date = QDate::fromString(text, Qt::ISODate);

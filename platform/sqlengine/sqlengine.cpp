@@ -1,6 +1,7 @@
 #include "platform/sqlengine/sqlengine.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/params.h"
@@ -331,11 +332,11 @@ QVariant fieldValue(sqlite3_value *value, const TField &field)
         if (date.isValid())
             return date;
     } else if (field.DataType() == ftTime) {
-        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+        const QTime time = QTime::fromString(IsoWithMilliseconds(text), Qt::ISODateWithMs);
         if (time.isValid())
             return time;
     } else if (field.DataType() == ftDateTime || field.DataType() == ftTimeStamp) {
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
+        const QDateTime dateTime = QDateTime::fromString(IsoWithMilliseconds(text), Qt::ISODateWithMs);
         if (dateTime.isValid())
             return dateTime;
     } else if (field.DataType() == ftBoolean) {

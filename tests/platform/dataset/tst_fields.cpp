@@ -84,6 +84,12 @@ private slots:
         QTest::newRow("date from bad text") << int(ftDate) << QVariant("31.31.2024") << "" << QVariant() << "EConvertError";
         QTest::newRow("time from ISO text") << int(ftTime) << QVariant("13:45:30") << "13:45:30" << QVariant(QTime(13, 45, 30)) << "";
         QTest::newRow("date-time from ISO text") << int(ftDateTime) << QVariant("2024-03-05T13:45:30") << "2024-03-05 13:45:30" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30))) << "";
+        // digits beyond the milliseconds are cut, never carried into the next second, day or year
+        QTest::newRow("date-time fraction at the day's end") << int(ftDateTime) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01 23:59:59" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999))) << "";
+        QTest::newRow("date-time at the end of 9999") << int(ftDateTime) << QVariant("9999-12-31T23:59:59.999999") << "9999-12-31 23:59:59" << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) << "";
+        QTest::newRow("date-time fraction before a zone") << int(ftDateTime) << QVariant("2024-01-01T10:00:00.1239Z") << "2024-01-01 10:00:00" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0, 123), Qt::UTC)) << "";
+        QTest::newRow("date of a date-time at the day's end") << int(ftDate) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01" << QVariant(QDate(2024, 1, 1)) << "";
+        QTest::newRow("time fraction cut") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00" << QVariant(QTime(12, 0, 0, 123)) << "";
         QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << QVariant(QDateTime(QDate(1900, 1, 1), QTime(12, 0))) << "";
         QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
         QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
