@@ -281,6 +281,8 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
+    m_updatesInOrder = appendOnly || m_insertBatch.Rows <= 1
+        || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
     if (m_dialect.OneActiveStatement())
@@ -867,7 +869,8 @@ QStringList TSqlImportTarget::Flush()
 
 void TSqlImportTarget::Update(const TStatementValues &values)
 {
-    WriteHeldBack();   // the rows before are written first
+    if (m_updatesInOrder)
+        WriteHeldBack();   // the rows before are written first
     QBitArray &set = m_set;
     if (Convert(values, set).Columns == 0)
         return;   // nothing given: the row stays as it is

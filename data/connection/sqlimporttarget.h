@@ -47,8 +47,9 @@ class TSqlTableDataSet;
 // statement: a row that fails leaves nothing behind, the database's
 // statement atomicity sees to that. Rows inserted are held back and written
 // up to the dialect's InsertBatch of them in one statement, in their order
-// all the same: an update and a row written alone write those held back
-// first, and a lookup where one of them may have its key. When that fails,
+// all the same: an update (where the table lets the order show) and a row
+// written alone write those held back first, and a lookup where one of them
+// may have its key. When that fails,
 // the rows are written again one by one, so that only those that fail are
 // lost. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
@@ -188,5 +189,8 @@ private:
     quint64 m_missedKey = 0;                 // the form of the key the last Find looked up alone and missed,
     bool m_missedKeyTold = false;            // when it could be told apart: the key of the row Insert holds back
     QStringList m_failures;                  // errors of held-back rows, for Flush
+    // An update writes the rows held back first, unless the dialect tells
+    // that it and they leave the same in either order.
+    bool m_updatesInOrder = true;
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

@@ -166,6 +166,16 @@ public:
     {
         return {};
     }
+    // Whether, in a table, the update of a row found by the key columns keys
+    // and the inserts of rows of other keys leave the same whichever runs
+    // first: no trigger and no foreign key can see the order, and every
+    // UNIQUE constraint holds the keys, compared in a way that keys told
+    // apart by their letters' case and trailing blanks stay apart. The base
+    // cannot tell and answers false: an import writes its rows in their order.
+    virtual bool KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
+    {
+        return false;
+    }
     // A statement to run many times with other parameters ("?", bound in
     // order); raises with the database's message. The base goes through a
     // QSqlQuery.

@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -582,6 +583,47 @@ std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &datab
 TSqlDialect::TInsertBatch TSQLiteDialect::InsertBatch(const QSqlDatabase &, const QString &, int columns) const
 {
     return {qBound(1, 999 / qMax(1, columns), 100), 0};
+}
+
+bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
+{
+    if (keys.isEmpty())
+        return false;
+    // a table of the main schema, no virtual one, that no temporary table hides
+    const QStringList tables = FirstValues(database, QStringLiteral("SELECT type || ':' || (sql LIKE 'CREATE VIRTUAL%') "
+                                                                    "FROM sqlite_master WHERE name = ?1 COLLATE NOCASE "
+                                                                    "UNION ALL SELECT type FROM sqlite_temp_master "
+                                                                    "WHERE name = ?1 COLLATE NOCASE"),
+                                           {table});
+    if (tables != QStringList{QStringLiteral("table:0")})
+        return false;
+    // a trigger may read or write any table; a foreign key may see the rows of
+    // its table or of another (those of temporary tables stay among them)
+    if (!FirstValues(database, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' "
+                                              "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'trigger' "
+                                              "UNION ALL SELECT m.name FROM sqlite_master AS m, pragma_foreign_key_list(m.name, 'main') "
+                                              "WHERE m.type = 'table' LIMIT 1"))
+             .isEmpty())
+        return false;
+    auto holdsKeys = [&keys](const QStringList &columns) {
+        return std::all_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return columns.contains(key, Qt::CaseInsensitive); });
+    };
+    // the primary key (a row id's column is in no index)
+    const QStringList primaryKey = KeyColumns(database, table);
+    if (!primaryKey.isEmpty() && !holdsKeys(primaryKey))
+        return false;
+    const QStringList unique = FirstValues(database, QStringLiteral("SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""), {table});
+    for (const QString &index : unique) {
+        // an index holding the keys, partial or not, sets apart rows of keys
+        // told apart; an expression, or a collation of the database's own,
+        // holds no key
+        const QStringList columns = FirstValues(database, QStringLiteral("SELECT CASE WHEN cid >= 0 AND upper(coll) IN ('BINARY', 'NOCASE', 'RTRIM') "
+                                                                         "THEN name END FROM pragma_index_xinfo(?, 'main') WHERE key"),
+                                                {index});
+        if (!holdsKeys(columns))
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const

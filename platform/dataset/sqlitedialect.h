@@ -45,6 +45,10 @@ public:
                                            const QVariantList &parameters) const override;
     // Up to 100 rows, within the 999 parameters of a statement of SQLite's oldest limit.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // A table of the main schema with no trigger and no foreign key in the
+    // database, whose primary key and UNIQUE indexes each hold the keys as
+    // columns of a built-in collation.
+    bool KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
     // A statement runs in the program's own process: a key is looked up
     // alone for less than the client's work of looking many up together.
     bool LooksUpKeysTogether() const override { return false; }

@@ -465,6 +465,73 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
     }
 
+    // An OVERWRITE into SQLite writes an update before the new rows held
+    // back ahead of it only where the table cannot show the order; a unique
+    // value of its own, a row id's column that is not the key, a trigger and
+    // a foreign key each show it.
+    void updatesMeetTheRowsBeforeThem_data()
+    {
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("session");   // run on the import's connection first
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("result");   // a pattern
+        QTest::addColumn<QStringList>("rows");
+        const QString plain = QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT)");
+        // the update of key 2 wants the code the new row 1 took
+        QTest::newRow("a unique index of an expression")
+            << QStringList{plain, QStringLiteral("CREATE UNIQUE INDEX tc ON t (lower(code))")} << QString()
+            << QStringLiteral("id") << QStringLiteral("(1, 'X', 'new'), (2, 'x', 'changed'), (3, 'y', 'new')")
+            << QStringLiteral("(2, 'b', 'old')")
+            << QStringLiteral("^2 rows imported, 1 rows failed; the first failed with: .*UNIQUE")
+            << QStringList{"1|X|new", "2|b|old", "3|y|new"};
+        // the update of code b wants the row id the new row 5 took
+        QTest::newRow("a row id's column that is not the key")
+            << QStringList{plain} << QString() << QStringLiteral("code")
+            << QStringLiteral("(5, 'x', 'new'), (5, 'b', 'changed')") << QStringLiteral("(2, 'b', 'old')")
+            << QStringLiteral("^1 rows imported, 1 rows failed; the first failed with: .*UNIQUE")
+            << QStringList{"2|b|old", "5|x|new"};
+        QTest::newRow("a trigger reading the rows before")
+            << QStringList{plain, QStringLiteral("CREATE TRIGGER tu AFTER UPDATE ON t BEGIN "
+                                                 "UPDATE t SET name = name || '+' WHERE id < NEW.id; END")}
+            << QString() << QStringLiteral("id") << QStringLiteral("(1, 'x', 'new'), (2, 'y', 'changed'), (3, 'z', 'new')")
+            << QStringLiteral("(2, 'b', 'old')") << QStringLiteral("^3$")
+            << QStringList{"1|x|new+", "2|y|changed", "3|z|new"};
+        QTest::newRow("a foreign key to the row before")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code REFERENCES t (id), name TEXT)")}
+            << QStringLiteral("PRAGMA foreign_keys = ON") << QStringLiteral("id")
+            << QStringLiteral("(1, NULL, 'new'), (2, 1, 'changed'), (3, NULL, 'new')") << QStringLiteral("(2, NULL, 'old')")
+            << QStringLiteral("^3$") << QStringList{"1|NULL|new", "2|1|changed", "3|NULL|new"};
+        // a unique index of the key: the rows before cannot meet the update
+        QTest::newRow("a unique key ignoring case")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER, code TEXT COLLATE NOCASE UNIQUE, name TEXT)")}
+            << QString() << QStringLiteral("code") << QStringLiteral("(1, 'a', 'new'), (2, 'B', 'changed'), (3, 'c', 'new')")
+            << QStringLiteral("(7, 'b', 'old')") << QStringLiteral("^3$")
+            << QStringList{"1|a|new", "2|B|changed", "3|c|new"};
+    }
+    void updatesMeetTheRowsBeforeThem()
+    {
+        QFETCH(QStringList, table);
+        QFETCH(QString, session);
+        QFETCH(QString, key);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, result);
+        QFETCH(QStringList, rows);
+        Files files({QStringLiteral("CREATE TABLE s (i INTEGER PRIMARY KEY, k, c, n)"),
+                     QStringLiteral("INSERT INTO s (k, c, n) VALUES ") + source},
+                    table + QStringList{QStringLiteral("INSERT INTO t VALUES ") + target});
+        auto to = OpenSQLite(files.TargetPath());
+        if (!session.isEmpty())
+            to->ExecSQL(session, {});
+        const QString imported = Import(files.SourcePath(), *to, QStringLiteral("select k, c, n from s order by i"),
+                                        QStringLiteral("t"), QStringLiteral("id, code, name"), key, QStringLiteral("OVERWRITE"));
+        to->Close();
+        QVERIFY2(QRegularExpression(result).match(imported).hasMatch(), qPrintable(imported));
+        QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
+    }
+
     // A source that fails part-way ends the import with its error. Within
     // the user's transaction the rows read before the failure are written,
     // also those held back to be written together, for the user's Commit.
