@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -77,19 +78,27 @@ QString DecodeWithEscapes(const char *data, qsizetype size)
     return text;
 }
 
-// Whether bytes are all ASCII, eight at a time.
-bool IsAscii(const char *data, qsizetype size)
+// Every unit OR'd together, eight bytes at a time: the bits any unit has set.
+template <typename Unit>
+quint64 BitsSet(const Unit *units, qsizetype size)
 {
-    quint64 high = 0;
+    constexpr qsizetype step = qsizetype(sizeof(quint64) / sizeof(Unit));
+    quint64 bits = 0;
     qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        quint64 eight;
-        std::memcpy(&eight, data + i, sizeof eight);
-        high |= eight;
+    for (; i + step <= size; i += step) {
+        quint64 word;
+        std::memcpy(&word, units + i, sizeof word);
+        bits |= word;
     }
     for (; i < size; ++i)
-        high |= uchar(data[i]);
-    return !(high & Q_UINT64_C(0x8080808080808080));
+        bits |= std::make_unsigned_t<Unit>(units[i]);
+    return bits;
+}
+
+// Whether bytes are all ASCII.
+bool IsAscii(const char *data, qsizetype size)
+{
+    return !(BitsSet(data, size) & Q_UINT64_C(0x8080808080808080));
 }
 
 } // namespace
@@ -121,18 +130,7 @@ bool IsUtf8(const char *data, qsizetype size)
 bool HasUndecodedBytes(QStringView text)
 {
     // most texts hold no unit from U+8000 up, which four units at a time tell
-    const char16_t *units = text.utf16();
-    const qsizetype size = text.size();
-    quint64 high = 0;
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        quint64 four;
-        std::memcpy(&four, units + i, sizeof four);
-        high |= four;
-    }
-    for (; i < size; ++i)
-        high |= units[i];
-    if (!(high & Q_UINT64_C(0x8000800080008000)))
+    if (!(BitsSet(text.utf16(), text.size()) & Q_UINT64_C(0x8000800080008000)))
         return false;
     return !text.isValidUtf16();
 }
