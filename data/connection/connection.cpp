@@ -367,8 +367,6 @@ QStringList splitNames(const QString &text)
     return names;
 }
 
-enum class ImportMode { Append, Skip, Overwrite, Delete };
-
 ImportMode importMode(const QString &mode)
 {
     if (mode == QLatin1String("SKIP"))
@@ -473,7 +471,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     // each row's values are taken before the next is read
     source.SetReadsInPlace(true);
     const auto inPlace = qScopeGuard([&source] { source.SetReadsInPlace(false); });
-    target.Prepare(fieldList, keyList, importAs == ImportMode::Append);
+    target.Prepare(fieldList, keyList, importAs);
     int written = 0;
     int processed = 0;
     int failures = 0;
@@ -570,8 +568,10 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         try {
             if (row.error)
                 std::rethrow_exception(row.error);
+            // a target that overwrites in one step finds no row first
+            const bool overwritten = importAs == ImportMode::Overwrite && target.Overwrite(row.values);
             bool found = false;
-            if (importAs != ImportMode::Append)
+            if (importAs != ImportMode::Append && !overwritten)
                 found = target.Find(row.keys);
             if (importAs == ImportMode::Skip && found) {
                 if (rowsAhead == 0)
@@ -592,7 +592,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
             }
             if (importAs == ImportMode::Overwrite && found)
                 target.Update(row.values);
-            else
+            else if (!overwritten)
                 target.Insert(row.values);
             wrote = true;
         } catch (const EAbort &) {

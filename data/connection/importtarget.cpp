@@ -4,7 +4,7 @@
 
 TImportTarget::~TImportTarget() = default;
 
-void TDataSetImportTarget::Prepare(const QStringList &fields, const QStringList &keys, bool)
+void TDataSetImportTarget::Prepare(const QStringList &fields, const QStringList &keys, ImportMode)
 {
     m_fields = fields;
     m_locateKeys = keys.join(QLatin1Char(';'));

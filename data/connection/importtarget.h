@@ -12,6 +12,10 @@ class TDataSet;
 // ended the transaction): the import stops there and reports it.
 TARVEL_EXCEPTION(EImportStopped, Exception)
 
+// What an import does with the rows of its source: appends them; or finds
+// each by key and skips, overwrites or deletes the row it finds.
+enum class ImportMode { Append, Skip, Overwrite, Delete };
+
 // Where the row import writes: a table whose rows it finds by key, inserts,
 // overwrites and deletes. The import decides what happens to each source row
 // (modes, counting, progress); a target only carries it out, one row at a
@@ -29,10 +33,10 @@ public:
     virtual ~TImportTarget();
 
     // Once, before the first row: the target field names the values go to,
-    // and the names of the key fields. Unknown names are no error here: a row
-    // that needs one fails with "Field 'x' not found". appendOnly: no row
-    // will be looked up.
-    virtual void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) = 0;
+    // and the names of the key fields, and what the import does with its rows.
+    // Unknown names are no error here: a row that needs one fails with
+    // "Field 'x' not found".
+    virtual void Prepare(const QStringList &fields, const QStringList &keys, ImportMode mode) = 0;
     // How many rows ahead the import reads, in the modes that look keys up,
     // to hand their keys to LookAhead; the base none.
     virtual qsizetype RowsAhead() const { return 0; }
@@ -58,6 +62,11 @@ public:
     // none back.
     virtual QStringList Flush() { return {}; }
     virtual void Update(const TStatementValues &values) = 0;
+    // In the mode Overwrite: writes a row over the one with its keys, or as
+    // a new row where there is none, in one step where the target can (as
+    // Insert, it may hold the row back); false where it cannot, and the row
+    // is then found and updated or inserted. The base cannot.
+    virtual bool Overwrite(const TStatementValues &values) { return false; }
     virtual void Delete() = 0;
 };
 
@@ -69,7 +78,7 @@ class TDataSetImportTarget : public TImportTarget
 public:
     explicit TDataSetImportTarget(TDataSet &table) : m_table(table) {}
 
-    void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
+    void Prepare(const QStringList &fields, const QStringList &keys, ImportMode mode) override;
     bool Find(const QVariantList &keyValues) override;
     void Insert(const TStatementValues &values) override;
     void Update(const TStatementValues &values) override;

@@ -257,7 +257,7 @@ QString TSqlImportTarget::Column(int column) const
     return m_dialect.QuoteName(m_columns.at(column)->FieldName());
 }
 
-void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly)
+void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &keys, ImportMode mode)
 {
     auto columnOf = [this](const QString &name) {
         for (int c = 0; c < m_columns.size(); ++c) {
@@ -281,8 +281,10 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
-    m_updatesInOrder = appendOnly || m_insertBatch.Rows <= 1
+    m_updatesInOrder = mode == ImportMode::Append || m_insertBatch.Rows <= 1
         || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
+    m_upserts = mode == ImportMode::Overwrite && !m_keyColumns.contains(-1)
+        && m_dialect.UpsertsByKey(m_database, m_tableName, keys);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
     if (m_dialect.OneActiveStatement())
@@ -557,7 +559,7 @@ QString TSqlImportTarget::UpperIn(const QString &column, int count)
 
 qsizetype TSqlImportTarget::RowsAhead() const
 {
-    if (m_keyColumns.isEmpty() || !m_dialect.LooksUpKeysTogether())
+    if (m_keyColumns.isEmpty() || !m_dialect.LooksUpKeysTogether() || m_upserts)
         return 0;
     return qMax(1, LookupParameters / int(m_keyColumns.size()));
 }
@@ -756,9 +758,9 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parame
     }
 }
 
-TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows)
+TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, bool upsert)
 {
-    return Statement(Shape(QLatin1Char('I'), set) + QString::number(rows), [&] {
+    return Statement(Shape(QLatin1Char(upsert ? 'O' : 'I'), set) + QString::number(rows), [&] {
         QStringList columns;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (set.testBit(c))
@@ -771,8 +773,15 @@ TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows)
             return m_dialect.EmptyInsert(m_quotedTable, all);
         }
         const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
             .arg(m_quotedTable, columns.join(QStringLiteral(", ")), QStringList(rows, row).join(QStringLiteral(", ")));
+        if (upsert) {
+            QStringList keys;
+            for (const int column : m_keyColumns)
+                keys << Column(column);
+            insert += m_dialect.UpsertClause(keys, columns);
+        }
+        return insert;
     });
 }
 
@@ -790,21 +799,7 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     // column among the rows of one INSERT for the type's zero, where the
     // INSERT of the row alone fails.
     if (m_insertBatch.Rows > 1 && given.Columns > 0 && !given.Null) {
-        const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + given.Bytes > m_insertBatch.Bytes;
-        if (!m_heldBack.IsEmpty() && (set != m_heldBackSet || overBytes))
-            WriteHeldBack();
-        if (set != m_heldBackSet)
-            m_heldBackSet = set;
-        m_heldBackBytes += given.Bytes;
-        TakeValues(set, m_heldBack);
-        // the row's key is the one the last Find missed, if any
-        if (m_missedKeyTold)
-            m_heldBackKeys.insert(m_missedKey);
-        else
-            m_heldBackUntold = true;
-        m_missedKeyTold = false;
-        if (++m_heldBackRows >= m_insertBatch.Rows)
-            WriteHeldBack();
+        HoldBack(set, given.Bytes, false);
         return;
     }
     WriteHeldBack();   // the rows before are written first
@@ -824,6 +819,57 @@ TSqlStatement &TSqlImportTarget::SingleInsert(const QBitArray &set)
     return *m_lastInsert;
 }
 
+bool TSqlImportTarget::Overwrite(const TStatementValues &values)
+{
+    if (!m_upserts)
+        return false;
+    QBitArray &set = m_set;
+    const TGiven given = Convert(values, set);
+    const bool integerKeys = std::all_of(m_keyColumns.cbegin(), m_keyColumns.cend(), [this](int column) {
+        const TColumnValue &value = m_values[size_t(column)];
+        if (value.Stored.Kind != TStoredValue::Other)
+            return value.Stored.Kind == TStoredValue::Integer;
+        switch (value.Variant.typeId()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::UShort:
+            return true;
+        default:
+            return false;
+        }
+    });
+    // a row that leaves a column out or gives one NULL is found first: the
+    // upsert's insert would hold a new row's defaults and NULLs against NOT
+    // NULL and CHECK, which an update of the row there never meets
+    if (given.Null || given.Columns < m_columns.size() || !integerKeys) {
+        WriteHeldBack();   // the rows before are written first
+        return false;
+    }
+    HoldBack(set, given.Bytes, true);
+    return true;
+}
+
+void TSqlImportTarget::HoldBack(const QBitArray &set, qint64 bytes, bool upsert)
+{
+    const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
+    if (!m_heldBack.IsEmpty() && (set != m_heldBackSet || upsert != m_heldBackUpserts || overBytes))
+        WriteHeldBack();
+    if (set != m_heldBackSet)
+        m_heldBackSet = set;
+    m_heldBackUpserts = upsert;
+    m_heldBackBytes += bytes;
+    TakeValues(set, m_heldBack);
+    // an inserted row's key is the one the last Find missed, if any; an
+    // upsert's is looked up by no Find while it is held back
+    if (!upsert) {
+        if (m_missedKeyTold)
+            m_heldBackKeys.insert(m_missedKey);
+        else
+            m_heldBackUntold = true;
+        m_missedKeyTold = false;
+    }
+    if (++m_heldBackRows >= m_insertBatch.Rows)
+        WriteHeldBack();
+}
+
 void TSqlImportTarget::WriteHeldBack()
 {
     m_heldBackBytes = 0;
@@ -838,7 +884,7 @@ void TSqlImportTarget::WriteHeldBack()
         return;
     if (rows > 1) {
         try {
-            Exec(InsertStatement(m_heldBackSet, rows), values);
+            Exec(InsertStatement(m_heldBackSet, rows, m_heldBackUpserts), values);
             return;
         } catch (const EImportStopped &) {
             throw;
@@ -846,7 +892,7 @@ void TSqlImportTarget::WriteHeldBack()
             // the statement left nothing: find the rows that fail
         }
     }
-    TSqlStatement &single = SingleInsert(m_heldBackSet);
+    TSqlStatement &single = m_heldBackUpserts ? InsertStatement(m_heldBackSet, 1, true) : SingleInsert(m_heldBackSet);
     const qsizetype width = values.Count() / rows;
     for (int row = 0; row < rows; ++row) {
         try {

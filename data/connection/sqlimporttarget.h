@@ -51,7 +51,10 @@ class TSqlTableDataSet;
 // written alone write those held back first, and a lookup where one of them
 // may have its key. When that fails,
 // the rows are written again one by one, so that only those that fail are
-// lost. Values are converted to the columns'
+// lost. Where the dialect has an upsert that leaves the same (see
+// TSqlDialect::UpsertsByKey), an overwrite of a row that gives every column
+// and integer keys is not looked up: it is held back and written by the
+// upsert, in order with the rows around it. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number
 // column, in one form whatever the user's locale: ISO dates and times,
@@ -70,12 +73,13 @@ public:
     TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &source);
     ~TSqlImportTarget() override;
 
-    void Prepare(const QStringList &fields, const QStringList &keys, bool appendOnly) override;
+    void Prepare(const QStringList &fields, const QStringList &keys, ImportMode mode) override;
     qsizetype RowsAhead() const override;
     qsizetype LookAhead(const QList<QVariantList> &keys) override;
     bool Find(const QVariantList &keyValues) override;
     void Insert(const TStatementValues &values) override;
     void Update(const TStatementValues &values) override;
+    bool Overwrite(const TStatementValues &values) override;
     void Delete() override;
     QStringList Flush() override;
 
@@ -111,10 +115,14 @@ private:
     // value of a source field (none: a field of the value's own type) as it is.
     bool KeptAsGiven(const TField *from, int column, const QVariant &value) const;
     void TakeValues(const QBitArray &set, TStatementValues &parameters);
-    // The INSERT of rows rows setting the columns of set.
-    TSqlStatement &InsertStatement(const QBitArray &set, int rows);
+    // The INSERT of rows rows setting the columns of set; with upsert, one
+    // that writes each over the row of its keys (TSqlDialect::UpsertsByKey).
+    TSqlStatement &InsertStatement(const QBitArray &set, int rows, bool upsert = false);
     // The INSERT of one row setting the columns of set.
     TSqlStatement &SingleInsert(const QBitArray &set);
+    // Holds a row back (its values in m_values, bytes about their size), to
+    // be written with the rows held back before it, by an upsert or an insert.
+    void HoldBack(const QBitArray &set, qint64 bytes, bool upsert);
     // Writes the rows held back in one statement; when it fails, each alone.
     void WriteHeldBack();
     // The found row's identity: the condition, its shape and its values.
@@ -181,6 +189,7 @@ private:
     TStatementValues m_writing;              // the values of the rows being written
     TStatementValues m_parameters;           // the values of a statement of one row
     QBitArray m_heldBackSet;
+    bool m_heldBackUpserts = false;          // they are written by an upsert
     // The keys of the rows held back by their forms (AddAheadForm): a key
     // looked up alone writes them first when it may be one of them, or when
     // one of them could not be told apart (untold).
@@ -192,5 +201,8 @@ private:
     // An update writes the rows held back first, unless the dialect tells
     // that it and they leave the same in either order.
     bool m_updatesInOrder = true;
+    // An overwrite writes a row that gives every column and integer keys by
+    // an upsert, without looking its key up.
+    bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

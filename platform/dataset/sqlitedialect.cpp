@@ -626,6 +626,33 @@ bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QStr
     return true;
 }
 
+bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
+{
+    // integers compare alike whatever a column's affinity and collation, in
+    // the primary key's index as in WHERE key = ?
+    const QStringList primaryKey = KeyColumns(database, table);
+    const auto within = [](const QStringList &names, const QStringList &in) {
+        return std::all_of(names.cbegin(), names.cend(),
+                           [&](const QString &name) { return in.contains(name, Qt::CaseInsensitive); });
+    };
+    // the counter of an AUTOINCREMENT table would follow the keys of rows overwritten too
+    const bool counted = !FirstValues(database, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                                               "COLLATE NOCASE AND sql LIKE '%AUTOINCREMENT%'"),
+                                      {table})
+                              .isEmpty();
+    return !keys.isEmpty() && within(keys, primaryKey) && within(primaryKey, keys) && !counted
+        && KeyedWritesCommute(database, table, keys);
+}
+
+QString TSQLiteDialect::UpsertClause(const QStringList &keys, const QStringList &columns) const
+{
+    QStringList assignments;
+    for (const QString &column : columns)
+        assignments << column + QStringLiteral(" = excluded.") + column;
+    return QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
+        .arg(keys.join(QStringLiteral(", ")), assignments.join(QStringLiteral(", ")));
+}
+
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
     if (sqlite3 *handle = SQLiteHandle(database))

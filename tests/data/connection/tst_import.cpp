@@ -532,6 +532,80 @@ private slots:
         QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
     }
 
+    // An OVERWRITE into SQLite by the table's integer primary key writes its
+    // rows without looking them up, many to a statement; each still meets
+    // the rows before it as when it is found and then updated or inserted:
+    // a key twice, a row that fails, a row that gives a column no value
+    // (which keeps the old one), a key that is no integer. An insert trigger
+    // sees only the rows inserted, an AUTOINCREMENT counter only their keys.
+    void overwritesByTheIntegerKey_data()
+    {
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("session");   // run on the import's connection first
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");   // a pattern
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList plain{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT CHECK (name <> 'bad'))")};
+        const QString all = QStringLiteral("select id, code, name from t order by id");
+        QTest::newRow("found, new, a key twice")
+            << plain << QString() << QStringLiteral("id")
+            << QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new')")
+            << QStringLiteral("^4$") << all << QStringList{"1|c|again", "2|b|changed", "3|d|new", "7|w|old"};
+        QTest::newRow("a row that fails")
+            << plain << QString() << QStringLiteral("id") << QStringLiteral("(1, 'a', 'one'), (2, 'b', 'bad'), (3, 'c', 'three')")
+            << QStringLiteral("^2 rows imported, 1 rows failed; the first failed with: .*CHECK") << all
+            << QStringList{"1|a|one", "2|x|old", "3|c|three", "7|w|old"};
+        QTest::newRow("a column given no value")
+            << plain << QString() << QStringLiteral("id")
+            << QStringLiteral("(1, 'a', 'one'), (1, NULL, 'two'), (7, 'z', NULL), (8, 'y', 'new')")
+            << QStringLiteral("^4$") << all << QStringList{"1|a|two", "2|x|old", "7|z|old", "8|y|new"};
+        QTest::newRow("a key that is no integer")
+            << plain << QString() << QStringLiteral("id")
+            << QStringLiteral("('x', 'a', 'one'), ('2', 'b', 'two'), (2.5, 'c', 'three')")
+            << QStringLiteral("^1 rows imported, 2 rows failed") << all << QStringList{"2|b|two", "7|w|old"};
+        QTest::newRow("a key of two columns")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER, code INTEGER, name TEXT, PRIMARY KEY (id, code))")}
+            << QString() << QStringLiteral("code, id") << QStringLiteral("(2, 1, 'new'), (2, 1, 'again'), (7, 'w', 'changed')")
+            << QStringLiteral("^3$") << QStringLiteral("select id, code, name from t order by id, name")
+            << QStringList{"2|1|again", "2|x|old", "7|w|changed"};
+        QTest::newRow("an insert trigger")
+            << plain + QStringList{QStringLiteral("CREATE TABLE log (id)"),
+                                   QStringLiteral("CREATE TRIGGER ti BEFORE INSERT ON t BEGIN "
+                                                  "INSERT INTO log VALUES (NEW.id); END")}
+            << QString() << QStringLiteral("id") << QStringLiteral("(2, 'b', 'changed'), (3, 'c', 'new')")
+            << QStringLiteral("^2$")
+            << QStringLiteral("select id from log") << QStringList{"2", "7", "3"};   // the target's own rows, then the new one
+        // the counter stays below the key an update gave a row
+        QTest::newRow("an AUTOINCREMENT counter")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, code, name TEXT)")}
+            << QStringLiteral("UPDATE t SET id = 100 WHERE id = 7") << QStringLiteral("id")
+            << QStringLiteral("(100, 'v', 'changed'), (3, 'c', 'new')") << QStringLiteral("^2$")
+            << QStringLiteral("select seq from sqlite_sequence") << QStringList{"7"};
+    }
+    void overwritesByTheIntegerKey()
+    {
+        QFETCH(QStringList, table);
+        QFETCH(QString, session);
+        QFETCH(QString, key);
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QString, check);
+        QFETCH(QStringList, rows);
+        Files files({QStringLiteral("CREATE TABLE s (i INTEGER PRIMARY KEY, k, c, n)"),
+                     QStringLiteral("INSERT INTO s (k, c, n) VALUES ") + source},
+                    table + QStringList{QStringLiteral("INSERT INTO t VALUES (2, 'x', 'old'), (7, 'w', 'old')")});
+        auto to = OpenSQLite(files.TargetPath());
+        if (!session.isEmpty())
+            to->ExecSQL(session, {});
+        const QString imported = Import(files.SourcePath(), *to, QStringLiteral("select k, c, n from s order by i"),
+                                        QStringLiteral("t"), QStringLiteral("id, code, name"), key, QStringLiteral("OVERWRITE"));
+        to->Close();
+        QVERIFY2(QRegularExpression(result).match(imported).hasMatch(), qPrintable(imported));
+        QCOMPARE(files.Rows(check), rows);
+    }
+
     // A source that fails part-way ends the import with its error. Within
     // the user's transaction the rows read before the failure are written,
     // also those held back to be written together, for the user's Commit.
