@@ -570,8 +570,10 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
                 std::rethrow_exception(row.error);
             // a target that overwrites in one step finds no row first
             const bool overwritten = importAs == ImportMode::Overwrite && target.Overwrite(row.values);
-            bool found = false;
-            if (importAs != ImportMode::Append && !overwritten)
+            const std::optional<bool> inserted =
+                importAs == ImportMode::Skip ? target.InsertUnlessFound(row.values) : std::nullopt;
+            bool found = inserted && !*inserted;
+            if (importAs != ImportMode::Append && !overwritten && !inserted)
                 found = target.Find(row.keys);
             if (importAs == ImportMode::Skip && found) {
                 if (rowsAhead == 0)
@@ -592,7 +594,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
             }
             if (importAs == ImportMode::Overwrite && found)
                 target.Update(row.values);
-            else if (!overwritten)
+            else if (!overwritten && !inserted)
                 target.Insert(row.values);
             wrote = true;
         } catch (const EAbort &) {

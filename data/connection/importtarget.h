@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 class TDataSet;
 
 // An error after which no row of an import can be written (the database
@@ -67,6 +69,11 @@ public:
     // Insert, it may hold the row back); false where it cannot, and the row
     // is then found and updated or inserted. The base cannot.
     virtual bool Overwrite(const TStatementValues &values) { return false; }
+    // In the mode Skip: inserts a row unless there is one with its keys, in
+    // one step where the target can; gives whether it inserted the row, or
+    // nothing where the target cannot, and the row is then found first. The
+    // base cannot.
+    virtual std::optional<bool> InsertUnlessFound(const TStatementValues &values) { return std::nullopt; }
     virtual void Delete() = 0;
 };
 

@@ -283,8 +283,8 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
     m_updatesInOrder = mode == ImportMode::Append || m_insertBatch.Rows <= 1
         || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
-    m_upserts = mode == ImportMode::Overwrite && !m_keyColumns.contains(-1)
-        && m_dialect.UpsertsByKey(m_database, m_tableName, keys);
+    m_upserts = (mode == ImportMode::Overwrite || mode == ImportMode::Skip) && !m_keyColumns.contains(-1)
+        && m_dialect.UpsertsByKey(m_database, m_tableName, keys, mode == ImportMode::Skip);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
     if (m_dialect.OneActiveStatement())
@@ -758,9 +758,10 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parame
     }
 }
 
-TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, bool upsert)
+TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, Conflict conflict)
 {
-    return Statement(Shape(QLatin1Char(upsert ? 'O' : 'I'), set) + QString::number(rows), [&] {
+    const QChar kind = conflict == Conflict::Fails ? QLatin1Char('I') : conflict == Conflict::Overwrites ? QLatin1Char('O') : QLatin1Char('S');
+    return Statement(Shape(kind, set) + QString::number(rows), [&] {
         QStringList columns;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (set.testBit(c))
@@ -775,11 +776,11 @@ TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows,
         const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
         QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
             .arg(m_quotedTable, columns.join(QStringLiteral(", ")), QStringList(rows, row).join(QStringLiteral(", ")));
-        if (upsert) {
+        if (conflict != Conflict::Fails) {
             QStringList keys;
             for (const int column : m_keyColumns)
                 keys << Column(column);
-            insert += m_dialect.UpsertClause(keys, columns);
+            insert += m_dialect.UpsertClause(keys, conflict == Conflict::Overwrites ? columns : QStringList());
         }
         return insert;
     });
@@ -825,7 +826,41 @@ bool TSqlImportTarget::Overwrite(const TStatementValues &values)
         return false;
     QBitArray &set = m_set;
     const TGiven given = Convert(values, set);
-    const bool integerKeys = std::all_of(m_keyColumns.cbegin(), m_keyColumns.cend(), [this](int column) {
+    // a row that leaves a column out or gives one NULL is found first: the
+    // upsert's insert would hold a new row's defaults and NULLs against NOT
+    // NULL and CHECK, which an update of the row there never meets
+    if (given.Null || given.Columns < m_columns.size() || !IntegerKeys()) {
+        WriteHeldBack();   // the rows before are written first
+        return false;
+    }
+    HoldBack(set, given.Bytes, true);
+    return true;
+}
+
+std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &values)
+{
+    if (!m_upserts)
+        return std::nullopt;
+    QBitArray &set = m_set;
+    TGiven given;
+    try {
+        given = Convert(values, set);
+    } catch (const Exception &) {
+        given.Null = true;   // a row there is skipped whatever the values
+    }
+    WriteHeldBack();   // the rows before are written first
+    if (given.Null || given.Columns < m_columns.size() || !IntegerKeys())
+        return std::nullopt;
+    TSqlStatement &insert = InsertStatement(set, 1, Conflict::Skips);
+    m_parameters.Clear();
+    TakeValues(set, m_parameters);
+    Exec(insert, m_parameters);
+    return insert.RowsAffected() > 0;
+}
+
+bool TSqlImportTarget::IntegerKeys() const
+{
+    return std::all_of(m_keyColumns.cbegin(), m_keyColumns.cend(), [this](int column) {
         const TColumnValue &value = m_values[size_t(column)];
         if (value.Stored.Kind != TStoredValue::Other)
             return value.Stored.Kind == TStoredValue::Integer;
@@ -836,15 +871,6 @@ bool TSqlImportTarget::Overwrite(const TStatementValues &values)
             return false;
         }
     });
-    // a row that leaves a column out or gives one NULL is found first: the
-    // upsert's insert would hold a new row's defaults and NULLs against NOT
-    // NULL and CHECK, which an update of the row there never meets
-    if (given.Null || given.Columns < m_columns.size() || !integerKeys) {
-        WriteHeldBack();   // the rows before are written first
-        return false;
-    }
-    HoldBack(set, given.Bytes, true);
-    return true;
 }
 
 void TSqlImportTarget::HoldBack(const QBitArray &set, qint64 bytes, bool upsert)
@@ -884,7 +910,7 @@ void TSqlImportTarget::WriteHeldBack()
         return;
     if (rows > 1) {
         try {
-            Exec(InsertStatement(m_heldBackSet, rows, m_heldBackUpserts), values);
+            Exec(InsertStatement(m_heldBackSet, rows, m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails), values);
             return;
         } catch (const EImportStopped &) {
             throw;
@@ -892,7 +918,7 @@ void TSqlImportTarget::WriteHeldBack()
             // the statement left nothing: find the rows that fail
         }
     }
-    TSqlStatement &single = m_heldBackUpserts ? InsertStatement(m_heldBackSet, 1, true) : SingleInsert(m_heldBackSet);
+    TSqlStatement &single = m_heldBackUpserts ? InsertStatement(m_heldBackSet, 1, Conflict::Overwrites) : SingleInsert(m_heldBackSet);
     const qsizetype width = values.Count() / rows;
     for (int row = 0; row < rows; ++row) {
         try {

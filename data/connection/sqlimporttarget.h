@@ -52,9 +52,10 @@ class TSqlTableDataSet;
 // may have its key. When that fails,
 // the rows are written again one by one, so that only those that fail are
 // lost. Where the dialect has an upsert that leaves the same (see
-// TSqlDialect::UpsertsByKey), an overwrite of a row that gives every column
-// and integer keys is not looked up: it is held back and written by the
-// upsert, in order with the rows around it. Values are converted to the columns'
+// TSqlDialect::UpsertsByKey), a row that gives every column and integer
+// keys is not looked up: an overwrite is held back and written by the
+// upsert, in order with the rows around it; a skip is inserted at once
+// unless its keys are there. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
 // that a value goes into a text column, and a decimal text into a number
 // column, in one form whatever the user's locale: ISO dates and times,
@@ -80,6 +81,7 @@ public:
     void Insert(const TStatementValues &values) override;
     void Update(const TStatementValues &values) override;
     bool Overwrite(const TStatementValues &values) override;
+    std::optional<bool> InsertUnlessFound(const TStatementValues &values) override;
     void Delete() override;
     QStringList Flush() override;
 
@@ -115,11 +117,15 @@ private:
     // value of a source field (none: a field of the value's own type) as it is.
     bool KeptAsGiven(const TField *from, int column, const QVariant &value) const;
     void TakeValues(const QBitArray &set, TStatementValues &parameters);
-    // The INSERT of rows rows setting the columns of set; with upsert, one
-    // that writes each over the row of its keys (TSqlDialect::UpsertsByKey).
-    TSqlStatement &InsertStatement(const QBitArray &set, int rows, bool upsert = false);
+    // What an INSERT does with a row whose keys are there already
+    // (TSqlDialect::UpsertsByKey): fails, overwrites that row, or leaves it.
+    enum class Conflict { Fails, Overwrites, Skips };
+    // The INSERT of rows rows setting the columns of set.
+    TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails);
     // The INSERT of one row setting the columns of set.
     TSqlStatement &SingleInsert(const QBitArray &set);
+    // Whether the key columns of the row being written hold integers.
+    bool IntegerKeys() const;
     // Holds a row back (its values in m_values, bytes about their size), to
     // be written with the rows held back before it, by an upsert or an insert.
     void HoldBack(const QBitArray &set, qint64 bytes, bool upsert);
@@ -201,8 +207,8 @@ private:
     // An update writes the rows held back first, unless the dialect tells
     // that it and they leave the same in either order.
     bool m_updatesInOrder = true;
-    // An overwrite writes a row that gives every column and integer keys by
-    // an upsert, without looking its key up.
+    // An overwrite or a skip writes a row that gives every column and
+    // integer keys by an upsert, without looking its key up.
     bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
 };

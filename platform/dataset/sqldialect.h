@@ -178,17 +178,18 @@ public:
     }
     // Whether an INSERT ... VALUES ending in UpsertClause writes each row
     // that gives every column of table, its key columns keys holding
-    // integers, over the row whose keys hold the same integers, or as a new
-    // row where none does, leaving what finding that row and updating it (or
-    // inserting the row) leaves: keys are a unique key of the table on their
+    // integers, over the row whose keys hold the same integers (skipping:
+    // leaves that row as it is), or as a new row where none does, leaving
+    // what finding that row and then updating it (skipping: nothing) or
+    // inserting the row leaves: keys are a unique key of the table on their
     // own, and such writes commute (KeyedWritesCommute). The base has no
     // such statement.
-    virtual bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
+    virtual bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool skipping) const
     {
         return false;
     }
     // The clause that makes an INSERT ... VALUES setting columns do so by the
-    // key columns keys (both quoted).
+    // key columns keys (both quoted); with no columns, one that leaves the row there as it is.
     virtual QString UpsertClause(const QStringList &keys, const QStringList &columns) const { return QString(); }
     // A statement to run many times with other parameters ("?", bound in
     // order); raises with the database's message. The base goes through a

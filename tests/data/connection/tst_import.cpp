@@ -606,6 +606,56 @@ private slots:
         QCOMPARE(files.Rows(check), rows);
     }
 
+    // A SKIP into SQLite by the table's integer primary key inserts each row
+    // unless its key is there, without looking it up; a row there is skipped
+    // as when it is found first, also where its values would not do for the
+    // table (a CHECK, a STRICT type, a value the column does not convert).
+    void skipsByTheIntegerKey_data()
+    {
+        QTest::addColumn<QStringList>("table");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("result");   // a pattern
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("found, new, a key twice")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT)"),
+                           QStringLiteral("INSERT INTO t VALUES (2, 'x', 'old')")}
+            << QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new')")
+            << QStringLiteral("^2$") << QStringList{"1|a|new", "2|x|old", "3|d|new"};
+        QTest::newRow("a CHECK")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT CHECK (name <> 'bad'))"),
+                           QStringLiteral("INSERT INTO t VALUES (2, 'x', 'old')")}
+            << QStringLiteral("(2, 'b', 'bad'), (3, 'c', 'bad')")
+            << QStringLiteral("^0 rows imported, 1 rows failed; the first failed with: .*CHECK") << QStringList{"2|x|old"};
+        QTest::newRow("a STRICT type")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code INTEGER, name TEXT) STRICT"),
+                           QStringLiteral("INSERT INTO t VALUES (2, 1, 'old')")}
+            << QStringLiteral("(2, 'zz', 'changed'), (3, 5, 'new')") << QStringLiteral("^1$")
+            << QStringList{"2|1|old", "3|5|new"};
+        QTest::newRow("a value the column does not convert")
+            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name BOOLEAN)"),
+                           QStringLiteral("INSERT INTO t VALUES (2, 'x', 1)")}
+            << QStringLiteral("(2, 'b', 'maybe'), (3, 'c', 'maybe')") << QStringLiteral("^0 rows imported, 1 rows failed")
+            << QStringList{"2|x|1"};
+    }
+    void skipsByTheIntegerKey()
+    {
+        QFETCH(QStringList, table);
+        QFETCH(QString, source);
+        QFETCH(QString, result);
+        QFETCH(QStringList, rows);
+        // a number column keeps a text that is no number as the text
+        Files files({QStringLiteral("CREATE TABLE s (i INTEGER PRIMARY KEY, k, c INTEGER, n)"),
+                     QStringLiteral("INSERT INTO s (k, c, n) VALUES ") + source},
+                    table);
+        auto to = OpenSQLite(files.TargetPath());
+        const QString imported = Import(files.SourcePath(), *to, QStringLiteral("select k, c, n from s order by i"),
+                                        QStringLiteral("t"), QStringLiteral("id, code, name"), QStringLiteral("id"),
+                                        QStringLiteral("SKIP"));
+        to->Close();
+        QVERIFY2(QRegularExpression(result).match(imported).hasMatch(), qPrintable(imported));
+        QCOMPARE(files.Rows(QStringLiteral("select id, code, name from t order by id")), rows);
+    }
+
     // A source that fails part-way ends the import with its error. Within
     // the user's transaction the rows read before the failure are written,
     // also those held back to be written together, for the user's Commit.
