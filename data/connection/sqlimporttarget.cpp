@@ -284,7 +284,7 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     m_updatesInOrder = mode == ImportMode::Append || m_insertBatch.Rows <= 1
         || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
     m_upserts = (mode == ImportMode::Overwrite || mode == ImportMode::Skip) && !m_keyColumns.contains(-1)
-        && m_dialect.UpsertsByKey(m_database, m_tableName, keys, mode == ImportMode::Skip);
+        && m_dialect.UpsertsByKey(m_database, m_tableName, keys);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
     if (m_dialect.OneActiveStatement())
@@ -826,10 +826,7 @@ bool TSqlImportTarget::Overwrite(const TStatementValues &values)
         return false;
     QBitArray &set = m_set;
     const TGiven given = Convert(values, set);
-    // a row that leaves a column out or gives one NULL is found first: the
-    // upsert's insert would hold a new row's defaults and NULLs against NOT
-    // NULL and CHECK, which an update of the row there never meets
-    if (given.Null || given.Columns < m_columns.size() || !IntegerKeys()) {
+    if (!Upserts(given)) {
         WriteHeldBack();   // the rows before are written first
         return false;
     }
@@ -842,24 +839,37 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
     if (!m_upserts)
         return std::nullopt;
     QBitArray &set = m_set;
-    TGiven given;
+    bool upserts = false;
     try {
-        given = Convert(values, set);
+        upserts = Upserts(Convert(values, set));
     } catch (const Exception &) {
-        given.Null = true;   // a row there is skipped whatever the values
+        // a row there is skipped whatever its values: this one is found first
     }
     WriteHeldBack();   // the rows before are written first
-    if (given.Null || given.Columns < m_columns.size() || !IntegerKeys())
+    if (!upserts)
         return std::nullopt;
     TSqlStatement &insert = InsertStatement(set, 1, Conflict::Skips);
     m_parameters.Clear();
     TakeValues(set, m_parameters);
-    Exec(insert, m_parameters);
+    try {
+        Exec(insert, m_parameters);
+    } catch (const EImportStopped &) {
+        throw;
+    } catch (const Exception &) {
+        // the insert checks the values before it meets a row there (a CHECK
+        // constraint): the row is found first, and fails where it is new
+        return std::nullopt;
+    }
     return insert.RowsAffected() > 0;
 }
 
-bool TSqlImportTarget::IntegerKeys() const
+bool TSqlImportTarget::Upserts(const TGiven &given) const
 {
+    // a row that leaves a column out or gives one NULL is found first: the
+    // upsert's insert would hold a new row's defaults and NULLs against NOT
+    // NULL and CHECK, which an update of the row there never meets
+    if (given.Null || given.Columns < m_columns.size())
+        return false;
     return std::all_of(m_keyColumns.cbegin(), m_keyColumns.cend(), [this](int column) {
         const TColumnValue &value = m_values[size_t(column)];
         if (value.Stored.Kind != TStoredValue::Other)

@@ -124,8 +124,9 @@ private:
     TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails);
     // The INSERT of one row setting the columns of set.
     TSqlStatement &SingleInsert(const QBitArray &set);
-    // Whether the key columns of the row being written hold integers.
-    bool IntegerKeys() const;
+    // Whether the row being written, which gives that, is written by an
+    // upsert: it gives every column, none NULL, and integer keys.
+    bool Upserts(const TGiven &given) const;
     // Holds a row back (its values in m_values, bytes about their size), to
     // be written with the rows held back before it, by an upsert or an insert.
     void HoldBack(const QBitArray &set, qint64 bytes, bool upsert);

@@ -626,7 +626,7 @@ bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QStr
     return true;
 }
 
-bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool skipping) const
+bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
 {
     // integers compare alike whatever a column's affinity and collation, in
     // the primary key's index as in WHERE key = ?
@@ -635,17 +635,12 @@ bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &t
         return std::all_of(names.cbegin(), names.cend(),
                            [&](const QString &name) { return in.contains(name, Qt::CaseInsensitive); });
     };
-    // the counter of an AUTOINCREMENT table would follow the keys of the
-    // rows there too; a row skipped would meet CHECK constraints, which its
-    // update meets all the same
-    const QString words = skipping ? QStringLiteral("sql LIKE '%AUTOINCREMENT%' OR sql LIKE '%CHECK%'")
-                                   : QStringLiteral("sql LIKE '%AUTOINCREMENT%'");
-    const bool barred = !FirstValues(database,
-                                     QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE "
-                                                    "AND (%1)").arg(words),
-                                     {table})
-                             .isEmpty();
-    return !keys.isEmpty() && within(keys, primaryKey) && within(primaryKey, keys) && !barred
+    // the counter of an AUTOINCREMENT table would follow the keys of the rows there too
+    const bool counted = !FirstValues(database, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                                               "COLLATE NOCASE AND sql LIKE '%AUTOINCREMENT%'"),
+                                      {table})
+                              .isEmpty();
+    return !keys.isEmpty() && within(keys, primaryKey) && within(primaryKey, keys) && !counted
         && KeyedWritesCommute(database, table, keys);
 }
 

@@ -50,9 +50,9 @@ public:
     // columns of a built-in collation.
     bool KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
     // Where the keys are the table's primary key, such writes commute and
-    // the table counts no AUTOINCREMENT keys (skipping: and has no CHECK
-    // constraint), judged by the words of its CREATE statement.
-    bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool skipping) const override;
+    // the table counts no AUTOINCREMENT keys (judged by the words of its
+    // CREATE statement).
+    bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
     // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value.
     QString UpsertClause(const QStringList &keys, const QStringList &columns) const override;
     // A statement runs in the program's own process: a key is looked up

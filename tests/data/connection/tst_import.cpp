@@ -619,8 +619,8 @@ private slots:
         QTest::newRow("found, new, a key twice")
             << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT)"),
                            QStringLiteral("INSERT INTO t VALUES (2, 'x', 'old')")}
-            << QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new')")
-            << QStringLiteral("^2$") << QStringList{"1|a|new", "2|x|old", "3|d|new"};
+            << QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new'), (4, 'e', 'new')")
+            << QStringLiteral("^3$") << QStringList{"1|a|new", "2|x|old", "3|d|new", "4|e|new"};
         QTest::newRow("a CHECK")
             << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT CHECK (name <> 'bad'))"),
                            QStringLiteral("INSERT INTO t VALUES (2, 'x', 'old')")}
