@@ -287,6 +287,7 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         && m_dialect.UpsertsByKey(m_database, m_tableName, keys);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
+    m_skipInsert = nullptr;
     if (m_dialect.OneActiveStatement())
         TSqlDataSet::FinishPendingRows(m_database);
     m_inTransaction = m_dialect.TransactionOpen(m_database);
@@ -745,7 +746,7 @@ void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool u
 }
 
 // Adds the values of the columns set to parameters, in column order.
-void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parameters)
+void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parameters, bool refer)
 {
     for (int c = 0; c < m_columns.size(); ++c) {
         if (!set.testBit(c))
@@ -753,6 +754,8 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parame
         const TColumnValue &value = m_values[size_t(c)];
         if (value.Stored.Kind == TStoredValue::Other)
             parameters.Append(value.Variant);
+        else if (refer)
+            parameters.Refer(value.Stored);
         else
             parameters.Append(value.Stored);
     }
@@ -848,9 +851,12 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
     WriteHeldBack();   // the rows before are written first
     if (!upserts)
         return std::nullopt;
-    TSqlStatement &insert = InsertStatement(set, 1, Conflict::Skips);
+    // every such row sets every column: one statement serves them all
+    if (!m_skipInsert)
+        m_skipInsert = &InsertStatement(set, 1, Conflict::Skips);
+    TSqlStatement &insert = *m_skipInsert;
     m_parameters.Clear();
-    TakeValues(set, m_parameters);
+    TakeValues(set, m_parameters, true);
     try {
         Exec(insert, m_parameters);
     } catch (const EImportStopped &) {

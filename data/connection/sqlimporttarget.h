@@ -116,7 +116,9 @@ private:
     // Whether a database that keeps any value in any column is given the
     // value of a source field (none: a field of the value's own type) as it is.
     bool KeptAsGiven(const TField *from, int column, const QVariant &value) const;
-    void TakeValues(const QBitArray &set, TStatementValues &parameters);
+    // With refer, a text's or bytes' value is the source row's own, for a
+    // statement run before the source moves on.
+    void TakeValues(const QBitArray &set, TStatementValues &parameters, bool refer = false);
     // What an INSERT does with a row whose keys are there already
     // (TSqlDialect::UpsertsByKey): fails, overwrites that row, or leaves it.
     enum class Conflict { Fails, Overwrites, Skips };
@@ -186,6 +188,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
+    TSqlStatement *m_skipInsert = nullptr;   // the insert of a row unless its keys are there
     TSqlStatement *m_lastUpdate = nullptr;   // the last update by a whole identity, and the columns it sets
     QBitArray m_lastUpdateSet;
     TSqlStatement *m_equalLookup = nullptr;  // the lookup of keys none of which is null
