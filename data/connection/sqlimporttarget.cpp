@@ -283,8 +283,13 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
     m_updatesInOrder = mode == ImportMode::Append || m_insertBatch.Rows <= 1
         || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
+    // a column given twice takes the last value, where the key was the first
+    QList<int> given = m_fieldColumns;
+    given.removeAll(-1);
+    std::sort(given.begin(), given.end());
     m_upserts = (mode == ImportMode::Overwrite || mode == ImportMode::Skip) && !m_keyColumns.contains(-1)
-        && m_dialect.UpsertsByKey(m_database, m_tableName, keys);
+        && std::adjacent_find(given.cbegin(), given.cend()) == given.cend()
+        && m_dialect.UpsertsByKey(m_database, m_tableName, keys, mode == ImportMode::Overwrite);
     m_equalLookup = nullptr;
     m_lastUpdate = nullptr;
     m_skipInsert = nullptr;

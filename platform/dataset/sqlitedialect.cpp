@@ -626,22 +626,31 @@ bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QStr
     return true;
 }
 
-bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const
+bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys,
+                                  bool updating) const
 {
-    // integers compare alike whatever a column's affinity and collation, in
-    // the primary key's index as in WHERE key = ?
-    const QStringList primaryKey = KeyColumns(database, table);
-    const auto within = [](const QStringList &names, const QStringList &in) {
-        return std::all_of(names.cbegin(), names.cend(),
-                           [&](const QString &name) { return in.contains(name, Qt::CaseInsensitive); });
-    };
-    // the counter of an AUTOINCREMENT table would follow the keys of the rows there too
-    const bool counted = !FirstValues(database, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
-                                                               "COLLATE NOCASE AND sql LIKE '%AUTOINCREMENT%'"),
-                                      {table})
-                              .isEmpty();
-    return !keys.isEmpty() && within(keys, primaryKey) && within(primaryKey, keys) && !counted
-        && KeyedWritesCommute(database, table, keys);
+    // the statement's new values are the table "excluded"
+    if (keys.isEmpty() || table.compare(QLatin1String("excluded"), Qt::CaseInsensitive) == 0)
+        return false;
+    // the key columns, each once, of INTEGER affinity: an integer is kept as
+    // it is given, and compares alike whatever the collation, in the primary
+    // key's index as in WHERE key = ?
+    const QStringList primaryKey = FirstValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 "
+                                                                        "AND upper(type) LIKE '%INT%'"),
+                                               {table});
+    if (primaryKey.size() != keys.size() || primaryKey.size() != KeyColumns(database, table).size()
+        || !std::all_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return primaryKey.contains(key, Qt::CaseInsensitive); }))
+        return false;
+    // the counter of an AUTOINCREMENT table would follow the keys of the rows
+    // there too; an update would meet CHECK constraints with the row's own
+    // row id, the insert before it with a new one
+    const QString words = updating ? QStringLiteral("sql LIKE '%AUTOINCREMENT%' OR sql LIKE '%CHECK%'")
+                                   : QStringLiteral("sql LIKE '%AUTOINCREMENT%'");
+    const QStringList barred = FirstValues(database,
+                                           QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
+                                                          "COLLATE NOCASE AND (%1)").arg(words),
+                                           {table});
+    return barred.isEmpty() && KeyedWritesCommute(database, table, keys);
 }
 
 QString TSQLiteDialect::UpsertClause(const QStringList &keys, const QStringList &columns) const

@@ -49,10 +49,11 @@ public:
     // database, whose primary key and UNIQUE indexes each hold the keys as
     // columns of a built-in collation.
     bool KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
-    // Where the keys are the table's primary key, such writes commute and
-    // the table counts no AUTOINCREMENT keys (judged by the words of its
-    // CREATE statement).
-    bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
+    // Where the keys are the table's primary key, each once and of INTEGER
+    // affinity, such writes commute, the table is not named "excluded" and
+    // counts no AUTOINCREMENT keys (updating: has no CHECK constraint),
+    // judged by the words of its CREATE statement.
+    bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool updating) const override;
     // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value.
     QString UpsertClause(const QStringList &keys, const QStringList &columns) const override;
     // A statement runs in the program's own process: a key is looked up

@@ -536,58 +536,83 @@ private slots:
     // rows without looking them up, many to a statement; each still meets
     // the rows before it as when it is found and then updated or inserted:
     // a key twice, a row that fails, a row that gives a column no value
-    // (which keeps the old one), a key that is no integer. An insert trigger
-    // sees only the rows inserted, an AUTOINCREMENT counter only their keys.
+    // (which keeps the old one), a key that is no integer. Where the
+    // statement could leave something else, rows are found first: an insert
+    // trigger sees only the rows inserted, an AUTOINCREMENT counter only
+    // their keys, a CHECK the row there, a REAL key its own value; a key or
+    // field named twice and a table named like the statement's new values
+    // ("excluded") change nothing.
     void overwritesByTheIntegerKey_data()
     {
         QTest::addColumn<QStringList>("table");
         QTest::addColumn<QString>("session");   // run on the import's connection first
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<QString>("fields");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("result");   // a pattern
         QTest::addColumn<QString>("check");
         QTest::addColumn<QStringList>("rows");
-        const QStringList plain{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT CHECK (name <> 'bad'))")};
+        const QStringList plain{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code ANY, name TEXT) STRICT")};
         const QString all = QStringLiteral("select id, code, name from t order by id");
-        QTest::newRow("found, new, a key twice")
-            << plain << QString() << QStringLiteral("id")
-            << QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new')")
-            << QStringLiteral("^4$") << all << QStringList{"1|c|again", "2|b|changed", "3|d|new", "7|w|old"};
-        QTest::newRow("a row that fails")
-            << plain << QString() << QStringLiteral("id") << QStringLiteral("(1, 'a', 'one'), (2, 'b', 'bad'), (3, 'c', 'three')")
-            << QStringLiteral("^2 rows imported, 1 rows failed; the first failed with: .*CHECK") << all
-            << QStringList{"1|a|one", "2|x|old", "3|c|three", "7|w|old"};
-        QTest::newRow("a column given no value")
-            << plain << QString() << QStringLiteral("id")
-            << QStringLiteral("(1, 'a', 'one'), (1, NULL, 'two'), (7, 'z', NULL), (8, 'y', 'new')")
-            << QStringLiteral("^4$") << all << QStringList{"1|a|two", "2|x|old", "7|z|old", "8|y|new"};
-        QTest::newRow("a key that is no integer")
-            << plain << QString() << QStringLiteral("id")
-            << QStringLiteral("('x', 'a', 'one'), ('2', 'b', 'two'), (2.5, 'c', 'three')")
-            << QStringLiteral("^1 rows imported, 2 rows failed") << all << QStringList{"2|b|two", "7|w|old"};
-        QTest::newRow("a key of two columns")
-            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER, code INTEGER, name TEXT, PRIMARY KEY (id, code))")}
-            << QString() << QStringLiteral("code, id") << QStringLiteral("(2, 1, 'new'), (2, 1, 'again'), (7, 'w', 'changed')")
-            << QStringLiteral("^3$") << QStringLiteral("select id, code, name from t order by id, name")
-            << QStringList{"2|1|again", "2|x|old", "7|w|changed"};
-        QTest::newRow("an insert trigger")
-            << plain + QStringList{QStringLiteral("CREATE TABLE log (id)"),
-                                   QStringLiteral("CREATE TRIGGER ti BEFORE INSERT ON t BEGIN "
-                                                  "INSERT INTO log VALUES (NEW.id); END")}
-            << QString() << QStringLiteral("id") << QStringLiteral("(2, 'b', 'changed'), (3, 'c', 'new')")
-            << QStringLiteral("^2$")
-            << QStringLiteral("select id from log") << QStringList{"2", "7", "3"};   // the target's own rows, then the new one
+        auto add = [&](const char *name, const QStringList &table, const QString &key, const QString &source,
+                       const QString &result, const QStringList &rows, const QString &check = QString(),
+                       const QString &session = QString(), const QString &into = QStringLiteral("t"),
+                       const QString &given = QStringLiteral("id, code, name")) {
+            QTest::newRow(name) << table << session << into << given << key << source << result
+                                << (check.isEmpty() ? all : check) << rows;
+        };
+        add("found, new, a key twice", plain, QStringLiteral("id"),
+            QStringLiteral("(1, 'a', 'new'), (2, 'b', 'changed'), (1, 'c', 'again'), (3, 'd', 'new')"), QStringLiteral("^4$"),
+            {"1|c|again", "2|b|changed", "3|d|new", "7|w|old"});
+        add("a row that fails", plain, QStringLiteral("id"), QStringLiteral("(1, 'a', 'one'), (2, 'b', X'00'), (3, 'c', 'three')"),
+            QStringLiteral("^2 rows imported, 1 rows failed; the first failed with: .*BLOB"),
+            {"1|a|one", "2|x|old", "3|c|three", "7|w|old"});
+        add("a column given no value", plain, QStringLiteral("id"),
+            QStringLiteral("(1, 'a', 'one'), (1, NULL, 'two'), (7, 'z', NULL), (8, 'y', 'new')"), QStringLiteral("^4$"),
+            {"1|a|two", "2|x|old", "7|z|old", "8|y|new"});
+        add("a key that is no integer", plain, QStringLiteral("id"),
+            QStringLiteral("('x', 'a', 'one'), ('2', 'b', 'two'), (2.5, 'c', 'three')"), QStringLiteral("^1 rows imported, 2 rows failed"),
+            {"2|b|two", "7|w|old"});
+        add("a key of two columns", {QStringLiteral("CREATE TABLE t (id INTEGER, code INTEGER, name TEXT, PRIMARY KEY (id, code))")},
+            QStringLiteral("code, id"), QStringLiteral("(2, 1, 'new'), (2, 1, 'again'), (7, 'w', 'changed')"), QStringLiteral("^3$"),
+            {"2|1|again", "2|x|old", "7|w|changed"}, QStringLiteral("select id, code, name from t order by id, name"));
+        add("an insert trigger",
+            plain + QStringList{QStringLiteral("CREATE TABLE log (id)"),
+                                QStringLiteral("CREATE TRIGGER ti BEFORE INSERT ON t BEGIN INSERT INTO log VALUES (NEW.id); END")},
+            QStringLiteral("id"), QStringLiteral("(2, 'b', 'changed'), (3, 'c', 'new')"), QStringLiteral("^2$"),
+            {"2", "7", "3"}, QStringLiteral("select id from log"));   // the target's own rows, then the new one
         // the counter stays below the key an update gave a row
-        QTest::newRow("an AUTOINCREMENT counter")
-            << QStringList{QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, code, name TEXT)")}
-            << QStringLiteral("UPDATE t SET id = 100 WHERE id = 7") << QStringLiteral("id")
-            << QStringLiteral("(100, 'v', 'changed'), (3, 'c', 'new')") << QStringLiteral("^2$")
-            << QStringLiteral("select seq from sqlite_sequence") << QStringList{"7"};
+        add("an AUTOINCREMENT counter", {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, code, name TEXT)")},
+            QStringLiteral("id"), QStringLiteral("(100, 'v', 'changed'), (3, 'c', 'new')"), QStringLiteral("^2$"), {"7"},
+            QStringLiteral("select seq from sqlite_sequence"), QStringLiteral("UPDATE t SET id = 100 WHERE id = 7"));
+        // a new row would take the row id 3
+        add("a CHECK of the row id", {QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY, code, name TEXT, CHECK (rowid < 3))")},
+            QStringLiteral("id"), QStringLiteral("(2, 'b', 'changed')"), QStringLiteral("^1$"), {"2|b|changed", "7|w|old"});
+        // the key is no REAL there, where the REAL the column makes of it is
+        add("an integer beyond a double into a REAL key", {QStringLiteral("CREATE TABLE t (id REAL PRIMARY KEY, code, name TEXT)")},
+            QStringLiteral("id"), QStringLiteral("('9007199254740993', 'b', 'changed')"),
+            QStringLiteral("^0 rows imported, 1 rows failed; the first failed with: .*UNIQUE"), {"big", "old", "old"},
+            QStringLiteral("select name from t order by name"), QStringLiteral("INSERT INTO t VALUES (9007199254740992, 'y', 'big')"));
+        add("a key named twice", plain, QStringLiteral("id, ID"), QStringLiteral("(2, 'b', 'changed'), (3, 'c', 'new')"),
+            QStringLiteral("^2$"), {"2|b|changed", "3|c|new", "7|w|old"});
+        // the row is found by the first of them, and takes the second's value
+        add("a field named twice", plain, QStringLiteral("id"), QStringLiteral("(2, 5, 'changed')"), QStringLiteral("^1$"),
+            {"5|5|changed", "7|w|old"}, QString(), QString(), QStringLiteral("t"), QStringLiteral("id, code, name, id"));
+        add("a table named excluded",
+            {QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, code, name TEXT)"),
+             QStringLiteral("CREATE TABLE excluded (id INTEGER PRIMARY KEY, code, name TEXT)"),
+             QStringLiteral("INSERT INTO excluded VALUES (2, 'x', 'old')")},
+            QStringLiteral("id"), QStringLiteral("(2, 'b', 'changed'), (3, 'c', 'new')"), QStringLiteral("^2$"),
+            {"2|b|changed", "3|c|new"}, QStringLiteral("select id, code, name from excluded order by id"), QString(),
+            QStringLiteral("excluded"));
     }
     void overwritesByTheIntegerKey()
     {
         QFETCH(QStringList, table);
         QFETCH(QString, session);
+        QFETCH(QString, into);
+        QFETCH(QString, fields);
         QFETCH(QString, key);
         QFETCH(QString, source);
         QFETCH(QString, result);
@@ -599,8 +624,10 @@ private slots:
         auto to = OpenSQLite(files.TargetPath());
         if (!session.isEmpty())
             to->ExecSQL(session, {});
-        const QString imported = Import(files.SourcePath(), *to, QStringLiteral("select k, c, n from s order by i"),
-                                        QStringLiteral("t"), QStringLiteral("id, code, name"), key, QStringLiteral("OVERWRITE"));
+        // a fourth field takes the second column again
+        const QString select = fields.count(QLatin1Char(',')) == 3 ? QStringLiteral("select k, c, n, c from s order by i")
+                                                                   : QStringLiteral("select k, c, n from s order by i");
+        const QString imported = Import(files.SourcePath(), *to, select, into, fields, key, QStringLiteral("OVERWRITE"));
         to->Close();
         QVERIFY2(QRegularExpression(result).match(imported).hasMatch(), qPrintable(imported));
         QCOMPARE(files.Rows(check), rows);
