@@ -53,7 +53,8 @@ qint64 ToInt64(const QVariant &value, double min, double max, const std::functio
     }
     if (IsFloatType(value)) {
         const double d = std::round(value.toDouble());
-        if (!std::isfinite(d) || d < min || d > max)
+        // 2^63, the double a 64-bit maximum rounds to, is beyond every 64-bit integer
+        if (!std::isfinite(d) || d < min || d > max || d >= 0x1p63)
             rangeError(value.toDouble());
         return qint64(d);
     }

@@ -100,6 +100,10 @@ private slots:
         QTest::newRow("word beyond its limit") << int(ftWord) << QVariant(65536) << "" << QVariant() << "EDatabaseError";
         QTest::newRow("largeint as it is") << int(ftLargeint) << QVariant(qint64(-1) << 62) << "-4611686018427387904" << QVariant(qint64(-1) << 62) << "";
         QTest::newRow("largeint from 32 bits") << int(ftLargeint) << QVariant(5) << "5" << QVariant(qint64(5)) << "";
+        // 2^63 is the double nearest the largest 64-bit integer, and one beyond it
+        QTest::newRow("largeint from 2^63") << int(ftLargeint) << QVariant(0x1p63) << "" << QVariant() << "EDatabaseError";
+        QTest::newRow("largeint from -2^63") << int(ftLargeint) << QVariant(-0x1p63) << "-9223372036854775808"
+                                             << QVariant(std::numeric_limits<qint64>::min()) << "";
         QTest::newRow("integer from 64 bits") << int(ftInteger) << QVariant(qint64(5)) << "5" << QVariant(5) << "";
         QTest::newRow("float as it is") << int(ftFloat) << QVariant(-0.001) << "-0.001" << QVariant(-0.001) << "";
         QTest::newRow("currency as it is") << int(ftCurrency) << QVariant(2.5) << "2.5" << QVariant(2.5) << "";
