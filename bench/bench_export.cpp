@@ -13,9 +13,7 @@
 #include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
-#include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/dataset.h"
-#include "platform/dataset/datasource.h"
 #include "platform/widgets/dbgrideh.h"
 #include "printing/gridexport.h"
 
@@ -26,7 +24,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -35,23 +32,15 @@ int Export(const QString &fileName, const QString &output)
 {
     QElapsedTimer timer;
     timer.start();
-    TConnectionSQLite connection;
-    connection.SetDatabaseName(fileName);
-    connection.Open();
-    {
-        std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
-        TDataSource source;
-        source.SetDataSet(table.get());
-        TDBGridEh grid(&source);
-        table->Open();
-        TDBGridEhExportAsCSV writer;
-        writer.Separator = QLatin1Char(',');
-        writer.DBGridEh = &grid;
-        writer.SaveToFile(output);
-        std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
-        std::fflush(stdout);
-    }
-    connection.Close();
+    TBenchTableView view(fileName);
+    TDBGridEh grid(&view.Source());
+    view.Table().Open();
+    TDBGridEhExportAsCSV writer;
+    writer.Separator = QLatin1Char(',');
+    writer.DBGridEh = &grid;
+    writer.SaveToFile(output);
+    std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
+    std::fflush(stdout);
     return 0;
 }
 

@@ -12,9 +12,7 @@
 #include "benchcommon.h"
 #include "benchtable.h"
 #include "childrun.h"
-#include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/dataset.h"
-#include "platform/dataset/datasource.h"
 #include "platform/widgets/dbgrideh.h"
 #include "printing/dbgridprinter.h"
 
@@ -23,7 +21,6 @@
 #include <QFileInfo>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -41,18 +38,13 @@ int main(int argc, char **argv)
     const int rowCount = IntOption(arguments, QStringLiteral("--rows"), 100000);
     const QString fileName = BenchTable(rowCount);
 
-    TConnectionSQLite connection;
-    connection.SetDatabaseName(fileName);
-    connection.Open();
-    std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
-    TDataSource source;
-    source.SetDataSet(table.get());
-    TDBGridEh grid(&source);
+    TBenchTableView view(fileName);
+    TDBGridEh grid(&view.Source());
     QFont font(QStringLiteral("MS Shell Dlg 2"));
     font.setPixelSize(13);
     grid.setFont(font);
     grid.resize(900, 600);
-    table->Open();
+    view.Table().Open();
     const double before = StatusMiB("VmRSS:");
 
     TdsDBGridPrinter printer;

@@ -18,7 +18,6 @@
 #include "childrun.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/dataset/datasetmodel.h"
-#include "platform/dataset/datasource.h"
 #include "platform/widgets/dbgrideh.h"
 
 #include <QApplication>
@@ -58,14 +57,9 @@ int Browse(const QString &fileName, TBrowse mode, int rowCount)
 // painted. Prints the seconds from the key to then.
 int ShowAndGoToEnd(const QString &fileName, int rowCount)
 {
-    TConnectionSQLite connection;
-    connection.SetDatabaseName(fileName);
-    connection.Open();
-    std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
-    TDataSource source;
-    source.SetDataSet(table.get());
+    TBenchTableView view(fileName);
     QWidget window;
-    auto *grid = new TDBGridEh(&source, &window);
+    auto *grid = new TDBGridEh(&view.Source(), &window);
     auto *status = new QLabel(&window);
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(grid);
@@ -73,7 +67,7 @@ int ShowAndGoToEnd(const QString &fileName, int rowCount)
     QObject::connect(grid, &TDBGridEh::FetchProgress, status,
                      [status](int rows, bool) { status->setText(QStringLiteral("%1 rows").arg(rows)); });
     window.resize(900, 500);
-    table->Open();
+    view.Table().Open();
     window.show();
     grid->setFocus();
     QCoreApplication::processEvents();

@@ -70,3 +70,11 @@ QString BenchTable(int rowCount)
     }
     return fileName;
 }
+
+TBenchTableView::TBenchTableView(const QString &fileName)
+{
+    m_connection.SetDatabaseName(fileName);
+    m_connection.Open();
+    m_table.reset(m_connection.CreateTable(nullptr, QStringLiteral("t")));
+    m_source.SetDataSet(m_table.get());
+}
