@@ -206,6 +206,12 @@ int Bind(sqlite3_stmt *statement, int index, const TStatementValues &values, qsi
     }
 }
 
+// Whether every one of names is among columns, ignoring case.
+bool AllAmong(const QStringList &names, const QStringList &columns)
+{
+    return std::all_of(names.cbegin(), names.cend(), [&](const QString &name) { return columns.contains(name, Qt::CaseInsensitive); });
+}
+
 // Does anything but blanks and comments follow the first statement?
 bool MoreStatements(sqlite3 *database, const char *tail, const char *end)
 {
@@ -605,12 +611,9 @@ bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QStr
                                               "WHERE m.type = 'table' LIMIT 1"))
              .isEmpty())
         return false;
-    auto holdsKeys = [&keys](const QStringList &columns) {
-        return std::all_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return columns.contains(key, Qt::CaseInsensitive); });
-    };
     // the primary key (a row id's column is in no index)
     const QStringList primaryKey = KeyColumns(database, table);
-    if (!primaryKey.isEmpty() && !holdsKeys(primaryKey))
+    if (!primaryKey.isEmpty() && !AllAmong(keys, primaryKey))
         return false;
     const QStringList unique = FirstValues(database, QStringLiteral("SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""), {table});
     for (const QString &index : unique) {
@@ -620,7 +623,7 @@ bool TSQLiteDialect::KeyedWritesCommute(const QSqlDatabase &database, const QStr
         const QStringList columns = FirstValues(database, QStringLiteral("SELECT CASE WHEN cid >= 0 AND upper(coll) IN ('BINARY', 'NOCASE', 'RTRIM') "
                                                                          "THEN name END FROM pragma_index_xinfo(?, 'main') WHERE key"),
                                                 {index});
-        if (!holdsKeys(columns))
+        if (!AllAmong(keys, columns))
             return false;
     }
     return true;
@@ -638,8 +641,7 @@ bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &t
     const QStringList primaryKey = FirstValues(database, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 "
                                                                         "AND upper(type) LIKE '%INT%'"),
                                                {table});
-    if (primaryKey.size() != keys.size() || primaryKey.size() != KeyColumns(database, table).size()
-        || !std::all_of(keys.cbegin(), keys.cend(), [&](const QString &key) { return primaryKey.contains(key, Qt::CaseInsensitive); }))
+    if (primaryKey.size() != keys.size() || primaryKey.size() != KeyColumns(database, table).size() || !AllAmong(keys, primaryKey))
         return false;
     // the counter of an AUTOINCREMENT table would follow the keys of the rows
     // there too; an update would meet CHECK constraints with the row's own

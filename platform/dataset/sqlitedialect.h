@@ -54,7 +54,8 @@ public:
     // counts no AUTOINCREMENT keys (updating: has no CHECK constraint),
     // judged by the words of its CREATE statement.
     bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool updating) const override;
-    // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value.
+    // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value;
+    // with no columns, DO NOTHING.
     QString UpsertClause(const QStringList &keys, const QStringList &columns) const override;
     // A statement runs in the program's own process: a key is looked up
     // alone for less than the client's work of looking many up together.
