@@ -281,13 +281,13 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
-    m_updatesInOrder = mode == ImportMode::Append || m_insertBatch.Rows <= 1
-        || !m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
+    const bool commute = mode != ImportMode::Append && m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
+    m_updatesInOrder = m_insertBatch.Rows <= 1 || !commute;
     // a column given twice takes the last value, where the key was the first
     QList<int> given = m_fieldColumns;
     given.removeAll(-1);
     std::sort(given.begin(), given.end());
-    m_upserts = (mode == ImportMode::Overwrite || mode == ImportMode::Skip) && !m_keyColumns.contains(-1)
+    m_upserts = (mode == ImportMode::Overwrite || mode == ImportMode::Skip) && commute && !m_keyColumns.contains(-1)
         && std::adjacent_find(given.cbegin(), given.cend()) == given.cend()
         && m_dialect.UpsertsByKey(m_database, m_tableName, keys, mode == ImportMode::Overwrite);
     m_equalLookup = nullptr;

@@ -176,14 +176,14 @@ public:
     {
         return false;
     }
-    // Whether an INSERT ... VALUES ending in UpsertClause writes each row
-    // that gives every column of table (each once), its key columns keys
-    // holding integers, over the row whose keys hold the same integers
-    // (updating; else it leaves that row as it is), or as a new row where
-    // none does, leaving what finding that row and then updating it (or
-    // nothing) or inserting the row leaves, where the statement does not
-    // fail: keys are a unique key of the table on their own, and such writes
-    // commute (KeyedWritesCommute). The base has no such statement.
+    // Where such writes commute (KeyedWritesCommute): whether an INSERT ...
+    // VALUES ending in UpsertClause writes each row that gives every column
+    // of table (each once), its key columns keys holding integers, over the
+    // row whose keys hold the same integers (updating; else it leaves that
+    // row as it is), or as a new row where none does, leaving what finding
+    // that row and then updating it (or nothing) or inserting the row
+    // leaves, where the statement does not fail: keys are a unique key of
+    // the table on their own. The base has no such statement.
     virtual bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool updating) const
     {
         return false;

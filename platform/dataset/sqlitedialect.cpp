@@ -652,7 +652,7 @@ bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &t
                                            QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? "
                                                           "COLLATE NOCASE AND (%1)").arg(words),
                                            {table});
-    return barred.isEmpty() && KeyedWritesCommute(database, table, keys);
+    return barred.isEmpty();
 }
 
 QString TSQLiteDialect::UpsertClause(const QStringList &keys, const QStringList &columns) const

@@ -50,9 +50,9 @@ public:
     // columns of a built-in collation.
     bool KeyedWritesCommute(const QSqlDatabase &database, const QString &table, const QStringList &keys) const override;
     // Where the keys are the table's primary key, each once and of INTEGER
-    // affinity, such writes commute, the table is not named "excluded" and
-    // counts no AUTOINCREMENT keys (updating: has no CHECK constraint),
-    // judged by the words of its CREATE statement.
+    // affinity, and the table is not named "excluded" and counts no
+    // AUTOINCREMENT keys (updating: has no CHECK constraint), judged by the
+    // words of its CREATE statement.
     bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool updating) const override;
     // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value;
     // with no columns, DO NOTHING.
