@@ -70,7 +70,13 @@ bool TSqlConnection::ReconnectIfLost()
     if (m_inTransaction || session.InTransaction)
         throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
                                             "open transaction. Close the connection and open it again."));
-    TSqlDataSet::AbandonPendingRows(database);
+    ConnectAgain(session);
+    return true;
+}
+
+void TSqlConnection::ConnectAgain(const TSqlDialect::TSession &session)
+{
+    TSqlDataSet::AbandonPendingRows(Database());
     try {
         Connect();
         Dialect().ResumeSession(Database(), session);
@@ -78,7 +84,6 @@ bool TSqlConnection::ReconnectIfLost()
         throw EDatabaseError(QStringLiteral("The connection to the server was lost and cannot be made again: %1")
                                  .arg(e.message()));
     }
-    return true;
 }
 
 std::function<bool()> TSqlConnection::Reconnect()
@@ -198,12 +203,26 @@ void TSqlConnection::Commit()
 void TSqlConnection::Rollback()
 {
     EnsureConnected();
-    Reconnecting([this] {
-        BeforeStatement();
-        if (!Database().rollback())
-            RaiseSqlError(Database().lastError());
-    });
+    // A transaction lost with its connection took its changes with it: the
+    // rollback ends it, and the connection is made anew.
+    const auto lost = [this] { return !Dialect().ConnectionAlive(Database()); };
+    bool ended = lost();
+    if (!ended) {
+        try {
+            Reconnecting([this] {
+                BeforeStatement();
+                if (!Database().rollback())
+                    RaiseSqlError(Database().lastError());
+            });
+        } catch (const EDatabaseError &) {
+            if (!lost())
+                throw;
+            ended = true;
+        }
+    }
     m_inTransaction = false;
+    if (ended)
+        ConnectAgain(Dialect().Session(Database()));
 }
 
 TSqlQueryDataSet *TSqlConnection::NewQueryDataSet(QObject *owner)

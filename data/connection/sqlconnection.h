@@ -64,6 +64,8 @@ public:
 
     void StartTransaction() override;
     void Commit() override;
+    // Also ends a transaction whose connection was lost (its changes went
+    // with it), making the connection anew.
     void Rollback() override;
     bool InTransaction() const override { return m_inTransaction; }
 
@@ -84,6 +86,9 @@ protected:
     // can run (once more, when it only read); inside one, raises that the
     // transaction's changes went with it. False when the connection stands.
     bool ReconnectIfLost();
+    // Makes a lost connection anew where session stood; the rows still to
+    // come of its datasets are lost.
+    void ConnectAgain(const TSqlDialect::TSession &session);
     // Runs work, which only reads, once more after ReconnectIfLost.
     void Reconnecting(const std::function<void()> &work);
     // The same as the datasets of the connection ask it.

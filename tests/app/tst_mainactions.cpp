@@ -6,6 +6,8 @@
 #include "app/tabs/querytab.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
+#include "data/kinds/mysql/connectionmysql.h"
+#include "foundation/scrambler/tokens.h"
 #include "support/dialogrecorder.h"
 #include "foundation/controls/dsmarker.h"
 #include "platform/dataset/dataset.h"
@@ -13,6 +15,7 @@
 #include "printing/exportform.h"
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
+#include "support/testservers.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -740,6 +743,65 @@ private slots:
         form.acRollback->trigger();
         QCOMPARE(form.Status(1), QStringLiteral(" Ready"));
         QCOMPARE(countRows(m_database, QStringLiteral("child")), 0);
+    }
+
+    // A transaction whose connection the server ended: Commit says its
+    // changes went with it and the transaction stays shown; Rollback ends
+    // it without a word, makes the connection anew and reads the tabs'
+    // rows again.
+    void rollbackEndsATransactionLostWithItsConnection()
+    {
+        REQUIRE_MARIADB();
+        MariaDBDatabase database;
+        database.Exec(QStringLiteral("CREATE TABLE items (id INT PRIMARY KEY, name VARCHAR(10))"));
+        database.Exec(QStringLiteral("INSERT INTO items VALUES (1, 'bolt'), (2, 'nut')"));
+        TConnectionMySQL mysql;
+        mysql.SetHost(database.Server().Host);
+        mysql.SetPort(database.Server().Port);
+        mysql.SetDatabaseName(database.Name());
+        mysql.SetUserName(database.Server().User);
+        mysql.SetSavePassword(true);
+        mysql.SetPassword(EncodeToken(database.Server().Password));
+        WriteFile(saved(QStringLiteral("store")), SavedConnectionLines(mysql).join(QStringLiteral("\r\n")).toUtf8());
+        TMainForm form;
+        form.show();
+        form.LoadConnectionList();
+        form.OpenConnection(QStringLiteral("store"));
+        select(form, QStringLiteral("items"));
+        form.acOpenTableExecute();
+        auto *tab = qobject_cast<TTableTab *>(form.GetActiveTab());
+        QVERIFY(tab && tab->DataSet() && tab->DataSet()->Active());
+        TConnection *connection = form.RezovuziFile()->Connection();
+        form.acStartTransaction->trigger();
+        connection->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        std::unique_ptr<TDataSet> id(connection->CreateQuery(nullptr, QStringLiteral("SELECT CONNECTION_ID()"), {}));
+        id->Open();
+        const QString session = id->Fields()[0]->AsString();
+        id.reset();
+        database.Exec(QStringLiteral("KILL ") + session);
+        // the server has closed its end, as it has by the time a user acts again
+        QTRY_COMPARE(database.Rows(QStringLiteral("SELECT count(*) FROM information_schema.processlist WHERE id = ") + session),
+                     QStringList{"0"});
+        database.Exec(QStringLiteral("INSERT INTO items VALUES (4, 'cap')"));
+
+        DialogRecorder dialogs;
+        form.acCommit->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("lost, and with it the changes of the open transaction")),
+                 qPrintable(dialogs.Messages.first()));
+        QCOMPARE(form.Status(1), QStringLiteral(" Transaction"));
+        QVERIFY(form.acRollback->isEnabled());
+
+        form.acRollback->trigger();
+        QCOMPARE(dialogs.Messages.size(), 1);
+        QCOMPARE(form.Status(1), QStringLiteral(" Ready"));
+        QVERIFY(!connection->InTransaction());
+        QVERIFY(form.acStartTransaction->isEnabled());
+        QVERIFY(!form.acRollback->isEnabled());
+        QCOMPARE(tab->DataSet()->RecordCount(), 3);
+        QCOMPARE(database.Rows(QStringLiteral("SELECT id FROM items ORDER BY id")), (QStringList{"1", "2", "4"}));
+        connection->ExecSQL(QStringLiteral("INSERT INTO items VALUES (5, 'pin')"), {});
+        QCOMPARE(database.Rows(QStringLiteral("SELECT id FROM items ORDER BY id")), (QStringList{"1", "2", "4", "5"}));
     }
 
     void scriptTableAs_data()

@@ -198,6 +198,23 @@ private slots:
         QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "4"}));
     }
 
+    // Rollback ends a transaction lost with its connection, however it was
+    // begun: its changes went with the connection, which is made anew for
+    // what comes next.
+    void rollbackEndsALostTransaction_data() { aTransactionLostSaysSo_data(); }
+    void rollbackEndsALostTransaction()
+    {
+        QFETCH(Begin, begin);
+        auto c = opened();
+        begin(*c);
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (3, 'pin')"), {});
+        restart();
+        c->Rollback();
+        QVERIFY(!c->InTransaction());
+        c->ExecSQL(QStringLiteral("INSERT INTO items VALUES (4, 'cap')"), {});
+        QCOMPARE(rows(QStringLiteral("SELECT id FROM items ORDER BY id")), QStringList({"1", "2", "4"}));
+    }
+
     // A statement that changes data goes out once. When the connection is
     // lost while it runs, it may have taken effect: its error stands, and
     // the next statement finds the connection gone and makes it anew first.
