@@ -203,7 +203,11 @@ int TRowDataSet::GetRecNo()
     const TRecordBuffer *buffer = ActiveBuffer();
     if (!buffer || IsEmpty() || State() == dsInsert)
         return -1;
-    return m_store->IndexOfId(BookmarkToInt(buffer->Bookmark)) + 1;
+    const qint64 id = BookmarkToInt(buffer->Bookmark);
+    // the cursor mostly stands on the current record: no search for it
+    if (m_cursor >= 0 && m_cursor < m_store->Count() && m_store->RowId(m_cursor) == id)
+        return m_cursor + 1;
+    return m_store->IndexOfId(id) + 1;
 }
 
 void TRowDataSet::SetRecNo(int recNo)

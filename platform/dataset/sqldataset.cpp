@@ -556,7 +556,7 @@ void TSqlTableDataSet::PostEdit(TValueRecordBuffer &buffer)
     Store().Replace(index, row);
 }
 
-void TSqlTableDataSet::PostInsert(TValueRecordBuffer &buffer)
+void TSqlTableDataSet::PostInsert(TValueRecordBuffer &buffer, int index)
 {
     const QString table = QuotedTable();
     QStringList columns;
@@ -598,8 +598,10 @@ void TSqlTableDataSet::PostInsert(TValueRecordBuffer &buffer)
     QVariantList row;
     if (!NewRowKey(query, buffer.Changed, keyRow) || !ReadRow(keyRow, row))
         row = keyRow;
-    const qint64 id = Store().Append(row);
-    SetCursor(Store().Count() - 1);
+    if (index < 0)
+        index = Store().Count();
+    const qint64 id = Store().Insert(index, row);
+    SetCursor(index);
     buffer.Bookmark = IntToBookmark(id);
     buffer.BookmarkFlag = bfCurrent;
 }
@@ -615,9 +617,26 @@ QList<int> TSqlTableDataSet::GeneratedKeys(const QBitArray &given) const
     return generated;
 }
 
+bool TSqlTableDataSet::NewRowKeyKnown(const QBitArray &given) const
+{
+    const QList<int> generated = GeneratedKeys(given);
+    switch (Dialect().NewRowKey()) {
+    case TSqlDialect::TNewRowKey::Returning:
+        return true;
+    case TSqlDialect::TNewRowKey::LastInsertId:
+    case TSqlDialect::TNewRowKey::Query:
+        return generated.size() <= 1;
+    case TSqlDialect::TNewRowKey::None:
+        break;
+    }
+    return generated.isEmpty();
+}
+
 bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVariantList &keyRow) const
 {
     const QList<int> generated = GeneratedKeys(given);
+    if (!NewRowKeyKnown(given))
+        return false;
     if (!generated.isEmpty()) {
         switch (Dialect().NewRowKey()) {
         case TSqlDialect::TNewRowKey::Returning:
@@ -630,13 +649,9 @@ bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVar
             insert.clear();
             break;
         case TSqlDialect::TNewRowKey::LastInsertId:
-            if (generated.size() != 1)
-                return false;
             keyRow[generated.first()] = insert.lastInsertId();
             break;
         case TSqlDialect::TNewRowKey::Query: {
-            if (generated.size() != 1)
-                return false;
             insert.finish();
             QSqlQuery key = Prepare(Dialect().NewRowKeyQuery());
             if (!key.exec())
@@ -660,14 +675,20 @@ bool TSqlTableDataSet::NewRowKey(QSqlQuery &insert, const QBitArray &given, QVar
 void TSqlTableDataSet::InternalPost()
 {
     auto &buffer = static_cast<TValueRecordBuffer &>(*ActiveBuffer());
-    if (State() != dsEdit)
-        FetchAll();   // the new row goes after every row
-    Changing([&] {
-        if (State() == dsEdit)
-            PostEdit(buffer);
-        else
-            PostInsert(buffer);
-    });
+    if (State() == dsEdit) {
+        Changing([&] { PostEdit(buffer); });
+        return;
+    }
+    // A record inserted goes where the cursor stands, one appended after
+    // every row. The rows still to come are read first, unless the new
+    // row's key is learnt, by which the statement run again passes it over.
+    const bool atCursor = buffer.BookmarkFlag == bfInserted && Cursor() >= 0 && Cursor() < Store().Count();
+    if (atCursor && NewRowKeyKnown(buffer.Changed))
+        StopReading();
+    else
+        FetchAll();
+    const int index = atCursor ? Cursor() : -1;
+    Changing([&] { PostInsert(buffer, index); });
 }
 
 void TSqlTableDataSet::InternalDelete()

@@ -174,11 +174,14 @@ private:
 // Filter, when Filtered, is an SQL condition on the table's columns: the
 // rows are selected WHERE (Filter). OnFilterRecord still filters on this side.
 //
-// An insert first fetches the rest of the rows: the new row goes after them.
-// An edit or a delete reads no further: the statement still reading the
-// table ends (SetRestAside), and the rows after those read come from it run
-// again, the rows at hand passed over by their key, so that a row an edit
-// moved on is not read twice. A table written by all the values of its rows,
+// A record appended (Append) goes after every row: the rest of the rows is
+// fetched first. One inserted (Insert) goes where the current record was,
+// before it, and stays there. An insert there, an edit or a delete reads no
+// further: the statement still reading the table ends (SetRestAside), and
+// the rows after those read come from it run again, the rows at hand (the
+// new one among them) passed over by their key, so that a row is never read
+// twice; unless the key of a new row cannot be learnt, which has the rest
+// read first. A table written by all the values of its rows,
 // which may be alike, or whose rows read have NULLs in their key, reads the
 // rest first here too.
 class TSqlTableDataSet : public TSqlDataSet
@@ -219,10 +222,13 @@ private:
     QString KeyCondition(const QVariantList &row, QVariantList &parameters) const;
     bool ReadRow(const QVariantList &keyRow, QVariantList &row) const;
     void PostEdit(TValueRecordBuffer &buffer);
-    void PostInsert(TValueRecordBuffer &buffer);
+    // Writes a new row and puts it into the store before index (-1: after every row).
+    void PostInsert(TValueRecordBuffer &buffer, int index);
     // The columns of the key that the database fills in when a row is
     // inserted with the given columns (the row id always).
     QList<int> GeneratedKeys(const QBitArray &given) const;
+    // Whether the dialect learns the key of a row inserted with the given columns.
+    bool NewRowKeyKnown(const QBitArray &given) const;
     // Learns the key of the row an insert just wrote into keyRow, the
     // dialect's way; false when a key value stays unknown.
     bool NewRowKey(QSqlQuery &insert, const QBitArray &given, QVariantList &keyRow) const;

@@ -299,10 +299,11 @@ private slots:
             QCOMPARE(t.FieldByName(QStringLiteral("city"))->AsString(), QStringLiteral("Oslo"));   // the default, read back
     }
 
-    // An edit or a delete while rows are still to come reads no further; the
-    // rest comes later, each row once, wherever the edit moved its row and
-    // whatever another connection wrote meanwhile. Rows a key cannot tell
-    // apart (NULLs in it) are read to the end first.
+    // An edit, a delete or an insert while rows are still to come reads no
+    // further; the rest comes later, each row once, wherever the edit moved
+    // its row and whatever another connection wrote meanwhile. A row
+    // inserted stays where it was inserted, before the current row. Rows a
+    // key cannot tell apart (NULLs in it) are read to the end first.
     void writesWhileRowsAreToCome_data()
     {
         QTest::addColumn<QString>("table");
@@ -335,6 +336,25 @@ private slots:
             << "nokey" << 1 << 1 << "edit a" << "" << 2 << QStringList{"x|1", "edited|1", "y|2"};
         QTest::newRow("NULLs in the key of rows read")
             << "loose" << 1 << 2 << "edit v" << "" << 5 << QStringList{"|a", "|b", "c|edited", "d|d", "e|e"};
+        QStringList inserted = people;
+        inserted.insert(2, QStringLiteral("26|edited"));
+        QTest::newRow("a row inserted, its key given by the database")
+            << "people" << 5 << 2 << "insert name" << "" << 6 << inserted;
+        QStringList insertedWithKey = people;
+        insertedWithKey.insert(2, QStringLiteral("100|edited"));
+        QTest::newRow("a row inserted with its key")
+            << "people" << 5 << 2 << "insert id name" << "" << 6 << insertedWithKey;
+        QStringList insertedMeanwhile = inserted;
+        insertedMeanwhile.removeAt(20);
+        insertedMeanwhile << QStringLiteral("27|new");
+        QTest::newRow("a row inserted, rows added and deleted by another connection meanwhile")
+            << "people" << 5 << 2 << "insert name"
+            << "INSERT INTO people (id, name) VALUES (27, 'new'); DELETE FROM people WHERE id = 20" << 6
+            << insertedMeanwhile;
+        QTest::newRow("a row inserted among rows alike")
+            << "nokey" << 1 << 1 << "insert a" << "" << 3 << QStringList{"x|1", "edited|", "x|1", "y|2"};
+        QTest::newRow("a row inserted among NULLs in the key")
+            << "loose" << 1 << 2 << "insert v" << "" << 6 << QStringList{"|a", "|b", "|edited", "c|c", "d|d", "e|e"};
     }
     void writesWhileRowsAreToCome()
     {
@@ -356,15 +376,21 @@ private slots:
         if (change == QLatin1String("delete")) {
             t.Delete();
         } else {
-            const QString field = change.section(QLatin1Char(' '), 1);
-            t.Edit();
-            if (field == QLatin1String("id"))
-                t.FieldByName(field)->SetAsInteger(100);
+            const QStringList fields = change.split(QLatin1Char(' ')).mid(1);
+            if (change.startsWith(QLatin1String("insert")))
+                t.Insert();
             else
-                t.FieldByName(field)->SetAsString(QStringLiteral("edited"));
+                t.Edit();
+            for (const QString &field : fields) {
+                if (field == QLatin1String("id"))
+                    t.FieldByName(field)->SetAsInteger(100);
+                else
+                    t.FieldByName(field)->SetAsString(QStringLiteral("edited"));
+            }
             t.Post();
         }
         QCOMPARE(t.FetchedRecordCount(), heldAfter);
+        QCOMPARE(t.RecNo(), row + 1);
         for (const QString &statement : others.split(QStringLiteral("; "), Qt::SkipEmptyParts))
             db.Exec(statement);
         QStringList read;
