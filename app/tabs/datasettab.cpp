@@ -22,7 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QScopeGuard>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -484,16 +483,9 @@ void TDatasetTab::Refresh()
     if (!m_dataSet || !m_dataSet->Active())
         return;
     TDataSet &data = *m_dataSet;
-    // The refreshed rows keep the position; the user's row, where it still
-    // exists, is found again by its values when rows before it came or went,
-    // and the grid keeps its column.
-    TDBGridEh *grid = Grid();
-    const int column = grid->currentIndex().column();
-    const auto keepColumn = qScopeGuard([grid, column] {
-        const int row = grid->Model()->CurrentRow();
-        if (column >= 0 && row >= 0 && column < grid->model()->columnCount())
-            grid->setCurrentIndex(grid->model()->index(row, column));
-    });
+    // The refreshed rows keep the position (and the grid its place); the
+    // user's row, where it still exists, is found again by its values when
+    // rows before it came or went.
     const QList<TField *> fields = data.IsEmpty() ? QList<TField *>() : RowIdentity(data);
     const QVariantList values = FieldValues(fields);
     data.Refresh();

@@ -84,6 +84,8 @@ void TDataSetModel::SetReadOnly(bool readOnly)
 void TDataSetModel::Reset()
 {
     FlagScope changing(m_changing);
+    // the rows the view had read are read again, as far as the current record
+    const int knownBefore = KnownRows();
     beginResetModel();
     m_cache.clear();
     m_columns.clear();
@@ -104,13 +106,14 @@ void TDataSetModel::Reset()
         try {
             FlagScope self(m_selfChange);
             Expose(m_fetchStep);
+            ExposeToCurrent(knownBefore);
         } catch (const Exception &e) {
             ReportError(e);
         }
         m_rows = KnownRows();
+        m_currentRow = RowOfCurrentRecord();   // the view asks for it when it hears of the reset
     }
     endResetModel();
-    m_currentRow = RowOfCurrentRecord();
 }
 
 int TDataSetModel::KnownRows() const
@@ -153,6 +156,24 @@ void TDataSetModel::Expose(int count)
             m_rowOfBookmark.insert(buffers[i]->Bookmark, row);
         m_cache.insert(row, buffers[i].release());
     }
+}
+
+// The dataset's current record made a known row, and the rows known before
+// (rows) again: a sequenced dataset has at hand the records it fetched; a
+// walk goes on to the current record, but no further than rows.
+void TDataSetModel::ExposeToCurrent(int rows)
+{
+    TDataSet *dataSet = DataSet();
+    if (!dataSet || dataSet->IsEmpty() || dataSet->State() == dsInsert)
+        return;
+    if (m_sequenced) {
+        const int wanted = qMax(dataSet->RecNo(), rows);
+        m_sequencedRows = qMax(m_sequencedRows, qMin(wanted, dataSet->FetchedRecordCount()));
+        return;
+    }
+    const TBookmark current = dataSet->GetBookmark();
+    while (!current.isEmpty() && !m_walkDone && KnownRows() < rows && RowOfBookmark(current) < 0)
+        Expose(m_fetchStep);
 }
 
 int TDataSetModel::RowOfBookmark(const TBookmark &bookmark) const
@@ -205,19 +226,23 @@ bool TDataSetModel::FetchFor(int milliseconds)
     return !failed && canFetchMore(QModelIndex());
 }
 
-// The rows exist before the view hears of them; a record being inserted
-// stays the last row.
+// The rows exist before the view hears of them. They come after the last
+// row; a record being appended stays the last row, one being inserted stays
+// where it is.
 void TDataSetModel::AnnounceRows()
 {
     const int known = KnownRows();
     if (known <= m_rows)
         return;
     FlagScope changing(m_changing);
-    beginInsertRows(QModelIndex(), m_rows, known - 1);
-    m_rows = known;
-    if (m_insertRow >= 0) {
+    if (m_insertRow >= 0 && m_insertRow == m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, known - 1);
+        m_rows = known;
         m_insertRow = known;
         m_currentRow = known;
+    } else {
+        beginInsertRows(QModelIndex(), rowCount(), rowCount() + known - m_rows - 1);
+        m_rows = known;
     }
     endInsertRows();
 }
@@ -295,7 +320,7 @@ QVariant TDataSetModel::ReadCell(int row, const std::function<QVariant()> &read)
     try {
         if (IsActiveRow(row))
             return read();
-        const TRecordBuffer *record = Record(row);
+        const TRecordBuffer *record = Record(DataRow(row));
         if (!record)
             return QVariant();
         TDataSet::TReadScope scope(*DataSet(), *record);
@@ -331,7 +356,7 @@ QVariant TDataSetModel::headerData(int section, Qt::Orientation orientation, int
         const TField *field = FieldOfColumn(section);
         return field ? QVariant(field->DisplayLabel()) : QVariant();
     }
-    return section == m_insertRow ? QVariant(QStringLiteral("*")) : QVariant(section + 1);
+    return section == m_insertRow ? QVariant(QStringLiteral("*")) : QVariant(DataRow(section) + 1);
 }
 
 Qt::ItemFlags TDataSetModel::flags(const QModelIndex &index) const
@@ -353,10 +378,19 @@ bool TDataSetModel::MoveTo(int row)
         return false;
     if (row == m_insertRow || (row == m_currentRow && !dataSet->IsEmpty()))
         return true;
-    if (Editing(dataSet) && !submit())
+    if (m_insertRow >= 0 && !dataSet->Modified()) {
+        // a new record nothing was written into goes: the rows after it move up
+        const int dropped = m_insertRow;
+        revert();
+        if (row > dropped)
+            --row;
+    } else if (Editing(dataSet) && !submit()) {
         return false;
+    }
     if (m_insertRow >= 0)
         return false;
+    if (row == m_currentRow && !dataSet->IsEmpty())
+        return true;
     try {
         if (m_sequenced)
             dataSet->SetRecNo(row + 1);
@@ -401,7 +435,7 @@ bool TDataSetModel::setData(const QModelIndex &index, const QVariant &value, int
         ReportError(e);
         return false;
     }
-    RowChanged(index.row());
+    RowChanged(m_currentRow);
     return true;
 }
 
@@ -427,13 +461,15 @@ bool TDataSetModel::submit()
     }
     const int current = inserting && m_sequenced ? dataSet->RecNo() - 1 : RowOfCurrentRecord();
     if (inserting && m_sequenced && current == m_insertRow) {
-        // the new record became the row shown for it
+        // the new record became the row shown for it; the rows after it
+        // are the dataset's rows after it
         m_insertRow = -1;
         ++m_sequencedRows;
         ++m_rows;
         m_currentRow = current;
+        m_cache.clear();
         RowChanged(current);
-        emit headerDataChanged(Qt::Vertical, current, current);
+        emit headerDataChanged(Qt::Vertical, current, rowCount() - 1);
     } else if (!inserting && current == row) {
         RowChanged(row);
     } else {
@@ -468,10 +504,22 @@ void TDataSetModel::revert()
 bool TDataSetModel::insertRows(int row, int count, const QModelIndex &parent)
 {
     TDataSet *dataSet = DataSet();
-    if (parent.isValid() || !dataSet || m_readOnly || count != 1 || row != rowCount())
+    if (parent.isValid() || !dataSet || m_readOnly || count != 1 || row < 0 || row > rowCount())
         return false;
-    // a row being edited, a new one too, is posted first
-    if ((Editing(dataSet) && !submit()) || m_insertRow >= 0)
+    // a row being edited, a new one too, is posted first; a new one nothing
+    // was written into stays the one new row
+    if (row == m_insertRow && !dataSet->Modified())
+        return false;
+    const bool append = row == rowCount();
+    if (Editing(dataSet) && (append || row == m_currentRow) && !submit())
+        return false;
+    if (append)
+        row = rowCount();
+    else if (MoveTo(row))   // the new record goes before the record of row
+        row = m_currentRow;
+    else
+        return false;
+    if (m_insertRow >= 0)
         return false;
     const int previous = m_currentRow;
     {
@@ -479,17 +527,21 @@ bool TDataSetModel::insertRows(int row, int count, const QModelIndex &parent)
         FlagScope changing(m_changing);
         try {
             FlagScope self(m_selfChange);
-            dataSet->Append();
+            if (append)
+                dataSet->Append();
+            else
+                dataSet->Insert();
         } catch (const Exception &e) {
             ReportError(e);
             return false;
         }
-        beginInsertRows(QModelIndex(), m_rows, m_rows);
-        m_insertRow = m_rows;
-        m_currentRow = m_rows;
+        m_currentRow = -1;   // the row there shows its record until the new row comes before it
+        beginInsertRows(QModelIndex(), row, row);
+        m_insertRow = row;
+        m_currentRow = row;
         endInsertRows();
     }
-    RowChanged(previous);
+    RowChanged(previous >= row ? previous + 1 : previous);
     emit CurrentRowChanged(m_currentRow);
     return true;
 }
@@ -504,7 +556,7 @@ bool TDataSetModel::removeRows(int row, int count, const QModelIndex &parent)
             revert();
             continue;
         }
-        if (!MoveTo(r) || !RemoveCurrentRow(r))
+        if (!MoveTo(r) || !RemoveCurrentRow(m_currentRow))
             return false;
     }
     CurrentMoved();
@@ -555,11 +607,8 @@ int TDataSetModel::RowOfCurrentRecord() const
         return -1;
     if (dataSet->State() == dsInsert)
         return m_insertRow;
-    if (m_sequenced) {
-        const int row = dataSet->RecNo() - 1;
-        return row < m_rows ? row : -1;
-    }
-    return RowOfBookmark(dataSet->GetBookmark());
+    const int row = m_sequenced ? dataSet->RecNo() - 1 : RowOfBookmark(dataSet->GetBookmark());
+    return row >= 0 && row < m_rows ? ViewRow(row) : -1;
 }
 
 void TDataSetModel::RemoveBookmark(int row)
@@ -572,6 +621,12 @@ void TDataSetModel::CurrentMoved()
 {
     if (m_changing)
         return;
+    // a record beyond the rows known that the dataset holds already (a search
+    // went there) becomes a row
+    if (m_sequenced) {
+        ExposeToCurrent(0);
+        AnnounceRows();
+    }
     const int row = RowOfCurrentRecord();
     if (row == m_currentRow)
         return;
@@ -592,7 +647,7 @@ void TDataSetModel::RowChanged(int row)
 {
     if (m_changing || row < 0 || row >= rowCount() || m_columns.isEmpty())
         return;
-    m_cache.remove(row);
+    m_cache.remove(DataRow(row));
     emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
 }
 

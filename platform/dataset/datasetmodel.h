@@ -21,8 +21,10 @@ class TDataSource;
 // field; submit() posts (a new record nothing was written into is cancelled
 // instead) and revert() cancels. A post that fails leaves the
 // record in edit mode with what the user typed, reports the error through
-// DataError and returns false. insertRows appends a new record (shown as the
-// last row until it is posted); removeRows deletes records.
+// DataError and returns false. insertRows inserts a new record before the
+// record of a row, or appends one after the last row; the new row stays
+// where it is shown while more rows are fetched, and after its post when
+// the dataset keeps the record there. removeRows deletes records.
 class TDataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -61,7 +63,9 @@ public:
     bool FetchFor(int milliseconds);
 
     // The row of the dataset's current record (-1 when it has none or it is
-    // not fetched yet), and making a row the current record.
+    // not fetched yet), and making a row the current record. A record the
+    // dataset holds beyond the rows known (a search went there) becomes a
+    // row, with those before it.
     int CurrentRow() const { return m_currentRow; }
     bool SetCurrentRow(int row);
 
@@ -101,6 +105,11 @@ private:
     void RemoveBookmark(int row);
     int KnownRows() const;
     void Expose(int count);
+    void ExposeToCurrent(int rows);
+    // The dataset's row that a row of the view shows (the new record's row
+    // aside), and the other way round.
+    int DataRow(int row) const { return m_insertRow >= 0 && row > m_insertRow ? row - 1 : row; }
+    int ViewRow(int dataRow) const { return m_insertRow >= 0 && dataRow >= m_insertRow ? dataRow + 1 : dataRow; }
     // Tells the view of the rows exposed since it last heard.
     void AnnounceRows();
     bool RemoveCurrentRow(int row);
@@ -119,6 +128,7 @@ private:
     int m_sequencedRows = 0;               // rows known of a sequenced dataset
     int m_rows = 0;                        // rows the view has heard of, the one being inserted aside
     int m_insertRow = -1;                  // the row of a record being inserted
+    // m_cache and m_bookmarks hold the dataset's rows (DataRow), the rest the view's rows
     int m_currentRow = -1;
     bool m_readOnly = false;
     bool m_selfChange = false;             // the dataset changes at the model's request

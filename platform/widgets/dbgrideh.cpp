@@ -86,10 +86,10 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
         if (verticalScrollBar()->value() == verticalScrollBar()->maximum())
             FetchToEnd(TFetchEnd::Bottom);
     });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &TDBGridEh::RememberPlace);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         StopFetching();
-        DefaultColumnWidths();
-        FollowDataSet();
+        ReturnToPlace();
     });
     connect(m_model, &TDataSetModel::DataError, this, &TDBGridEh::DataError);
 }
@@ -167,6 +167,18 @@ bool TDBGridEh::AppendRow()
     return true;
 }
 
+bool TDBGridEh::InsertRow()
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return AppendRow();
+    // the new row stays where it is while more rows are fetched
+    if (!CanEditRows() || !m_model->insertRows(current.row(), 1))
+        return false;
+    setCurrentIndex(m_model->index(m_model->CurrentRow(), current.column()));
+    return true;
+}
+
 bool TDBGridEh::DeleteCurrentRow()
 {
     const int row = currentIndex().row();
@@ -182,6 +194,45 @@ void TDBGridEh::FollowDataSet()
     if (row < 0 || m_model->columnCount() == 0 || currentIndex().row() == row)
         return;
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    // rows just announced are laid out first, so that the view can go to the row
+    executeDelayedItemsLayout();
+    selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+void TDBGridEh::RememberPlace()
+{
+    m_place.TopRow = rowAt(0);
+    m_place.Column = currentIndex().column();
+    m_place.Widths.clear();
+    for (int column = 0; column < horizontalHeader()->count(); ++column)
+        m_place.Widths << columnWidth(column);
+}
+
+// The rows of the same dataset read anew (a refresh) keep the view where it
+// was: its column widths, its first row in sight and the current column.
+// Other rows start with the default widths, at the top.
+void TDBGridEh::ReturnToPlace()
+{
+    QStringList fields;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        fields << m_model->FieldOfColumn(column)->FieldName();
+    const bool again = m_place.DataSet && m_place.DataSet == m_model->DataSet() && m_place.Fields == fields;
+    m_place.DataSet = m_model->DataSet();
+    m_place.Fields = fields;
+    if (!again || m_place.Widths.size() != fields.size()) {
+        DefaultColumnWidths();
+        FollowDataSet();
+        return;
+    }
+    for (int column = 0; column < fields.size(); ++column)
+        setColumnWidth(column, m_place.Widths.at(column));
+    const int row = m_model->CurrentRow();
+    if (row < 0)
+        return;
+    executeDelayedItemsLayout();
+    if (m_place.TopRow >= 0 && m_place.TopRow < m_model->rowCount())
+        scrollTo(m_model->index(m_place.TopRow, 0), PositionAtTop);
+    const int column = m_place.Column >= 0 ? m_place.Column : 0;
     selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::ClearAndSelect);
 }
 
@@ -309,7 +360,7 @@ bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
         return false;
     if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
         CommitEditor();
-        AppendRow();
+        InsertRow();
         return true;
     }
     if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {

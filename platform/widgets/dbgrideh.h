@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 
 #include <functional>
@@ -22,12 +23,15 @@ class TField;
 // fetches to the dataset's last row in short steps between which the window
 // repaints and takes keys (Escape stops; the rows so far stay), then Ctrl+End
 // makes the last row current. The owner may start the same fetch with the
-// view staying where it is (the rows counted as they come).
+// view staying where it is (the rows counted as they come). Rows of the
+// dataset read anew (a refresh) leave the view where it stood: the same
+// current row, first row in sight and column widths.
 //
 // Where the grid edits and its dataset can be modified, rows come and go by
-// keys: Insert adds a new row, and so do Down on the last row and Tab past
-// its last cell (the new row stands last until it is posted); Ctrl+Delete
-// deletes the current row once the confirmation says yes. A new row is
+// keys: Insert adds a new row before the current one, where it stays while
+// more rows are fetched; Down on the last row and Tab past its last cell add
+// one after it, which stays last until it is posted; Ctrl+Delete deletes
+// the current row once the confirmation says yes. A new row is
 // posted when the user leaves it, or dropped when nothing was written into
 // it; Escape cancels it. Tab and Shift+Tab never go round to the other end.
 class TDBGridEh : public QTableView
@@ -58,6 +62,8 @@ public:
 
     // A new row at the end, made current; false when none can be added.
     bool AppendRow();
+    // A new row before the current one (at the end when there is none), made current.
+    bool InsertRow();
     // Deletes the current row after the confirmation; false when nothing was deleted.
     bool DeleteCurrentRow();
 
@@ -94,6 +100,8 @@ private:
     void CopyCurrentField();
     void DefaultColumnWidths();
     void FollowDataSet();
+    void RememberPlace();
+    void ReturnToPlace();
     void RowResized(int newSize);
     void FetchStep();
     bool RowKey(int key, Qt::KeyboardModifiers modifiers);
@@ -106,4 +114,13 @@ private:
     TFetchEnd m_fetchEnd = TFetchEnd::Stay;
     bool m_firstStep = false;
     std::function<bool(const QString &)> m_confirm;
+    // Where the view stood before its rows were read anew.
+    struct TPlace
+    {
+        QPointer<TDataSet> DataSet;   // the dataset shown, and its fields
+        QStringList Fields;
+        QList<int> Widths;
+        int TopRow = -1;
+        int Column = -1;
+    } m_place;
 };

@@ -2,11 +2,13 @@
 #include "app/dialogs/editform.h"
 #include "app/mainform.h"
 #include "app/rezovuzifile.h"
+#include "app/tabs/querytab.h"
 #include "app/tabs/tabletab.h"
 #include "data/connection/connection.h"
 #include "foundation/controls/extcontrols.h"
 #include "data/kinds/txt/connectiontxt.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datasetmodel.h"
 #include "platform/widgets/dbgrideh.h"
 #include "support/dialogrecorder.h"
 #include "support/savedfiles.h"
@@ -148,6 +150,31 @@ private:
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(row, 1));
         return grid;
+    }
+
+    // The table "many" of numbered rows: id 1 named "row 1", and so on.
+    void makeManyRows(int rows) const
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+        db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)")));
+        QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                      "INSERT INTO many SELECT i, 'row ' || i FROM n").arg(rows)));
+        q = QSqlQuery();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+
+    // A value the database holds, as the sqlite3 client reads it.
+    QString stored(const QString &select) const
+    {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {m_home->filePath(QStringLiteral("shop.db")), select});
+        if (!sqlite.waitForFinished(60000))
+            return QStringLiteral("sqlite3 did not finish");
+        return QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed();
     }
 
     // Runs the active table tab with a filter, as the Execute action does.
@@ -394,6 +421,70 @@ private slots:
         QCOMPARE(grid->currentIndex().column(), cell.column());
     }
 
+    // Rollback refreshes every tab: on a table of many rows, each tab keeps
+    // its row current and in sight, where the view stood, with the column
+    // widths the user set, and Down goes on from there. The table tab's row
+    // was edited in the transaction and shows its value from before.
+    void rollbackLeavesEveryTabWhereItStood()
+    {
+        makeManyRows(5000);
+        openShop();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        m_form->acNewQueryExecute();
+        auto *query = qobject_cast<TQueryTab *>(m_form->GetActiveTab());
+        QVERIFY(query);
+        QsciScintilla *editor = query->QueryFrame()->eSQL;
+        editor->setFocus();
+        QTest::keyClicks(editor, QStringLiteral("SELECT * FROM many"));
+        QTest::keyClick(editor, Qt::Key_F9);
+        TTableTab *table = openTable(QStringLiteral("many"));
+        QVERIFY(table);
+        // each grid's row reached by paging down, the rows read as the view needs them
+        struct Place
+        {
+            QWidget *sheet;
+            TDBGridEh *grid;
+            QModelIndex cell;
+            int top;
+        };
+        QList<Place> places;
+        for (auto [tab, row] : {std::pair<TDatasetTab *, int>{table, 3211}, {query, 1500}}) {
+            QWidget *sheet = tab->Frame()->parentWidget();
+            m_form->pageTabs->setCurrentWidget(sheet);
+            TDBGridEh *grid = tab->Grid();
+            grid->setFocus();
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            for (int step = 0; step < 1000 && grid->currentIndex().row() < row; ++step)
+                press(grid, Qt::Key_PageDown);
+            QVERIFY(grid->currentIndex().row() >= row);
+            grid->setColumnWidth(1, 222);
+            places << Place{sheet, grid, grid->currentIndex(), grid->rowAt(0)};
+        }
+        m_form->pageTabs->setCurrentWidget(table->Frame()->parentWidget());
+        m_form->acStartTransaction->trigger();
+        TDBGridEh *grid = table->Grid();
+        const int id = grid->OpenDataSet()->FieldByName(QStringLiteral("id"))->AsInteger();
+        typeInCell(grid, QStringLiteral("edited"));
+        QCOMPARE(stored(QStringLiteral("SELECT name FROM many WHERE id = %1").arg(id)), QStringLiteral("row %1").arg(id));
+        DialogRecorder recorder;
+        m_form->acRollback->trigger();
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(grid->OpenDataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("row %1").arg(id));
+        for (const Place &place : std::as_const(places)) {
+            TDBGridEh *shown = place.grid;
+            m_form->pageTabs->setCurrentWidget(place.sheet);
+            QCOMPARE(shown->currentIndex(), place.cell);
+            QCOMPARE(shown->rowAt(0), place.top);
+            QVERIFY(shown->viewport()->rect().contains(shown->visualRect(place.cell)));
+            QCOMPARE(shown->columnWidth(1), 222);
+            const int at = shown->OpenDataSet()->FieldByName(QStringLiteral("id"))->AsInteger();
+            QCOMPARE(at, place.cell.row() + 1);
+            press(shown, Qt::Key_Down);
+            QCOMPARE(shown->currentIndex().row(), place.cell.row() + 1);
+            QCOMPARE(shown->OpenDataSet()->FieldByName(QStringLiteral("id"))->AsInteger(), at + 1);
+        }
+    }
+
     // Rollback looks for the user's row near where it was: one that is gone
     // does not read the rest of a large table, one that moved is found.
     void rollbackLooksForTheRowNearby_data()
@@ -452,34 +543,106 @@ private slots:
         QCOMPARE(m_form->Status(0), QStringLiteral(" Ready"));
     }
 
-    // Insert, or Down on the last row, gives a new row at the end; what is
-    // typed into it is posted when the user leaves it.
+    // Insert gives a new row before the current one, Down on the last row
+    // one after it; what is typed into it is posted there when the user
+    // leaves it.
     void newRowsByKeys_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("key");
-        QTest::newRow("Insert") << 0 << int(Qt::Key_Insert);
-        QTest::newRow("Down on the last row") << 2 << int(Qt::Key_Down);
+        QTest::addColumn<int>("newRow");
+        QTest::addColumn<int>("leave");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("Insert on the first row")
+            << 0 << int(Qt::Key_Insert) << 0 << int(Qt::Key_Down) << QStringList{"Dee", "Ann", "bob", "Cid"};
+        QTest::newRow("Insert on the last row")
+            << 2 << int(Qt::Key_Insert) << 2 << int(Qt::Key_Up) << QStringList{"Ann", "bob", "Dee", "Cid"};
+        QTest::newRow("Down on the last row")
+            << 2 << int(Qt::Key_Down) << 3 << int(Qt::Key_Up) << QStringList{"Ann", "bob", "Cid", "Dee"};
     }
     void newRowsByKeys()
     {
         QFETCH(int, row);
         QFETCH(int, key);
+        QFETCH(int, newRow);
+        QFETCH(int, leave);
+        QFETCH(QStringList, shown);
         TDBGridEh *grid = customersGrid(row);
         QVERIFY(grid);
         DialogRecorder recorder;
         press(grid, Qt::Key(key));
         QCOMPARE(grid->model()->rowCount(), 4);
-        QCOMPARE(grid->currentIndex(), grid->model()->index(3, 1));
-        QCOMPARE(grid->model()->headerData(3, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(grid->currentIndex(), grid->model()->index(newRow, 1));
+        QCOMPARE(grid->model()->headerData(newRow, Qt::Vertical).toString(), QStringLiteral("*"));
         QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
         typeInCell(grid, QStringLiteral("Dee"));
-        press(grid, Qt::Key_Up);
+        press(grid, Qt::Key(leave));
         QCOMPARE(grid->OpenDataSet()->State(), dsBrowse);
         QCOMPARE(grid->model()->rowCount(), 4);
-        QCOMPARE(grid->currentIndex().row(), 2);
+        QCOMPARE(grid->currentIndex().row(), leave == Qt::Key_Up ? newRow - 1 : newRow + 1);
+        QStringList names;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            names << grid->model()->index(r, 1).data().toString();
+        QCOMPARE(names, shown);
         QCOMPARE(recorder.Messages, QStringList());
         QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
+    }
+
+    // Insert on a table of many rows still being read puts the new row
+    // before the current one, where it stays, current and in sight, while
+    // the grid reads on; what is typed into it is posted there, and every
+    // other row of the table comes once.
+    void insertOnATableStillBeingRead_data()
+    {
+        QTest::addColumn<bool>("readOn");
+        QTest::newRow("the grid reads on while the row is new") << true;
+        QTest::newRow("the rest is read after the post") << false;
+    }
+    void insertOnATableStillBeingRead()
+    {
+        QFETCH(bool, readOn);
+        const int rows = 3000;
+        makeManyRows(rows);
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("many"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        TDBGridEh *grid = tab->Grid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        for (int i = 0; i < 4; ++i)
+            press(grid, Qt::Key_Down);
+        QVERIFY(grid->Model()->canFetchMore(QModelIndex()));
+        DialogRecorder recorder;
+        press(grid, Qt::Key_Insert);
+        const QModelIndex cell = grid->model()->index(4, 1);
+        QCOMPARE(grid->currentIndex(), cell);
+        QCOMPARE(grid->model()->headerData(4, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(grid->model()->index(5, 1).data().toString(), QStringLiteral("row 5"));
+        if (readOn) {
+            grid->FetchToEnd(TDBGridEh::TFetchEnd::Stay);
+            QTRY_VERIFY(!grid->Fetching());
+            QCOMPARE(grid->model()->rowCount(), rows + 1);
+        }
+        QCOMPARE(grid->currentIndex(), cell);
+        QCOMPARE(grid->OpenDataSet()->State(), dsInsert);
+        QVERIFY(grid->viewport()->rect().contains(grid->visualRect(cell)));
+        typeInCell(grid, QStringLiteral("Dee"));
+        press(grid, Qt::Key_Down);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(grid->OpenDataSet()->State(), dsBrowse);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(5, 1));
+        QCOMPARE(grid->OpenDataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("row 5"));
+        QCOMPARE(grid->model()->index(4, 1).data().toString(), QStringLiteral("Dee"));
+        QCOMPARE(stored(QStringLiteral("SELECT id FROM many WHERE name = 'Dee'")), QString::number(rows + 1));
+        if (!readOn)
+            QVERIFY(grid->OpenDataSet()->FetchedRecordCount() < rows);
+        press(grid, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(!grid->Fetching());
+        QCOMPARE(grid->model()->rowCount(), rows + 1);
+        QCOMPARE(grid->currentIndex().row(), rows);
+        QCOMPARE(grid->OpenDataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("row %1").arg(rows));
+        QCOMPARE(recorder.Messages, QStringList());
     }
 
     // Down on the last row while a value is being typed into it takes the
@@ -500,7 +663,7 @@ private slots:
         QVERIFY(grid);
         DialogRecorder recorder;
         if (inserted)
-            press(grid, Qt::Key_Insert);
+            press(grid, Qt::Key_Down);
         const int last = grid->model()->rowCount() - 1;
         grid->edit(grid->currentIndex());
         auto *editor = grid->findChild<QLineEdit *>();
@@ -524,7 +687,7 @@ private slots:
         TDBGridEh *grid = customersGrid(2);
         QVERIFY(grid);
         DialogRecorder recorder;
-        press(grid, Qt::Key_Insert);
+        press(grid, Qt::Key_Down);
         grid->setCurrentIndex(grid->model()->index(3, 1));
         typeInCell(grid, QStringLiteral("Dee"));
         press(grid, Qt::Key_Tab);

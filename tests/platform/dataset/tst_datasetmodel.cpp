@@ -112,6 +112,14 @@ private slots:
         QCOMPARE(moved.takeLast().at(0).toInt(), 5);
         QVERIFY(g.model->SetCurrentRow(42));
         QCOMPARE(g.table->FieldByName(QStringLiteral("id"))->AsInteger(), 43);
+        // a record the dataset holds beyond the rows known becomes a row,
+        // also when the rows are read anew
+        QVERIFY(g.table->Locate(QStringLiteral("id"), 450, {}));
+        QCOMPARE(g.model->CurrentRow(), 449);
+        QCOMPARE(g.model->rowCount(), 450);
+        g.table->Refresh();
+        QCOMPARE(g.model->CurrentRow(), 449);
+        QCOMPARE(g.Cell(449, 1), QStringLiteral("row 450"));
         g.table->Close();
         QCOMPARE(g.model->rowCount(), 0);
         QCOMPARE(g.model->columnCount(), 0);
@@ -198,6 +206,53 @@ private slots:
         QCOMPARE(g.Cell(18, 1), QStringLiteral("row 21"));
     }
 
+    // A row inserted goes before the current row and stays there while more
+    // rows are fetched, and after its post, without reading the rest of the
+    // table; the rest comes after it, each row once. One nothing was written
+    // into goes when the user leaves it, down to the row that was current.
+    void insertsBeforeTheCurrentRow()
+    {
+        Grid g;
+        QVERIFY(g.model->SetCurrentRow(5));
+        QVERIFY(g.model->insertRows(5, 1));
+        QCOMPARE(g.table->State(), dsInsert);
+        QCOMPARE(g.model->CurrentRow(), 5);
+        QCOMPARE(g.model->rowCount(), 101);
+        QCOMPARE(g.model->headerData(5, Qt::Vertical).toString(), QStringLiteral("*"));
+        QCOMPARE(g.model->headerData(6, Qt::Vertical).toString(), QStringLiteral("6"));
+        QCOMPARE(g.Cell(6, 1), QStringLiteral("row 6"));
+        g.model->fetchMore(QModelIndex());
+        QCOMPARE(g.model->rowCount(), 201);
+        QCOMPARE(g.model->CurrentRow(), 5);
+        QCOMPARE(g.Cell(200, 1), QStringLiteral("row 200"));
+        QVERIFY(g.model->setData(g.model->index(5, 1), QStringLiteral("added")));
+        QCOMPARE(g.Cell(5, 1), QStringLiteral("added"));
+        QVERIFY(g.model->submit());
+        QCOMPARE(g.table->State(), dsBrowse);
+        QCOMPARE(g.model->rowCount(), 201);
+        QCOMPARE(g.model->CurrentRow(), 5);
+        QCOMPARE(g.Cell(5, 0), QStringLiteral("1001"));
+        QCOMPARE(g.Cell(5, 1), QStringLiteral("added"));
+        QCOMPARE(g.model->headerData(6, Qt::Vertical).toString(), QStringLiteral("7"));
+        QCOMPARE(g.Cell(6, 1), QStringLiteral("row 6"));
+        QCOMPARE(g.table->FetchedRecordCount(), 201);
+        QCOMPARE(g.Stored(QStringLiteral("SELECT name FROM t WHERE id = 1001")), QStringLiteral("added"));
+
+        QVERIFY(g.model->insertRows(10, 1));
+        QCOMPARE(g.Cell(11, 1), QStringLiteral("row 10"));
+        QVERIFY(g.model->SetCurrentRow(11));
+        QCOMPARE(g.table->State(), dsBrowse);
+        QCOMPARE(g.model->rowCount(), 201);
+        QCOMPARE(g.model->CurrentRow(), 10);
+        QCOMPARE(g.table->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("row 10"));
+
+        while (g.model->canFetchMore(QModelIndex()))
+            g.model->fetchMore(QModelIndex());
+        QCOMPARE(g.model->rowCount(), 1001);
+        QCOMPARE(g.Cell(1000, 1), QStringLiteral("row 1000"));
+        QCOMPARE(g.Stored(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1001"));
+    }
+
     // Qt's model tester checks every signal against the rows the model
     // reports, over the grid's whole life: fetching, inserting (posted and
     // cancelled), deleting, refreshing, closing and opening again.
@@ -213,6 +268,12 @@ private slots:
         QVERIFY(g.model->submit());
         QVERIFY(g.model->insertRows(g.model->rowCount(), 1));
         g.model->revert();
+        QVERIFY(g.model->insertRows(7, 1));
+        g.model->fetchMore(QModelIndex());
+        QVERIFY(g.model->setData(g.model->index(7, 1), QStringLiteral("inserted")));
+        QVERIFY(g.model->submit());
+        QVERIFY(g.model->insertRows(4, 1));
+        QVERIFY(g.model->SetCurrentRow(6));
         QVERIFY(g.model->removeRows(3, 2));
         g.table->Delete();
         g.table->Append();
