@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,6 +48,30 @@ QString WidestDateText(const TField &field)
     }
 }
 
+// The cells' editor: Return takes what was typed at once, before the grid
+// hears of the key (the view's own editor takes it only once back in the
+// event loop), so that what the key opens shows the value typed.
+class TCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, SubmitModelCache);
+                return false;   // the key goes on to the grid
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
 } // namespace
 
 TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
@@ -55,6 +80,7 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
     , m_fetchTimer(new QTimer(this))
 {
     setModel(m_model);
+    setItemDelegate(new TCellDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(editingTriggers);
     setWordWrap(false);

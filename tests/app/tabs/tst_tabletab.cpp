@@ -485,6 +485,53 @@ private slots:
         }
     }
 
+    // Return after typing in a cell takes the value first: the value editor
+    // it opens shows what was typed.
+    void returnAfterTypingShowsTheTypedValue_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+    void returnAfterTypingShowsTheTypedValue()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
+            QVERIFY(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'first'), (2, 'other')")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        openShop();
+        TTableTab *tab = openTable(QStringLiteral("notes"));
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        TDBGridEh *grid = tab->Grid();
+        QStringList shown;
+        DialogRecorder recorder([&](QDialog &dialog) {
+            if (auto *form = qobject_cast<TEditForm *>(&dialog))
+                shown << form->SynEdit1->text();
+            return int(mrCancel);
+        });
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        tab->TableFrame()->mnuMemo->trigger();
+        QTest::keyClick(grid, 's');
+        auto *editor = grid->findChild<QLineEdit *>();
+        QVERIFY(editor && editor->isVisible());
+        QTest::keyClicks(editor, QStringLiteral("econd "));
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_Adiaeresis, QStringLiteral("ä"), Qt::NoModifier);
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(shown, QStringList{QStringLiteral("second ä")});
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(stored(QStringLiteral("SELECT body FROM notes ORDER BY id")), QStringLiteral("second ä\nother"));
+    }
+
     // Rollback looks for the user's row near where it was: one that is gone
     // does not read the rest of a large table, one that moved is found.
     void rollbackLooksForTheRowNearby_data()
