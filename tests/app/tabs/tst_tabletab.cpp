@@ -104,15 +104,8 @@ private:
     // edit with the label that must not be null cleared.
     TTableTab *openPartsWithALabelCleared()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-            db.open();
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT NOT NULL)"));
-            q.exec(QStringLiteral("INSERT INTO parts VALUES (1, 'bolt')"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        onShop({QStringLiteral("CREATE TABLE parts (id INTEGER PRIMARY KEY, label TEXT NOT NULL)"),
+                QStringLiteral("INSERT INTO parts VALUES (1, 'bolt')")});
         openShop();
         TTableTab *tab = openTable(QStringLiteral("parts"));
         if (!tab || !tab->DataSet() || !tab->DataSet()->Active() || !QTest::qWaitForWindowActive(m_form))
@@ -152,19 +145,26 @@ private:
         return grid;
     }
 
+    // Statements run on the test database, as another program would run them.
+    void onShop(const QStringList &statements) const
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
+            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                QVERIFY2(q.exec(statement), qPrintable(q.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+    }
+
     // The table "many" of numbered rows: id 1 named "row 1", and so on.
     void makeManyRows(int rows) const
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-        db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)")));
-        QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                      "INSERT INTO many SELECT i, 'row ' || i FROM n").arg(rows)));
-        q = QSqlQuery();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        onShop({QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)"),
+                QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                               "INSERT INTO many SELECT i, 'row ' || i FROM n").arg(rows)});
     }
 
     // A value the database holds, as the sqlite3 client reads it.
@@ -498,15 +498,8 @@ private slots:
     {
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'first'), (2, 'other')")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        onShop({QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"),
+                QStringLiteral("INSERT INTO notes VALUES (1, 'first'), (2, 'other')")});
         openShop();
         TTableTab *tab = openTable(QStringLiteral("notes"));
         QVERIFY(tab);
@@ -548,16 +541,7 @@ private slots:
         QFETCH(int, id);
         QFETCH(int, row);
         const int rows = 20000;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE many (id INTEGER PRIMARY KEY, name TEXT)")));
-            QVERIFY(q.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                          "INSERT INTO many SELECT i, 'row ' || i FROM n").arg(rows)));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        makeManyRows(rows);
         openShop();
         TTableTab *tab = openTable(QStringLiteral("many"));
         QVERIFY(tab);
@@ -865,15 +849,8 @@ private slots:
     // when the grid moves to another row; the sqlite3 client reads them.
     void valueEditorChangesArePosted()
     {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fixture"));
-            db.setDatabaseName(m_home->filePath(QStringLiteral("shop.db")));
-            QVERIFY(db.open());
-            QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, pic BLOB)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO notes VALUES (1, 'first', NULL), (2, 'other', NULL)")));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("fixture"));
+        onShop({QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, pic BLOB)"),
+                QStringLiteral("INSERT INTO notes VALUES (1, 'first', NULL), (2, 'other', NULL)")});
         QImage image(5, 4, QImage::Format_RGB32);
         image.fill(Qt::blue);
         const QString pictureFile = m_home->filePath(QStringLiteral("p.png"));
