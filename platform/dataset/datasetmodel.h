@@ -121,6 +121,7 @@ private:
     std::unique_ptr<Link> m_link;
     QList<TField *> m_columns;
     bool m_sequenced = false;
+    // m_bookmarks and m_cache are by the dataset's rows (DataRow), the other rows the view's
     QList<TBookmark> m_bookmarks;          // rows walked so far, for datasets that are not sequenced
     mutable QHash<TBookmark, int> m_rowOfBookmark;   // the rows of m_bookmarks by bookmark
     mutable bool m_rowsDirty = false;      // rows moved: the hash is rebuilt when next asked
@@ -128,7 +129,6 @@ private:
     int m_sequencedRows = 0;               // rows known of a sequenced dataset
     int m_rows = 0;                        // rows the view has heard of, the one being inserted aside
     int m_insertRow = -1;                  // the row of a record being inserted
-    // m_cache and m_bookmarks hold the dataset's rows (DataRow), the rest the view's rows
     int m_currentRow = -1;
     bool m_readOnly = false;
     bool m_selfChange = false;             // the dataset changes at the model's request
