@@ -1,8 +1,9 @@
-// One edited cell posted, and one row deleted, in a large table shown in a
-// grid: through the table dataset of the MySQL and SQLite kinds and the grid
-// model (the first screen read, then the cell of row 50 edited and posted, or
-// row 60 deleted), beside each database's client running the one UPDATE or
-// DELETE. Each measurement runs in a child process of its own; the best of
+// One edited cell posted, one row deleted and one row inserted, in a large
+// table shown in a grid: through the table dataset of the MySQL and SQLite
+// kinds and the grid model (the first screen read, then the cell of row 50
+// edited and posted, row 60 deleted, or a new row inserted before row 70 and
+// posted), beside each database's client running the one UPDATE, DELETE or
+// INSERT. Each measurement runs in a child process of its own; the best of
 // three runs counts. The rows changed are put back after each run.
 //
 //   bench_post [--records N]   the tables of N rows (1,000,000 by default) of
@@ -41,13 +42,16 @@ namespace {
 
 constexpr int EditedId = 50;
 constexpr int DeletedId = 60;
+constexpr int InsertedBefore = 70;
+constexpr int InsertedId = 2000000000;   // beyond the table's ids
 
 // --- the child ---
 
 // Opens table t in the grid model, reads the first screen, then edits the
 // name of row EditedId and posts it through the model (mode "edit"), deletes
-// row DeletedId (mode "delete"), or stops there (mode "first"). Prints the
-// seconds the change took.
+// row DeletedId (mode "delete"), inserts row InsertedId before row
+// InsertedBefore and posts it (mode "insert"), or stops there (mode
+// "first"). Prints the seconds the change took.
 int Change(TConnection &connection, const QString &mode)
 {
     std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("t")));
@@ -66,6 +70,11 @@ int Change(TConnection &connection, const QString &mode)
         done = model.setData(model.index(EditedId - 1, 1), QStringLiteral("edited")) && model.submit();
     } else if (mode == QLatin1String("delete")) {
         done = model.removeRows(DeletedId - 1, 1);
+    } else if (mode == QLatin1String("insert")) {
+        const int row = InsertedBefore - 1;
+        done = model.insertRows(row, 1) && model.setData(model.index(row, 0), QString::number(InsertedId))
+            && model.setData(model.index(row, 1), QStringLiteral("inserted")) && model.submit()
+            && model.index(row, 1).data().toString() == QLatin1String("inserted");
     }
     std::printf("%.6f\n", timer.nsecsElapsed() / 1e9);
     std::fflush(stdout);
@@ -116,6 +125,9 @@ public:
     ~SavedRows() { PutBack(); }
     void PutBack() const
     {
+        QSqlQuery inserted(m_database);
+        if (!inserted.exec(QStringLiteral("DELETE FROM t WHERE id = %1").arg(InsertedId)))
+            qFatal("%s", qPrintable(inserted.lastError().text()));
         for (const QVariantList &row : m_rows) {
             QSqlQuery query(m_database);
             query.prepare(QStringLiteral("REPLACE INTO t VALUES (?") + QStringLiteral(", ?").repeated(row.size() - 1)
@@ -182,8 +194,9 @@ int main(int argc, char **argv)
     }
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     bool met = true;
-    std::printf("bench_post: tables of %d rows; row %d edited and posted, row %d deleted\n", rowCount, EditedId,
-                DeletedId);
+    std::printf("bench_post: tables of %d rows; row %d edited and posted, row %d deleted, a row inserted before row "
+                "%d and posted\n",
+                rowCount, EditedId, DeletedId, InsertedBefore);
 
     MakeMariaDBTable(server, rowCount);
     {
@@ -200,6 +213,10 @@ int main(int argc, char **argv)
                       first);
         met &= Report("MariaDB", "delete one row",
                       Measure(client, "--execute=DELETE FROM t WHERE id = 60", child, "delete", saved), first);
+        met &= Report("MariaDB", "insert one row",
+                      Measure(client, "--execute=INSERT INTO t (id, name) VALUES (2000000000, 'inserted')", child,
+                              "insert", saved),
+                      first);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("saved"));
 
@@ -216,6 +233,10 @@ int main(int argc, char **argv)
         met &= Report("SQLite", "post one cell",
                       Measure(client, "UPDATE t SET name = 'edited' WHERE id = 50", child, "edit", saved), first);
         met &= Report("SQLite", "delete one row", Measure(client, "DELETE FROM t WHERE id = 60", child, "delete", saved),
+                      first);
+        met &= Report("SQLite", "insert one row",
+                      Measure(client, "INSERT INTO t (id, name) VALUES (2000000000, 'inserted')", child, "insert",
+                              saved),
                       first);
     }
     QSqlDatabase::removeDatabase(QStringLiteral("saved"));
