@@ -162,6 +162,9 @@ qint64 WholeFile::writeData(const char *data, qint64 size)
 {
     if (m_fd < 0 || !m_reason.isEmpty())
         return -1;
+    // no bytes may come as no pointer at all
+    if (size == 0)
+        return 0;
     if (m_used + size > BufferSize) {
         if (!flushBuffer())
             return -1;

@@ -291,6 +291,16 @@ private slots:
         QCOMPARE(FilesIn(m_dir->path()), QStringList{QStringLiteral("out.txt")});
     }
 
+    // No bytes at all, as a null view, make an empty file.
+    void nothingToWrite()
+    {
+        const QString target = path(QStringLiteral("out.txt"));
+        WriteFile(target, "old");
+        WholeFile::Save(QByteArrayView(), target);
+        QVERIFY(QFileInfo(target).isFile());
+        QCOMPARE(ReadFile(target), QByteArray());
+    }
+
     // Through a symbolic link the file it names is replaced; the link stays.
     void linksAreFollowed()
     {
