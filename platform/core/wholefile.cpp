@@ -65,13 +65,17 @@ QString followLinks(const QString &fileName)
     return info.isSymLink() ? fileName : info.filePath();
 }
 
-// A key of this host's name: four hexadecimal digits.
+// A key of this host's name and of the space its process ids are in (a
+// sandbox has one of its own): four hexadecimal digits.
 QByteArray hostKey()
 {
     char host[HOST_NAME_MAX + 1] = {};
     if (::gethostname(host, sizeof host - 1) != 0)
         host[0] = '\0';
-    return QByteArray::number(qChecksum(QByteArrayView(host, qsizetype(std::strlen(host)))), 16).rightJustified(4, '0');
+    char space[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    const QByteArray key = QByteArray(host) + '/' + QByteArray(space, length > 0 ? length : 0);
+    return QByteArray::number(qChecksum(key), 16).rightJustified(4, '0');
 }
 
 // New files that need a name before Commit get target's name with
