@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -109,6 +110,27 @@ QTreeWidgetItem *treeNode(const QString &text, int image)
     node->setIcon(0, treeIcon(image));
     node->setData(0, Qt::UserRole, image);
     return node;
+}
+
+// "a.tvlnk, b.tvlnk (why)" of the files left out for their names or for
+// their content, naming at most three; empty when there are none.
+QString leftOutGroup(const QList<TLeftOutFile> &files, bool forTheirNames, const QString &why)
+{
+    constexpr qsizetype named = 3;
+    QStringList shown;
+    qsizetype count = 0;
+    for (const TLeftOutFile &file : files) {
+        if (file.ForItsName != forTheirNames)
+            continue;
+        if (++count <= named)
+            shown << ShownName(file.File);
+    }
+    if (count == 0)
+        return QString();
+    QString text = shown.join(QStringLiteral(", "));
+    if (count > named)
+        text += QStringLiteral(" and %1 more").arg(count - named);
+    return text + QStringLiteral(" (") + why + QLatin1Char(')');
 }
 
 } // namespace
@@ -249,48 +271,56 @@ void TMainForm::LoadConnectionList()
 {
     WaitCursor wait;
     m_connections.clear();
-    QStringList leftOut;
-    for (const QString &path : SavedConnectionFiles(&leftOut)) {
+    m_leftOut.clear();
+    QStringList refused;
+    const QStringList files = SavedConnectionFiles(&refused);
+    for (const QString &file : std::as_const(refused))
+        m_leftOut << TLeftOutFile{file, ConnectionNameError(ExtractFileNameNoExt(file)), true};
+    for (const QString &path : files) {
+        QString reason;
         try {
             TTarvelRezovuziFile file;
             StringsToComponent(file, LoadStringsFromFile(path), false);
-            const TConnection *connection = file.Connection();
-            if (!connection)
+            if (const TConnection *connection = file.Connection()) {
+                TConnectionItem item;
+                item.Name = ExtractFileNameNoExt(path);
+                item.TypeName = connection->GetTypeName();
+                item.Parameters = connection->GetDescription();
+                item.Description = file.Description().join(QLatin1Char(' '));
+                m_connections << item;
                 continue;
-            TConnectionItem item;
-            item.Name = ExtractFileNameNoExt(path);
-            item.TypeName = connection->GetTypeName();
-            item.Parameters = connection->GetDescription();
-            item.Description = file.Description().join(QLatin1Char(' '));
-            m_connections << item;
-        } catch (const Exception &) {
-            // an unreadable saved connection is left out of the list
+            }
+            reason = file.ConnectionType().isEmpty()
+                         ? QStringLiteral("No connection type")
+                         : QStringLiteral("Class %1 not found").arg(file.ConnectionType());
+        } catch (const Exception &e) {
+            reason = e.message();
         }
+        m_leftOut << TLeftOutFile{QFileInfo(path).fileName(), reason, false};
     }
     FillConnectionList();
-    ReportLeftOutFiles(leftOut);
+    ReportLeftOutFiles();
 }
 
-void TMainForm::ReportLeftOutFiles(const QStringList &files)
+void TMainForm::ReportLeftOutFiles()
 {
     QLabel *panel = m_statusPanels[0];
-    if (files.isEmpty()) {
-        // the files named before are gone or renamed
+    if (m_leftOut.isEmpty()) {
+        // the files named before are gone, renamed or mended
         if (!panel->toolTip().isEmpty())
             SetStatus(0, QString());
         return;
     }
-    constexpr qsizetype named = 3;
-    QStringList shown;
-    for (const QString &file : files.mid(0, named))
-        shown << ShownName(file);
-    QString text = QStringLiteral(" Not listed: ") + shown.join(QStringLiteral(", "));
-    if (files.size() > named)
-        text += QStringLiteral(" and %1 more").arg(files.size() - named);
-    SetStatus(0, text + QStringLiteral(" (names a saved connection cannot have)"));
+    QStringList groups;
+    for (const QString &group : {leftOutGroup(m_leftOut, true, QStringLiteral("names a saved connection cannot have")),
+                                 leftOutGroup(m_leftOut, false, QStringLiteral("cannot be read"))}) {
+        if (!group.isEmpty())
+            groups << group;
+    }
+    SetStatus(0, QStringLiteral(" Not listed: ") + groups.join(QStringLiteral("; ")));
     QStringList reasons;
-    for (const QString &file : files)
-        reasons << ShownName(file) + QStringLiteral(": ") + ConnectionNameError(ExtractFileNameNoExt(file));
+    for (const TLeftOutFile &file : std::as_const(m_leftOut))
+        reasons << ShownName(file.File) + QStringLiteral(": ") + file.Reason;
     // a tip that looks like markup is shown as such: the file names are text
     panel->setToolTip(Qt::convertFromPlainText(reasons.join(QLatin1Char('\n')), Qt::WhiteSpaceNormal));
 }
@@ -543,6 +573,7 @@ void TMainForm::LeaveWorkspace()
     m_currentName.clear();
     m_keepSavedActiveTab = false;
     SetStatus(1, QString());
+    ReportLeftOutFiles();
     UpdateActions();
 }
 

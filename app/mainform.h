@@ -36,6 +36,15 @@ struct TConnectionItem
     QString Description;
 };
 
+// A saved file the list leaves out: its name, why, and whether for its name
+// (one a saved connection cannot have) or for its content.
+struct TLeftOutFile
+{
+    QString File;
+    QString Reason;
+    bool ForItsName = false;
+};
+
 // Node kinds of the table tree, by their image.
 enum TTreeImage { tiConnection = 0, tiTable = 1, tiTables = 2 };
 
@@ -51,9 +60,10 @@ public:
     // The saved connections of the data folder and the visible list.
     void LoadConnectionList();
     void FillConnectionList();
-    // Names in the status bar the saved files the list leaves out for their
-    // names (see SavedConnectionFiles), each file's reason in its tip.
-    void ReportLeftOutFiles(const QStringList &files);
+    // Names in the status bar the saved files the list leaves out, for their
+    // names (see SavedConnectionFiles) or for content that cannot be read,
+    // each file's reason in its tip; again whenever the list is shown.
+    void ReportLeftOutFiles();
     const QList<TConnectionItem> &Connections() const { return m_connections; }
 
     // Saved connections: new, edit, delete, and the new one saved and opened.
@@ -266,6 +276,7 @@ private:
     static constexpr int DesignedTreeWidth = 201;
 
     QList<TConnectionItem> m_connections;
+    QList<TLeftOutFile> m_leftOut;
     QAction *m_filterAction = nullptr;
     QPointer<TTarvelRezovuziFile> m_rezovuziFile;
     QString m_currentName;

@@ -1,6 +1,7 @@
 #include "data/connection/sqlconnection.h"
 
 #include "data/connection/sqlimporttarget.h"
+#include "platform/core/endingsignals.h"
 #include "platform/dataset/params.h"
 #include "platform/dataset/sqlcursor.h"
 #include "platform/dataset/sqldataset.h"
@@ -56,6 +57,9 @@ void TSqlConnection::Connect()
     QSqlDatabase db = Database();
     if (db.isOpen())
         db.close();
+    // a client library's own answers to SIGINT and SIGTERM would keep the
+    // program from ending on them
+    const KeepEndingSignals keep;
     if (!db.open())
         RaiseSqlError(db.lastError());
 }

@@ -4,13 +4,16 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,28 +65,86 @@ QString followLinks(const QString &fileName)
     return info.isSymLink() ? fileName : info.filePath();
 }
 
+// A key of this host's name and of the space its process ids are in (a
+// sandbox has one of its own): four hexadecimal digits.
+QByteArray hostKey()
+{
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    char space[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    const QByteArray key = QByteArray(host) + '/' + QByteArray(space, length > 0 ? length : 0);
+    return QByteArray::number(qChecksum(key), 16).rightJustified(4, '0');
+}
+
+// New files that need a name before Commit get target's name with
+// ".<process id>-<host key>-xxxxxx.tmp" added (the x's random): when such a
+// file's writer is gone without taking it away, the next WholeFile opened in
+// its folder on the same host can tell, and removes it.
+constexpr int RandomLetters = 6;
+
 // Gives the first of some random names beside target under which create (a
 // new file or link of that name) succeeds; empty when none did, with errno
-// saying why. The names are target's with ".xxxxxx" added, its own name cut
-// where the file system's longest name would not take the letters.
+// saying why. Target's own name is cut where the file system's longest name
+// would not take what is added.
 template <typename Create>
 QByteArray createBeside(const QByteArray &target, Create create)
 {
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    constexpr int randomLetters = 6;
+    const QByteArray mark = '.' + QByteArray::number(::getpid()) + '-' + hostKey() + '-';
+    const QByteArray end = ".tmp";
     const qsizetype nameStart = target.lastIndexOf('/') + 1;
-    const qsizetype room = NAME_MAX - 1 - randomLetters;
-    const QByteArray start = target.left(nameStart + qMin(target.size() - nameStart, room));
+    const qsizetype room = NAME_MAX - mark.size() - RandomLetters - end.size();
+    const QByteArray start = target.left(nameStart + qMin(target.size() - nameStart, room)) + mark;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = start + '.';
-        for (int i = 0; i < randomLetters; ++i)
+        QByteArray name = start;
+        for (int i = 0; i < RandomLetters; ++i)
             name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        name += end;
         if (create(name.constData()))
             return name;
         if (errno != EEXIST)
             break;
     }
     return {};
+}
+
+// Whether a file of the folder is a new file that a process of this host
+// gave a name and left behind when it ended: only regular files of ours,
+// never one whose writer may still run.
+bool leftBehind(int folder, const char *name, const QString &host)
+{
+    const qsizetype length = qsizetype(std::strlen(name));
+    if (length < 4 || std::memcmp(name + length - 4, ".tmp", 4) != 0)
+        return false;
+    static const QRegularExpression pattern(
+        QStringLiteral("\\.([1-9][0-9]{0,9})-([0-9a-f]{4})-[A-Za-z0-9]{%1}\\.tmp$").arg(RandomLetters));
+    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(name, length));
+    if (!match.hasMatch() || match.captured(2) != host)
+        return false;
+    const pid_t writer = pid_t(match.captured(1).toLongLong());
+    if (writer <= 0 || writer == ::getpid())
+        return false;
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return false;
+    return ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the new files their writers left behind in the folder.
+void removeLeftBehind(const QByteArray &folder)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const int fd = ::dirfd(dir);
+    const QString host = QString::fromLatin1(hostKey());
+    while (const struct dirent *entry = ::readdir(dir)) {
+        if (leftBehind(fd, entry->d_name, host))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 } // namespace
@@ -111,9 +172,10 @@ void WholeFile::Open()
         fail(errno);   // a file its owner made read-only stays so
     if (!m_reason.isEmpty())
         raise();
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
+    removeLeftBehind(folder);
     // a file without a name until Finish: a process killed while writing
     // leaves nothing behind
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
     m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         if (!createNamed())
@@ -162,6 +224,9 @@ qint64 WholeFile::writeData(const char *data, qint64 size)
 {
     if (m_fd < 0 || !m_reason.isEmpty())
         return -1;
+    // no bytes may come as no pointer at all
+    if (size == 0)
+        return 0;
     if (m_used + size > BufferSize) {
         if (!flushBuffer())
             return -1;

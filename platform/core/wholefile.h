@@ -12,7 +12,10 @@
 // file in place of the old one with one rename, so the name always holds
 // either the old content or the new one, never a part of it. On any failure,
 // and when the object goes without Commit, the old file stays as it was and
-// the new one goes.
+// the new one goes. A new file has no name while it is written where the
+// file system allows; one that waits under a name of its own for Commit and
+// whose process ended first (killed) is removed by the next WholeFile opened
+// in its folder.
 //
 // Failures raise EStreamError "Cannot create file "x". reason", with the
 // reason in the system's own words ("No space left on device"). Writers that

@@ -306,6 +306,49 @@ private slots:
                               QStringLiteral("a#10b.tvlnk: ") + ConnectionNameError(QStringLiteral("a\nb"))}));
     }
 
+    // A saved file whose content cannot be read is named in the status bar
+    // beside those of refused names, each file's reason in the tip, and the
+    // note is there again once a connection was opened and closed.
+    void filesThatCannotBeReadAreNamed_data()
+    {
+        QTest::addColumn<bool>("refusedName");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("content only")
+            << false << QStringLiteral(" Not listed: garbage.tvlnk, unknown.tvlnk (cannot be read)");
+        QTest::newRow("content and names")
+            << true
+            << QStringLiteral(" Not listed: back\\slash.tvlnk (names a saved connection cannot have); garbage.tvlnk, "
+                              "unknown.tvlnk (cannot be read)");
+    }
+    void filesThatCannotBeReadAreNamed()
+    {
+        QFETCH(bool, refusedName);
+        QFETCH(QString, status);
+        const QByteArray valid = savedText(m_database, threeTabs);
+        WriteFile(saved(QStringLiteral("shop")), valid);
+        WriteFile(saved(QStringLiteral("garbage")), "this is not object text");
+        WriteFile(saved(QStringLiteral("unknown")),
+                  "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n");
+        if (refusedName)
+            WriteFile(dataPath() + QStringLiteral("back\\slash.tvlnk"), valid);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.eFiles->topLevelItemCount(), 1);
+        QCOMPARE(form.Status(0), status);
+        const QLabel *panel = form.statusBar()->findChildren<QLabel *>().first();
+        const QString tip = panel->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("unknown.tvlnk: Class TConnectionNone not found")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("garbage.tvlnk: ")), qPrintable(tip));
+
+        QTest::keyClick(form.eFiles, Qt::Key_Return);
+        QCOMPARE(form.CurrentName(), QStringLiteral("shop"));
+        QTest::keyClick(form.pageTabs, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(form.CurrentName().isEmpty());
+        QCOMPARE(form.Status(0), status);
+        QCOMPARE(panel->toolTip(), tip);
+    }
+
     void opensAndSavesAWorkspace()
     {
         WriteFile(saved(QStringLiteral("shop")), savedText(m_database, threeTabs));

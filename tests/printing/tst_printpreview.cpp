@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+#include <csignal>
+
 #include <sys/stat.h>
 
 Q_DECLARE_METATYPE(TPrintType)
@@ -55,6 +57,27 @@ QSize jpegSize(const QString &file)
     const QString header = run(QStringLiteral("djpeg"), {QStringLiteral("-pnm"), file}).left(40);
     const QStringList fields = header.split(QRegularExpression(QStringLiteral("\\s+")));
     return fields.size() > 2 && fields[0] == QLatin1String("P6") ? QSize(fields[1].toInt(), fields[2].toInt()) : QSize();
+}
+
+// The child of jpegRunKilledLeavesItsPagesForTheNextRun: every page of the
+// document to JPEG files in the folder, killed while it draws the third.
+int exportJpegPagesUntilKilled(const QString &folder)
+{
+    auto catalog = std::make_shared<SheetSinkCatalog>();
+    catalog->Printers = {OfficePrinter()};
+    const ScopedPrinterCatalog scope(catalog);
+    TdsPrinter printer;
+    recordDocument(printer);
+    TdsPrintPreview preview;
+    preview.SetPrinter(&printer);
+    TPrintPreviewForm form(&preview);
+    printer.OnPrintFooter = [](TdsPrinter *sender) {
+        if (sender->PageNumber() == 3)
+            ::raise(SIGKILL);
+    };
+    QStringList names;
+    form.SaveJPEGPages(folder + QStringLiteral("/out.jpg"), QString(), names, 0);
+    return 1;
 }
 
 } // namespace
@@ -547,6 +570,26 @@ private slots:
         QCOMPARE(files(), QStringList({QStringLiteral("one.jpg")}));
     }
 
+    // A run killed while it writes its pages leaves those it wrote waiting
+    // beside their names; the next run in that folder takes them away.
+    void jpegRunKilledLeavesItsPagesForTheNextRun()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), m_folder->path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(child.exitCode(), int(SIGKILL));
+        const QStringList left = files();
+        QCOMPARE(left.size(), 2);
+        QVERIFY2(left.at(0).startsWith(QLatin1String("out.jpg.")) && left.at(1).startsWith(QLatin1String("out002.jpg.")),
+                 qPrintable(left.join(QLatin1Char(' '))));
+
+        TPrintPreviewForm form(m_preview.get());
+        QStringList names;
+        form.SaveJPEGPages(path(QStringLiteral("again.jpg")), QStringLiteral("1-2"), names, 2);
+        QCOMPARE(files(), QStringList({QStringLiteral("again.jpg"), QStringLiteral("again002.jpg")}));
+    }
+
     void emailReportsTheMailKinds_data()
     {
         QTest::addColumn<int>("item");
@@ -569,5 +612,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPrintPreview)
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--child")
+        return exportJpegPagesUntilKilled(QString::fromLocal8Bit(argv[2]));
+    TestPrintPreview test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_printpreview.moc"

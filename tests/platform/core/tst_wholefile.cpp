@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <climits>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -289,6 +292,68 @@ private slots:
         }
         QCOMPARE(ReadFile(target), QByteArray("old"));
         QCOMPARE(FilesIn(m_dir->path()), QStringList{QStringLiteral("out.txt")});
+    }
+
+    // No bytes at all, as a null view, make an empty file.
+    void nothingToWrite()
+    {
+        const QString target = path(QStringLiteral("out.txt"));
+        WriteFile(target, "old");
+        WholeFile::Save(QByteArrayView(), target);
+        QVERIFY(QFileInfo(target).isFile());
+        QCOMPARE(ReadFile(target), QByteArray());
+    }
+
+    // A writer killed while its new file has a name of its own (waiting for
+    // its commit, or from the start where the file system has no unnamed
+    // files) leaves it behind; the next file written in the folder removes
+    // it, but never the file another writer still has waiting.
+    void leftBehindByAKilledWriter_data()
+    {
+        QTest::addColumn<bool>("finished");
+        QTest::newRow("killed while writing") << false;
+        QTest::newRow("killed before its commit") << true;
+    }
+    void leftBehindByAKilledWriter()
+    {
+        QFETCH_GLOBAL(bool, unnamed);
+        QFETCH(bool, finished);
+        const QString target = path(QStringLiteral("out.txt"));
+        WriteFile(target, "old");
+        const pid_t writer = ::fork();
+        QVERIFY(writer >= 0);
+        if (writer == 0) {
+            try {
+                WholeFile file(target);
+                file.Open();
+                file.Write(content(100000, 'n'));
+                if (finished)
+                    file.Finish();
+                ::raise(SIGKILL);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(writer, &status, 0), writer);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(ReadFile(target), QByteArray("old"));
+        QCOMPARE(FilesIn(m_dir->path()).size(), finished || !unnamed ? 2 : 1);
+
+        WholeFile waiting(path(QStringLiteral("waiting.txt")));
+        waiting.Open();
+        waiting.Write("waits");
+        waiting.Finish();
+        WholeFile::Save("other", path(QStringLiteral("other.txt")));
+        QStringList left = FilesIn(m_dir->path());
+        QCOMPARE(left.size(), 3);
+        QCOMPARE(left.mid(0, 2), QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt")}));
+        QVERIFY2(left.at(2).startsWith(QLatin1String("waiting.txt.")), qPrintable(left.at(2)));
+        waiting.Commit();
+        QCOMPARE(FilesIn(m_dir->path()),
+                 QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt"), QStringLiteral("waiting.txt")}));
+        QCOMPARE(ReadFile(path(QStringLiteral("waiting.txt"))), QByteArray("waits"));
+        QCOMPARE(ReadFile(target), QByteArray("old"));
     }
 
     // Through a symbolic link the file it names is replaced; the link stays.
