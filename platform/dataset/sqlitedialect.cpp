@@ -1,6 +1,7 @@
 #include "platform/dataset/sqlitedialect.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/invariant.h"
 #include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 
@@ -153,8 +154,11 @@ int BindText(sqlite3_stmt *statement, int index, const QString &text, TTextEncod
                                SQLITE_UTF8);
 }
 
-// Binds a value the way the QSQLITE driver binds it, so that both read and
-// write the same texts.
+// Binds a value as the QSQLITE driver binds it, but for dates and times,
+// which go as the texts SQLite's tables hold (those of its date and time
+// functions, the invariant forms): 2024-03-05, 12:30:00, 2024-03-05
+// 12:30:00, milliseconds only where the value has them. A parameter then
+// equals the column's text.
 int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncoding encoding)
 {
     if (value.isNull())
@@ -172,10 +176,8 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncodin
     }
     case QMetaType::QString:
         return BindText(statement, index, *static_cast<const QString *>(value.constData()), encoding);
-    case QMetaType::QDateTime:
-        return BindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs), encoding);
-    case QMetaType::QTime:
-        return BindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), encoding);
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
+        return BindText(statement, index, InvariantText(value), encoding);
     default:
         return BindText(statement, index, value.toString(), encoding);
     }
