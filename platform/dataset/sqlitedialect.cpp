@@ -107,7 +107,7 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow, TTextEnc
     const QString name = DecodeText(encoding, columnName, qsizetype(qstrlen(columnName)));
     const char *declared = sqlite3_column_decltype(statement, column);
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
-    QMetaType metaType = QMetaType::fromType<QString>();
+    QMetaType metaType = TSQLiteDialect::DeclaredValueType(type);
     if (!declared && hasRow) {
         switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: metaType = QMetaType::fromType<qlonglong>(); break;
@@ -115,17 +115,7 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow, TTextEnc
         case SQLITE_BLOB: metaType = QMetaType::fromType<QByteArray>(); break;
         default: break;
         }
-    } else if (type.contains(QLatin1String("INT")))
-        metaType = QMetaType::fromType<qlonglong>();
-    else if (type.contains(QLatin1String("BOOL")))
-        metaType = QMetaType::fromType<bool>();
-    else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
-        metaType = QMetaType::fromType<QString>();
-    else if (type.contains(QLatin1String("BLOB")))
-        metaType = QMetaType::fromType<QByteArray>();
-    else if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
-             || type.contains(QLatin1String("NUMERIC")) || type.contains(QLatin1String("DECIMAL")))
-        metaType = QMetaType::fromType<double>();
+    }
     QSqlField field(name, metaType);
     static const QRegularExpression length(QStringLiteral("CHAR\\s*\\(\\s*(\\d+)"));
     const QRegularExpressionMatch match = length.match(type);
@@ -520,6 +510,23 @@ bool TSQLiteDialect::IsReservedWord(const QString &word) const
 {
     const QByteArray utf8 = word.toUtf8();
     return sqlite3_keyword_check(utf8.constData(), int(utf8.size())) != 0;
+}
+
+QMetaType TSQLiteDialect::DeclaredValueType(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return QMetaType::fromType<qlonglong>();
+    if (type.contains(QLatin1String("BOOL")))
+        return QMetaType::fromType<bool>();
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
+        return QMetaType::fromType<QString>();
+    if (type.contains(QLatin1String("BLOB")))
+        return QMetaType::fromType<QByteArray>();
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
+        || type.contains(QLatin1String("NUMERIC")) || type.contains(QLatin1String("DECIMAL")))
+        return QMetaType::fromType<double>();
+    return QMetaType::fromType<QString>();
 }
 
 TFieldDef TSQLiteDialect::FieldDefFor(const QSqlField &column) const
