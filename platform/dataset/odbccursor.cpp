@@ -1,6 +1,7 @@
 #include "platform/dataset/odbccursor.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
 #include "platform/odbc/odbcapi.h"
 
 #include <QDateTime>
@@ -251,13 +252,6 @@ private:
                 store.AddFloat(value);
             return;
         }
-        case TRead::Number: {
-            const qsizetype size = Variable(store, column, SQL_C_CHAR, m_bytes, 1);
-            if (size >= 0)
-                AddNumber(store, m_bytes.At(0), WithoutNul(m_bytes.At(0), size));
-            m_bytes.Shrink();
-            return;
-        }
         case TRead::Text: {
             const qsizetype size = Variable(store, column, SQL_C_WCHAR, m_wide, 1);
             if (size < 0)
@@ -269,10 +263,21 @@ private:
             m_wide.Shrink();
             return;
         }
-        case TRead::Text8: {
+        case TRead::Text8:
+        case TRead::Number:
+        case TRead::Time: {
+            // a time as text too: ODBC's time structure holds no fraction, no sign and no hours beyond a day
             const qsizetype size = Variable(store, column, SQL_C_CHAR, m_bytes, 1);
-            if (size >= 0)
-                store.AddText(m_bytes.At(0), WithoutNul(m_bytes.At(0), size));
+            if (size >= 0) {
+                const char *text = m_bytes.At(0);
+                const qsizetype length = WithoutNul(text, size);
+                if (read == TRead::Number)
+                    AddNumber(store, text, length);
+                else if (read == TRead::Time)
+                    AddTime(store, text, length);
+                else
+                    store.AddText(text, length);
+            }
             m_bytes.Shrink();
             return;
         }
@@ -287,12 +292,6 @@ private:
             DATE_STRUCT value{};
             if (Fixed(store, column, SQL_C_DATE, value))
                 store.AddValue(QDate(value.year, value.month, value.day));
-            return;
-        }
-        case TRead::Time: {
-            TIME_STRUCT value{};
-            if (Fixed(store, column, SQL_C_TIME, value))
-                store.AddValue(QTime(value.hour, value.minute, value.second));
             return;
         }
         case TRead::DateTime: {
@@ -322,6 +321,17 @@ private:
             return;
         }
         store.AddText(text, size);
+    }
+
+    // A time of day with its milliseconds; a time beyond a day or negative
+    // (MySQL's TIME counts up to 838 hours either way) as the text it is.
+    static void AddTime(TRowStore &store, const char *text, qsizetype size)
+    {
+        const QTime time = QTime::fromString(IsoWithMilliseconds(QString::fromLatin1(text, size)), Qt::ISODateWithMs);
+        if (time.isValid())
+            store.AddValue(time);
+        else
+            store.AddText(text, size);
     }
 
     QSqlQuery m_query;   // owns the statement, and frees it when the cursor goes

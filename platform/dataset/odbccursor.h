@@ -23,8 +23,10 @@ using TOdbcNumberType = bool (*)(const QString &typeName);
 // no QVariant on its way. The columns (Record) are the query's; values are
 // those the query would give, except that integers are read 64 bits wide
 // whatever the column's declared size, a DECIMAL or NUMERIC value is the text
-// of its digits (the query gives a double), a column of numberType a float
-// column whose values are read as SQLite holds them (an integer, a float, or
-// a text that is no number as that text), and a failure while reading raises
-// (a value the driver cannot convert to its column's type stays NULL).
+// of its digits (the query gives a double), a time keeps its milliseconds
+// and one beyond a day or negative (MySQL's) is its text, a column of
+// numberType a float column whose values are read as SQLite holds them (an
+// integer, a float, or a text that is no number as that text), and a failure
+// while reading raises (a value the driver cannot convert to its column's
+// type stays NULL).
 std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType = nullptr);

@@ -155,6 +155,11 @@ QVariant TOdbcDialect::TypedValue(const TField &field, const QString &text, cons
     return m_sqlite ? TSQLiteDialect().TypedValue(field, text, native) : native;
 }
 
+QVariant TOdbcDialect::KeptText(const TField &field, const QString &text) const
+{
+    return IsMySQLFamily() ? TMySQLDialect().KeptText(field, text) : QVariant();
+}
+
 QString TOdbcDialect::ColumnType(const TField &field) const
 {
     if (IsMySQLFamily())

@@ -20,6 +20,7 @@
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/exportreadback.h"
+#include "support/mysqltimes.h"
 #include "support/testservers.h"
 
 #include <QCheckBox>
@@ -440,7 +441,7 @@ private slots:
     }
 
     // A time of day keeps its milliseconds, which ODBC's time structure
-    // has no place for.
+    // has no place for, written and read.
     void timesKeepTheirMilliseconds_data()
     {
         QTest::addColumn<QString>("create");
@@ -467,6 +468,11 @@ private slots:
         auto ado = openADO(target->ConnectionString());
         QCOMPARE(ado->ImportData(source, QStringLiteral("tm"), QStringLiteral("id, t"), QString(), QString()), 3);
         QCOMPARE(target->Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM tm ORDER BY id")), times);
+        // and read back with them
+        std::unique_ptr<TDataSet> read(ado->CreateQuery(nullptr, QStringLiteral("SELECT t FROM tm ORDER BY id"), {}));
+        read->Open();
+        for (source.First(); !source.Eof(); source.Next(), read->Next())
+            QCOMPARE(read->Fields()[0]->AsVariant(), source.FieldByName(QStringLiteral("t"))->AsVariant());
     }
 
     // SQLite's DECIMAL columns hold numbers, which its driver reports as
@@ -535,6 +541,29 @@ private slots:
         table->Post();
         QCOMPARE(target.Rows(held).value(0), stored);
         QCOMPARE(d->DisplayText(), typed);
+    }
+
+    // MariaDB's TIME beyond a day or negative, which ODBC's time structure
+    // cannot hold, read as its text; in every locale.
+    void mariaDBTimesBeyondADay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << locale;
+    }
+    void mariaDBTimesBeyondADay()
+    {
+        QFETCH(QString, locale);
+        REQUIRE_ODBC();
+        REQUIRE_MARIADB();
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        MariaDBTarget target;
+        for (const QString &statement : MySQLTimesTable(QStringLiteral("spans")))
+            target.Exec(statement);
+        auto ado = openADO(target.ConnectionString());
+        std::unique_ptr<TDataSet> table(ado->CreateTable(nullptr, QStringLiteral("spans")));
+        table->Open();
+        CheckMySQLTimes(*table, [&] { return target.Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM spans ORDER BY id")); });
     }
 
     void aMissingPasswordIsAskedFor_data()

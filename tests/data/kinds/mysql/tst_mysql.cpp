@@ -10,12 +10,14 @@
 #include "data/kinds/mysql/connectionmysqlframe.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/scrambler/tokens.h"
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sqldataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/exportreadback.h"
+#include "support/mysqltimes.h"
 #include "support/scripttemplates.h"
 #include "support/savedfiles.h"
 #include "support/sqlitefile.h"
@@ -88,6 +90,8 @@ private slots:
         m_db.emplace();
     }
     void cleanupTestCase() { m_db.reset(); }
+    // the tests that pin another locale's format settings leave the defaults
+    void cleanup() { FormatSettings() = TFormatSettings(); }
 
     void savedText_data()
     {
@@ -608,6 +612,40 @@ private slots:
         query.reset();
         c->Close();
         m_db->Exec(QStringLiteral("DROP TABLE fractions, copies"));
+    }
+
+    // TIME values beyond a day keep their sign and hours, in every locale.
+    void timesBeyondADay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << locale;
+    }
+    void timesBeyondADay()
+    {
+        QFETCH(QString, locale);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        for (const QString &statement : MySQLTimesTable(QStringLiteral("spans")))
+            m_db->Exec(statement);
+        auto c = opened();
+        // read through the driver, as a statement with parameters is, the same texts
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("SELECT t FROM spans WHERE id > :low ORDER BY id"),
+                                                       {TTarvelParam{QStringLiteral("low"), 0}}));
+        query->Open();
+        QStringList shown;
+        for (query->First(); !query->Eof(); query->Next())
+            shown << query->Fields()[0]->DisplayText();
+        query.reset();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("spans")));
+        table->Open();
+        QStringList tableShown;
+        for (table->First(); !table->Eof(); table->Next())
+            tableShown << table->FieldByName(QStringLiteral("t"))->DisplayText();
+        QCOMPARE(shown, tableShown);
+        CheckMySQLTimes(*table, [&] { return m_db->Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM spans ORDER BY id")); });
+        table.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE spans"));
     }
 
     // The import wizard's new table holds the source's floats: DOUBLE, not
