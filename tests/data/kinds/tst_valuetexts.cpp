@@ -12,12 +12,15 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
+#include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
+#include "platform/widgets/dbgrideh.h"
 #include "support/exportreadback.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
 #include "support/testservers.h"
 
+#include <QLineEdit>
 #include <QtTest>
 
 #include <memory>
@@ -210,6 +213,16 @@ QVariantList RowValues(const TDataSet &dataSet)
     return values;
 }
 
+// The grid's cell editor now open; nullptr when none is.
+QLineEdit *OpenEditor(const TDBGridEh &grid)
+{
+    for (QLineEdit *editor : grid.findChildren<QLineEdit *>()) {
+        if (editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
 void AddKindsAndLocales()
 {
     QTest::addColumn<QString>("kind");
@@ -313,6 +326,59 @@ private slots:
             table->Post();
             QCOMPARE(target->Stored(1), before);
         }
+    }
+
+    // In a shown grid, part of a date changed in its editor keeps the rest
+    // of it (the century too), and a time typed anew with a fraction of a
+    // second is stored with it.
+    void editingInTheGrid_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void editingInTheGrid()
+    {
+        QFETCH(QString, locale);
+        REQUIRE_MARIADB();
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        MariaDBKind target(false);
+        const auto connection = target.Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, target.Table()));
+        table->Open();
+        TDataSource source;
+        source.SetDataSet(table.get());
+        TDBGridEh grid(&source);
+        grid.resize(900, 300);
+        grid.show();
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 1));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit *editor = OpenEditor(grid);
+        QVERIFY(editor);
+        const QString date = ShownTexts(locale, target).at(0).at(0);
+        QCOMPARE(editor->text(), date);
+        editor->setCursorPosition(int(date.indexOf(QLatin1String("20"))));
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QStringLiteral("21"));
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        grid.setCurrentIndex(grid.model()->index(0, 2));
+        const QString time = TimeToStr(QTime(12, 30, 45, 500), settings);
+        QTest::keyClicks(&grid, time.left(1));
+        editor = OpenEditor(grid);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, time.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(target.Stored(1).section(QLatin1Char('|'), 0, 1), QStringLiteral("1969-07-21|12:30:45.500"));
     }
 
     // Every export writes the texts the grid shows (a spreadsheet the
