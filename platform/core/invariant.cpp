@@ -1,48 +1,25 @@
 #include "platform/core/invariant.h"
 
+#include "platform/core/sysutils.h"
+
 #include <QLocale>
 
 namespace {
 
-// n with at least width digits, zeros in front; n is not negative.
-void appendDigits(QString &out, int n, int width)
+// The locale's formatting with settings of no locale: "-" between the parts
+// of a date, ":" between those of a time, "." before its milliseconds.
+const TFormatSettings &Invariant()
 {
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = char('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    for (int i = count; i < width; ++i)
-        out += QLatin1Char('0');
-    while (count > 0)
-        out += QLatin1Char(digits[--count]);
-}
-
-void appendDate(QString &out, const QDate &date)
-{
-    if (date.year() < 0) {
-        out += QLatin1Char('-');
-        appendDigits(out, -date.year(), 4);
-    } else
-        appendDigits(out, date.year(), 4);
-    out += QLatin1Char('-');
-    appendDigits(out, date.month(), 2);
-    out += QLatin1Char('-');
-    appendDigits(out, date.day(), 2);
-}
-
-void appendTime(QString &out, const QTime &time)
-{
-    appendDigits(out, time.hour(), 2);
-    out += QLatin1Char(':');
-    appendDigits(out, time.minute(), 2);
-    out += QLatin1Char(':');
-    appendDigits(out, time.second(), 2);
-    if (time.msec() != 0) {
-        out += QLatin1Char('.');
-        appendDigits(out, time.msec(), 3);
-    }
+    static const TFormatSettings settings = [] {
+        TFormatSettings s;
+        s.DecimalSeparator = QLatin1Char('.');
+        s.DateSeparator = QLatin1Char('-');
+        s.TimeSeparator = QLatin1Char(':');
+        s.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+        s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+        return s;
+    }();
+    return settings;
 }
 
 } // namespace
@@ -54,34 +31,19 @@ QString InvariantFloat(double value)
 
 QString InvariantDate(const QDate &value)
 {
-    if (!value.isValid())
-        return QString();
-    QString out;
-    out.reserve(10);
-    appendDate(out, value);
-    return out;
+    return value.isValid() ? DateToStr(value, Invariant()) : QString();
 }
 
 QString InvariantTime(const QTime &value)
 {
-    if (!value.isValid())
-        return QString();
-    QString out;
-    out.reserve(12);
-    appendTime(out, value);
-    return out;
+    return value.isValid() ? TimeToStr(value, Invariant()) : QString();
 }
 
 QString InvariantDateTime(const QDate &date, const QTime &time)
 {
     if (!date.isValid() || !time.isValid())
         return QString();
-    QString out;
-    out.reserve(23);
-    appendDate(out, date);
-    out += QLatin1Char(' ');
-    appendTime(out, time);
-    return out;
+    return DateToStr(date, Invariant()) + QLatin1Char(' ') + TimeToStr(time, Invariant());
 }
 
 QString InvariantDateTime(const QDateTime &value)

@@ -217,7 +217,7 @@ QVariant TField::ToNative(const QVariant &value) const
     if (IsNative(value))
         return value;
     if (value.typeId() == QMetaType::QString)
-        return NativeFromString(value.toString());
+        return NativeFromDataText(value.toString());
     return ConvertToNative(value);
 }
 

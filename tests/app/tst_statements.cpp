@@ -437,6 +437,52 @@ private slots:
         QCOMPARE(params.at(2).Value, QVariant(QDate(2024, 1, 5)));
     }
 
+    // Remembered values shown in the dialog under each locale and
+    // confirmed unchanged come back as the same values: four digits of a
+    // year, the milliseconds of a time, the locale's decimal separator.
+    void rememberedValuesConfirmedUnchanged_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("C") << "C"
+                           << QStringList{"d=\"1969-07-20\"", "t=\"00:30:05.123\"", "dt=\"1969-07-20 12:30:45.500\"", "n=1.5"};
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{"d=\"7/20/1969\"", "t=\"12:30:05.123 AM\"",
+                                              "dt=\"7/20/1969 12:30:45.500 PM\"", "n=1.5"};
+        QTest::newRow("de_DE") << "de_DE"
+                               << QStringList{"d=\"20.07.1969\"", "t=\"00:30:05,123\"", "dt=\"20.07.1969 12:30:45,500\"", "n=1,5"};
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << QStringList{"d=\"20/07/1969\"", "t=\"00:30:05,123\"", "dt=\"20/07/1969 12:30:45,500\"", "n=1,5"};
+    }
+    void rememberedValuesConfirmedUnchanged()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, shown);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const TTarvelParams values{param(QStringLiteral("d"), QDate(1969, 7, 20)),
+                                   param(QStringLiteral("t"), QTime(0, 30, 5, 123)),
+                                   param(QStringLiteral("dt"), QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500))),
+                                   param(QStringLiteral("n"), 1.5)};
+        TTarvelParams last;
+        RememberParams(values, last);
+        for (int run = 0; run < 2; ++run) {
+            TTarvelParams params{param(QStringLiteral("d")), param(QStringLiteral("t")), param(QStringLiteral("dt")),
+                                 param(QStringLiteral("n"))};
+            QStringList texts;
+            ScopedModalHook hook([&](QDialog &dialog) {
+                auto &form = static_cast<TParametersForm &>(dialog);
+                for (int row = 0; row < form.RowCount(); ++row)
+                    texts << form.RowName(row) + QLatin1Char('=') + form.RowValue(row).toString();
+                return int(mrOk);
+            });
+            EditParams(params, last);
+            QCOMPARE(texts, shown);
+            for (int i = 0; i < values.size(); ++i)
+                QCOMPARE(params.at(i).Value, values.at(i).Value);
+            RememberParams(params, last);
+        }
+    }
+
     void editParamsCancelAbortsAndNoParamsAskNothing()
     {
         int asked = 0;

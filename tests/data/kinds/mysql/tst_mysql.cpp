@@ -560,20 +560,20 @@ private slots:
         for (const bool withParameter : {false, true}) {
             const char *path = withParameter ? "through the driver" : "as the server sends them";
             QTest::addRow("last instant of 9999, %s", path)
-                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59"
+                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59.999"
                 << "9999-12-31 23:59:59.999000" << "9999-12-31 23:59:59.999";
             QTest::addRow("last instant of a day, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59"
+                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59.999"
                 << "2024-01-01 23:59:59.999000" << "2024-01-01 23:59:59.999";
             QTest::addRow("under a millisecond more, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12"
+                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12.345"
                 << "2024-02-29 10:11:12.345000" << "2024-02-29 10:11:12.345";
             QTest::addRow("milliseconds as they are, %s", path)
-                << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12"
+                << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345"
                 << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345";
         }
         QTest::newRow("last instant of a day, time as the server sends it")
-            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59" << "23:59:59.999000" << "23:59:59.999";
+            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59.999" << "23:59:59.999000" << "23:59:59.999";
         QTest::newRow("under a millisecond, time as the server sends it")
             << false << "TIME(6)" << "12:00:00.000999" << "12:00:00" << "12:00:00.000000" << "12:00:00";
         QTest::newRow("last instant of a day, time through the driver")
