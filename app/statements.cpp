@@ -129,9 +129,36 @@ bool readNumber(const QString &text, QVariant &value)
     return true;
 }
 
-// A date, a time (with a time separator) or both, in the format settings.
+// A date, a time or both in the ISO forms databases write them in
+// (2024-03-05, 12:30:00.250, 2024-03-05 12:30:00 or with a T), read alike
+// whatever the format settings.
+bool readIsoDateTime(const QString &text, QVariant &value)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})?([ T])?(\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$"));
+    const QRegularExpressionMatch match = iso.match(text);
+    const bool hasDate = match.capturedLength(1) > 0;
+    const bool hasTime = match.capturedLength(3) > 0;
+    if (!match.hasMatch() || (hasDate && hasTime) != (match.capturedLength(2) > 0) || !(hasDate || hasTime))
+        return false;
+    const QDate date = QDate::fromString(match.captured(1), Qt::ISODate);
+    const QTime time = QTime::fromString(IsoWithMilliseconds(match.captured(3)), Qt::ISODateWithMs);
+    if ((hasDate && !date.isValid()) || (hasTime && !time.isValid()))
+        return false;
+    if (!hasTime)
+        value = date;
+    else if (!hasDate)
+        value = time;
+    else
+        value = QDateTime(date, time);
+    return true;
+}
+
+// A date, a time (with a time separator) or both, in ISO form or in the
+// format settings.
 bool readDateTime(const QString &text, QVariant &value)
 {
+    if (readIsoDateTime(text, value))
+        return true;
     QDate date;
     QTime time;
     QDateTime dateTime;
@@ -149,7 +176,7 @@ bool readDateTime(const QString &text, QVariant &value)
     return true;
 }
 
-// Digits joined by separators alone (0123, 2006-03-05, 555-1234, 1.2.3):
+// Digits joined by separators alone (0123, 05.03.2006, 555-1234, 1.2.3):
 // codes, or dates and numbers in another format, never arithmetic.
 bool looksLikeCode(const QString &text)
 {
@@ -277,8 +304,8 @@ QVariant ParamValueText(const QVariant &value)
 // 2. A number, date, time or date and time in the format settings is that
 //    value, also a date or time between double quotes (the dialog's own
 //    form); integers are integers. A number with a superfluous leading zero
-//    is no number.
-// 3. Digits joined by . , - / : alone stay text: 0123, 2006-03-05 where the
+//    is no number. Dates and times in ISO form are read in every locale.
+// 3. Digits joined by . , - / : alone stay text: 0123, 05.03.2006 where the
 //    dates are written otherwise, 555-1234.
 // 4. The expression evaluator's value: 'text', TRUE, NOT FALSE, 2 * 3, (5-3).
 // 5. Anything else stays text.

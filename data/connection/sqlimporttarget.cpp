@@ -1,5 +1,6 @@
 #include "data/connection/sqlimporttarget.h"
 
+#include "platform/core/invariant.h"
 #include "platform/dataset/sqldataset.h"
 
 #include <QRegularExpression>
@@ -10,34 +11,6 @@
 #include <limits>
 
 namespace {
-
-QString InvariantTime(const QTime &time)
-{
-    return time.toString(time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
-}
-
-// A value as a text column is given it: one form whatever the user's locale,
-// which reads back as the same value. Dates and times in ISO form (a
-// date-time keeps its time, midnight too), numbers with "." and the digits
-// that tell the value from every other.
-QString InvariantText(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return InvariantTime(value.toTime());
-    case QMetaType::QDateTime: {
-        const QDateTime dateTime = value.toDateTime();
-        return dateTime.date().toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + InvariantTime(dateTime.time());
-    }
-    default:
-        return VarToStr(value);
-    }
-}
 
 // A number column reads a text written as a decimal column's value comes,
 // with "." (and maybe an exponent), the same whatever the user's locale; the
@@ -78,6 +51,7 @@ QVariant ImportedValue(const TField &field, const QVariant &value)
 {
     const TFieldType type = field.DataType();
     const bool isText = value.typeId() == QMetaType::QString;
+    // a text column takes other values in one form whatever the user's locale
     if ((IsStringFieldType(type) || IsMemoFieldType(type)) && !isText && value.typeId() != QMetaType::QByteArray)
         return field.ToNative(InvariantText(value));
     if (isText && IsNumericFieldType(type)) {

@@ -29,15 +29,23 @@ QString patternFromQt(const QString &qt, QChar &separator, bool isDate)
         }
         if (c == QLatin1Char('M'))
             result += QLatin1Char('m');
-        else if (isDate && (c == QLatin1Char('d') || c == QLatin1Char('y')))
+        else if (isDate && c == QLatin1Char('y')) {
+            // four digits however many the locale writes: a year of two reads back into a window
+            result += QStringLiteral("yyyy");
+            while (i + 1 < qt.size() && qt.at(i + 1) == c)
+                ++i;
+        } else if (isDate && c == QLatin1Char('d'))
             result += c;
         else if (!isDate && c == QLatin1Char('m'))
             result += QLatin1Char('n');
         else if (!isDate && (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('s')))
             result += c.toLower();
-        else if (!isDate && (c == QLatin1Char('a') || c == QLatin1Char('A') || c == QLatin1Char('p') || c == QLatin1Char('P')))
+        else if (!isDate && (c == QLatin1Char('a') || c == QLatin1Char('A'))) {
+            // "AP", "ap" and "A" are one marker
             result += QStringLiteral("ampm");
-        else if (c.isLetter())
+            if (i + 1 < qt.size() && qt.at(i + 1).toLower() == QLatin1Char('p'))
+                ++i;
+        } else if (c.isLetter())
             continue;
         else if (c == QLatin1Char(' ') || separator.isNull() || c == separator) {
             if (c != QLatin1Char(' ') && separator.isNull())
@@ -104,6 +112,20 @@ public:
         length = m_pos - start;
         value = int(n);
         return length > 0;
+    }
+    // The digits of a fraction of a second, right after its separator, as
+    // milliseconds: "5" is 500 and "25" 250; digits beyond the third are cut.
+    bool milliseconds(int &value)
+    {
+        const int start = m_pos;
+        value = 0;
+        for (; m_pos < m_text.size() && m_text.at(m_pos).isDigit(); ++m_pos) {
+            if (m_pos - start < 3)
+                value = value * 10 + m_text.at(m_pos).digitValue();
+        }
+        for (int digits = m_pos - start; digits < 3; ++digits)
+            value *= 10;
+        return m_pos > start;
     }
     bool character(QChar c)
     {
@@ -206,7 +228,7 @@ bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
         if (s.character(settings.TimeSeparator)) {
             if (!s.number(second, length))
                 return false;
-            if (s.character(settings.DecimalSeparator) && !s.number(msec, length))
+            if (s.character(settings.DecimalSeparator) && !s.milliseconds(msec))
                 return false;
         }
     }
@@ -338,10 +360,13 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const TFor
     return FormatDateTime(format, value.date(), value.time(), settings);
 }
 
-QString FormatDateTime(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings)
+namespace {
+
+// FormatDateTime at the end of out. With fraction, the seconds of a time
+// that has milliseconds are followed by them, after the decimal separator.
+void appendFormatted(QString &out, const QString &format, const QDate &date, const QTime &time,
+                     const TFormatSettings &settings, bool fraction)
 {
-    QString out;
-    out.reserve(format.size() + 8);
     bool lastWasHour = false;
     for (int i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -372,9 +397,11 @@ QString FormatDateTime(const QString &format, const QDate &date, const QTime &ti
         bool isHour = false;
         switch (lower.toLatin1()) {
         case 'c':
-            out += FormatDateTime(settings.ShortDateFormat, date, time, settings);
-            if (time.msecsSinceStartOfDay() != 0)
-                out += QLatin1Char(' ') + FormatDateTime(settings.LongTimeFormat, date, time, settings);
+            appendFormatted(out, settings.ShortDateFormat, date, time, settings, false);
+            if (time.msecsSinceStartOfDay() != 0) {
+                out += QLatin1Char(' ');
+                appendFormatted(out, settings.LongTimeFormat, date, time, settings, true);
+            }
             i += 1;
             break;
         case 'd':
@@ -383,7 +410,7 @@ QString FormatDateTime(const QString &format, const QDate &date, const QTime &ti
             else if (n <= 4)
                 out += QLocale::c().dayName(date.dayOfWeek(), n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
             else
-                out += FormatDateTime(n == 5 ? settings.ShortDateFormat : settings.LongDateFormat, date, time, settings);
+                appendFormatted(out, n == 5 ? settings.ShortDateFormat : settings.LongDateFormat, date, time, settings, false);
             i += qMin(n, 6);
             break;
         case 'm':
@@ -417,6 +444,10 @@ QString FormatDateTime(const QString &format, const QDate &date, const QTime &ti
             break;
         case 's':
             appendDigits(out, time.second(), n == 1 ? 1 : 2);
+            if (fraction && time.msec() != 0) {
+                out += settings.DecimalSeparator;
+                appendDigits(out, time.msec(), 3);
+            }
             i += qMin(n, 2);
             break;
         case 'z':
@@ -424,7 +455,7 @@ QString FormatDateTime(const QString &format, const QDate &date, const QTime &ti
             i += qMin(n, 3);
             break;
         case 't':
-            out += FormatDateTime(n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, date, time, settings);
+            appendFormatted(out, n == 1 ? settings.ShortTimeFormat : settings.LongTimeFormat, date, time, settings, false);
             i += qMin(n, 2);
             break;
         case '/':
@@ -443,6 +474,15 @@ QString FormatDateTime(const QString &format, const QDate &date, const QTime &ti
         }
         lastWasHour = isHour;
     }
+}
+
+} // namespace
+
+QString FormatDateTime(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings)
+{
+    QString out;
+    out.reserve(format.size() + 8);
+    appendFormatted(out, format, date, time, settings, false);
     return out;
 }
 
@@ -453,7 +493,10 @@ QString DateToStr(const QDate &value, const TFormatSettings &settings)
 
 QString TimeToStr(const QTime &value, const TFormatSettings &settings)
 {
-    return FormatDateTime(settings.LongTimeFormat, dateBase, value, settings);
+    QString out;
+    out.reserve(settings.LongTimeFormat.size() + 8);
+    appendFormatted(out, settings.LongTimeFormat, dateBase, value, settings, true);
+    return out;
 }
 
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings)

@@ -301,6 +301,10 @@ public:
     {
         return native;
     }
+    // A text typed into a field that its column takes as the text it is,
+    // where the field would refuse it; an invalid QVariant for the field's
+    // own reading. The base keeps no text.
+    virtual QVariant KeptText(const TField &field, const QString &text) const { return QVariant(); }
     QVariant GetOldValue(const TField *field);
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
     void AddField(TField *field);

@@ -217,7 +217,7 @@ QVariant TField::ToNative(const QVariant &value) const
     if (IsNative(value))
         return value;
     if (value.typeId() == QMetaType::QString)
-        return NativeFromString(value.toString());
+        return NativeFromDataText(value.toString());
     return ConvertToNative(value);
 }
 
@@ -229,6 +229,12 @@ QString TField::AsString() const
 
 void TField::SetAsString(const QString &value)
 {
+    if (m_dataSet) {
+        if (const QVariant kept = m_dataSet->KeptText(*this, value); kept.isValid()) {
+            SetData(kept);
+            return;
+        }
+    }
     const QVariant native = NativeFromString(value);
     SetData(m_dataSet ? m_dataSet->TypedValue(*this, value, native) : native);
 }

@@ -162,6 +162,10 @@ protected:
     // that it can be taken as it is: most values read come in the field's type.
     virtual bool IsNative(const QVariant &value) const { return false; }
     virtual QVariant NativeFromString(const QString &text) const;
+    // A text given as a value (by a database, an import, the program) rather
+    // than typed by the user: ToNative reads a text with it. Read as typed
+    // unless the field has a form that holds in every locale.
+    virtual QVariant NativeFromDataText(const QString &text) const { return NativeFromString(text); }
     virtual QString NativeToString(const QVariant &native) const;
     virtual QString NativeToText(const QVariant &native, bool displayText) const;
     virtual qint64 NativeToLargeInt(const QVariant &native) const;

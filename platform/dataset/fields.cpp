@@ -83,6 +83,27 @@ QString GroupThousands(const QString &digits, QChar separator)
     return result;
 }
 
+// A decimal with "." for its point as the native value holds it: no zeros in
+// front of the integer part, no sign on zero. Unassigned for any other text.
+QVariant DecimalText(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch m = decimal.match(text);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+        return QVariant();
+    QString integerPart = m.captured(2);
+    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
+        integerPart.remove(0, 1);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    QString result = integerPart;
+    if (m.capturedLength(3) > 0)
+        result += QLatin1Char('.') + m.captured(3);
+    if (m.captured(1) == QLatin1String("-") && result.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+        result.prepend(QLatin1Char('-'));
+    return result;
+}
+
 const QDate &DateBase()
 {
     static const QDate base(1899, 12, 30);
@@ -273,9 +294,9 @@ QVariant TBCDField::ConvertToNative(const QVariant &value) const
     case QMetaType::Bool:
         return QString::number(value.toBool() ? 1 : 0);
     case QMetaType::QString:
-        return NativeFromString(value.toString());
+        return NativeFromDataText(value.toString());
     case QMetaType::QByteArray:
-        return NativeFromString(QString::fromLatin1(value.toByteArray()));
+        return NativeFromDataText(QString::fromLatin1(value.toByteArray()));
     default:
         ConversionError(value, QStringLiteral("BCD"));
     }
@@ -283,29 +304,27 @@ QVariant TBCDField::ConvertToNative(const QVariant &value) const
 
 QVariant TBCDField::NativeFromString(const QString &text) const
 {
-    QString t = text.trimmed();
+    const QString t = text.trimmed();
     if (t.isEmpty())
         return Null();
-    t.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
-    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const QRegularExpressionMatch m = decimal.match(t);
-    if (!m.hasMatch() || (m.captured(2).isEmpty() && m.captured(3).isEmpty())) {
-        double d = 0;
-        if (!TryStrToFloat(text.trimmed(), d))
-            throw EConvertError(QStringLiteral("'%1' is not a valid BCD value").arg(text));
-        return ConvertToNative(d);
+    const QChar point = FormatSettings().DecimalSeparator;
+    // a "." where the locale writes another point may group thousands (1.234
+    // under German settings): refused as a float field refuses it, never read as 1.234
+    if (point == QLatin1Char('.') || !t.contains(QLatin1Char('.'))) {
+        const QVariant decimal = DecimalText(QString(t).replace(point, QLatin1Char('.')));
+        if (decimal.isValid())
+            return decimal;
     }
-    QString integerPart = m.captured(2);
-    while (integerPart.size() > 1 && integerPart.startsWith(QLatin1Char('0')))
-        integerPart.remove(0, 1);
-    if (integerPart.isEmpty())
-        integerPart = QStringLiteral("0");
-    QString result = integerPart;
-    if (!m.captured(3).isEmpty())
-        result += QLatin1Char('.') + m.captured(3);
-    if (m.captured(1) == QLatin1String("-") && result.contains(QRegularExpression(QStringLiteral("[1-9]"))))
-        result.prepend(QLatin1Char('-'));
-    return result;
+    double d = 0;
+    if (!TryStrToFloat(t, d))
+        throw EConvertError(QStringLiteral("'%1' is not a valid BCD value").arg(text));
+    return ConvertToNative(d);
+}
+
+QVariant TBCDField::NativeFromDataText(const QString &text) const
+{
+    const QVariant decimal = DecimalText(text.trimmed());
+    return decimal.isValid() ? decimal : NativeFromString(text);
 }
 
 QString TBCDField::NativeToString(const QVariant &native) const

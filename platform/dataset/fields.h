@@ -160,7 +160,10 @@ public:
 protected:
     explicit TBCDField(TFieldType type) : TNumericField(type) {}
     QVariant ConvertToNative(const QVariant &value) const override;
+    // Typed: with the locale's decimal separator.
     QVariant NativeFromString(const QString &text) const override;
+    // Given: with "." as the native value holds it, or else as typed.
+    QVariant NativeFromDataText(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;

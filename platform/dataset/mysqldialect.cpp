@@ -6,6 +6,7 @@
 #include "platform/dataset/sqlcursor.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -570,6 +571,20 @@ TFieldDef TMySQLDialect::FieldDefFor(const QSqlField &column) const
     if (column.metaType().id() == QMetaType::QString && column.length() > 0)
         characters.setLength(int((qint64(column.length()) + 3) / 4));
     return TSqlDialect::FieldDefFor(characters);
+}
+
+QVariant TMySQLDialect::KeptText(const TField &field, const QString &text) const
+{
+    if (field.DataType() != ftTime)
+        return QVariant();
+    static const QRegularExpression duration(QStringLiteral("^(-?)(\\d{1,3}):[0-5]\\d:[0-5]\\d(?:\\.\\d{1,6})?$"));
+    const QString trimmed = text.trimmed();
+    const QRegularExpressionMatch match = duration.match(trimmed);
+    if (!match.hasMatch())
+        return QVariant();
+    const int hours = match.captured(2).toInt();
+    const bool withinADay = match.capturedLength(1) == 0 && hours < 24;
+    return withinADay || hours > 838 ? QVariant() : QVariant(trimmed);
 }
 
 QString TMySQLDialect::ColumnType(const TField &field) const

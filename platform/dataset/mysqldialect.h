@@ -44,6 +44,10 @@ public:
     // Text lengths in characters (the driver gives bytes of its utf8mb4);
     // DECIMAL columns are BCD fields, their values the server's exact texts.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
+    // A TIME beyond a day or negative, as the server writes it ([-]h:mm:ss
+    // with up to six decimals, up to 838 hours): a time field keeps it as its
+    // text, which the server reads.
+    QVariant KeptText(const TField &field, const QString &text) const override;
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;

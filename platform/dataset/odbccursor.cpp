@@ -1,6 +1,7 @@
 #include "platform/dataset/odbccursor.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
 #include "platform/odbc/odbcapi.h"
 
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -21,7 +23,7 @@ namespace {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC speaks UTF-16");
 
 // How a column's values are asked for, by the type of its field.
-enum class TRead { Integer, Unsigned, Float, Text, Text8, Bytes, Date, Time, DateTime };
+enum class TRead { Integer, Unsigned, Float, Number, Text, Text8, Bytes, Date, Time, DateTime };
 
 TRead ReadOf(const QSqlField &field, TOdbcTexts texts)
 {
@@ -76,7 +78,7 @@ private:
 class TOdbcCursor : public TSqlCursor
 {
 public:
-    TOdbcCursor(QSqlQuery executed, TOdbcTexts texts)
+    TOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType)
         : m_query(std::move(executed))
         , m_record(m_query.record())
     {
@@ -94,8 +96,12 @@ public:
             const QString name = ColumnName(SQLUSMALLINT(c + 1));
             if (!name.isNull())
                 field.setName(name);
+            const bool numbers = numberType && field.metaType() == QMetaType::fromType<QString>()
+                && numberType(ColumnTypeName(SQLUSMALLINT(c + 1)));
+            if (numbers)
+                field.setMetaType(QMetaType::fromType<double>());
             m_record.replace(c, field);
-            m_reads << ReadOf(field, texts);
+            m_reads << (numbers ? TRead::Number : ReadOf(field, texts));
         }
     }
 
@@ -132,6 +138,18 @@ private:
         const auto *begin = reinterpret_cast<const char16_t *>(name);
         const auto *end = std::find(begin, begin + qMin<qsizetype>(length, qsizetype(std::size(name)) - 1), u'\0');
         return QString::fromUtf16(begin, end - begin);
+    }
+
+    // The name of a column's type as the driver gives it; empty when it cannot.
+    QString ColumnTypeName(SQLUSMALLINT column) const
+    {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(m_statement, column, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name),
+                                            &length, nullptr)))
+            return QString();
+        const auto *begin = reinterpret_cast<const char16_t *>(name);
+        return QString::fromUtf16(begin, std::find(begin, begin + std::size(name) - 1, u'\0') - begin);
     }
 
     [[noreturn]] void Raise() const
@@ -245,10 +263,21 @@ private:
             m_wide.Shrink();
             return;
         }
-        case TRead::Text8: {
+        case TRead::Text8:
+        case TRead::Number:
+        case TRead::Time: {
+            // a time as text too: ODBC's time structure holds no fraction, no sign and no hours beyond a day
             const qsizetype size = Variable(store, column, SQL_C_CHAR, m_bytes, 1);
-            if (size >= 0)
-                store.AddText(m_bytes.At(0), WithoutNul(m_bytes.At(0), size));
+            if (size >= 0) {
+                const char *text = m_bytes.At(0);
+                const qsizetype length = WithoutNul(text, size);
+                if (read == TRead::Number)
+                    AddNumber(store, text, length);
+                else if (read == TRead::Time)
+                    AddTime(store, text, length);
+                else
+                    store.AddText(text, length);
+            }
             m_bytes.Shrink();
             return;
         }
@@ -265,12 +294,6 @@ private:
                 store.AddValue(QDate(value.year, value.month, value.day));
             return;
         }
-        case TRead::Time: {
-            TIME_STRUCT value{};
-            if (Fixed(store, column, SQL_C_TIME, value))
-                store.AddValue(QTime(value.hour, value.minute, value.second));
-            return;
-        }
         case TRead::DateTime: {
             TIMESTAMP_STRUCT value{};
             if (Fixed(store, column, SQL_C_TIMESTAMP, value)) {
@@ -280,6 +303,35 @@ private:
             return;
         }
         }
+    }
+
+    // A number as SQLite holds it: an integer as one (every digit of it), a
+    // float as one; any other text as it is.
+    static void AddNumber(TRowStore &store, const char *text, qsizetype size)
+    {
+        const char *end = text + size;
+        qint64 integer = 0;
+        if (const auto [at, error] = std::from_chars(text, end, integer); error == std::errc() && at == end) {
+            store.AddInteger(integer);
+            return;
+        }
+        double real = 0;
+        if (const auto [at, error] = std::from_chars(text, end, real); error == std::errc() && at == end && size > 0) {
+            store.AddFloat(real);
+            return;
+        }
+        store.AddText(text, size);
+    }
+
+    // A time of day with its milliseconds; a time beyond a day or negative
+    // (MySQL's TIME counts up to 838 hours either way) as the text it is.
+    static void AddTime(TRowStore &store, const char *text, qsizetype size)
+    {
+        const QTime time = QTime::fromString(IsoWithMilliseconds(QString::fromLatin1(text, size)), Qt::ISODateWithMs);
+        if (time.isValid())
+            store.AddValue(time);
+        else
+            store.AddText(text, size);
     }
 
     QSqlQuery m_query;   // owns the statement, and frees it when the cursor goes
@@ -300,7 +352,7 @@ bool IsOdbcDecimal(const QSqlField &column)
     return column.typeID() == SQL_DECIMAL || column.typeID() == SQL_NUMERIC;
 }
 
-std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts)
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType)
 {
-    return std::make_unique<TOdbcCursor>(std::move(executed), texts);
+    return std::make_unique<TOdbcCursor>(std::move(executed), texts, numberType);
 }

@@ -12,12 +12,21 @@ enum class TOdbcTexts { Wide, Utf8 };
 // Whether a column of Qt's ODBC driver is of SQL's exact DECIMAL or NUMERIC type.
 bool IsOdbcDecimal(const QSqlField &column);
 
+// Whether a column the driver reports as a text holds numbers, by the name
+// of its type as the driver gives it: SQLite's driver reports a DECIMAL
+// column as VARCHAR, where SQLite keeps the column's values as numbers.
+using TOdbcNumberType = bool (*)(const QString &typeName);
+
 // The rows of a SELECT executed through Qt's ODBC driver (a forward-only
 // QSqlQuery), read with ODBC's own calls on the query's statement: each value
 // goes from the driver into the row store as the type the column has, with
 // no QVariant on its way. The columns (Record) are the query's; values are
 // those the query would give, except that integers are read 64 bits wide
 // whatever the column's declared size, a DECIMAL or NUMERIC value is the text
-// of its digits (the query gives a double), and a failure while reading raises
-// (a value the driver cannot convert to its column's type stays NULL).
-std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts);
+// of its digits (the query gives a double), a time keeps its milliseconds
+// and one beyond a day or negative (MySQL's) is its text, a column of
+// numberType a float column whose values are read as SQLite holds them (an
+// integer, a float, or a text that is no number as that text), and a failure
+// while reading raises (a value the driver cannot convert to its column's
+// type stays NULL).
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType = nullptr);

@@ -1,8 +1,10 @@
 #include "platform/dataset/odbcdialect.h"
 
+#include "platform/dataset/field.h"
 #include "platform/dataset/mssqldialect.h"
 #include "platform/dataset/mysqldialect.h"
 #include "platform/dataset/odbcstatement.h"
+#include "platform/dataset/sqlitedialect.h"
 
 #include "platform/odbc/odbcapi.h"
 
@@ -25,6 +27,7 @@ std::shared_ptr<const TOdbcDialect> TOdbcDialect::ForConnection(const QSqlDataba
 
 TOdbcDialect::TOdbcDialect(const TFacts &facts)
     : m_facts(facts)
+    , m_sqlite(facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
 {
     const QString dbms = facts.DbmsName;
     m_texts = facts.WideTexts ? TOdbcTexts::Wide : TOdbcTexts::Utf8;
@@ -32,7 +35,7 @@ TOdbcDialect::TOdbcDialect(const TFacts &facts)
         m_newRowKeyQuery = QStringLiteral("SELECT LAST_INSERT_ID()");
         // unless the connection string sets the driver's FOUND_ROWS option
         m_countsChangedRows = true;
-    } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    } else if (m_sqlite) {
         m_newRowKeyQuery = QStringLiteral("SELECT last_insert_rowid()");
         m_texts = TOdbcTexts::Utf8;
     } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
@@ -86,7 +89,7 @@ TSqlDialect::TInsertBatch TOdbcDialect::InsertBatch(const QSqlDatabase &database
         return TMySQLDialect::InnoDBInsertBatch(database, BindValues({table}).first(), columns);
     if (m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         return {qBound(1, 2000 / qMax(1, columns), 1000), 0};   // 2,100 parameters, 1,000 rows a statement
-    if (m_facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+    if (m_sqlite)
         return {qBound(1, 999 / qMax(1, columns), 100), 0};
     return {};
 }
@@ -94,7 +97,11 @@ TSqlDialect::TInsertBatch TOdbcDialect::InsertBatch(const QSqlDatabase &database
 std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                      const QVariantList &parameters) const
 {
-    return OpenOdbcCursor(ExecuteSelectQuery(database, statement, BindValues(parameters)), m_texts);
+    const TOdbcNumberType numberType = [](const QString &typeName) {
+        return TSQLiteDialect::DeclaredValueType(typeName) == QMetaType::fromType<double>();
+    };
+    return OpenOdbcCursor(ExecuteSelectQuery(database, statement, BindValues(parameters)), m_texts,
+                          m_sqlite ? numberType : nullptr);
 }
 
 TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const
@@ -134,6 +141,23 @@ TFieldDef TOdbcDialect::FieldDefFor(const QSqlField &column) const
         def.Precision = qMax(0, column.length());
     }
     return def;
+}
+
+QVariant TOdbcDialect::FieldValue(const TField &field, const QVariant &stored) const
+{
+    if (m_sqlite && field.DataType() == ftFloat)
+        return stored;
+    return TSqlDialect::FieldValue(field, stored);
+}
+
+QVariant TOdbcDialect::TypedValue(const TField &field, const QString &text, const QVariant &native) const
+{
+    return m_sqlite ? TSQLiteDialect().TypedValue(field, text, native) : native;
+}
+
+QVariant TOdbcDialect::KeptText(const TField &field, const QString &text) const
+{
+    return IsMySQLFamily() ? TMySQLDialect().KeptText(field, text) : QVariant();
 }
 
 QString TOdbcDialect::ColumnType(const TField &field) const

@@ -42,7 +42,9 @@ public:
     bool OneActiveStatement() const override { return m_facts.OneActiveStatement; }
     // The rows are read with ODBC's own calls on the statement Qt's driver
     // ran (platform/dataset/odbccursor.h), texts in the form Qt's driver asks
-    // for them; SQLite's driver gives its texts as the UTF-8 they are stored in.
+    // for them; SQLite's driver gives its texts as the UTF-8 they are stored
+    // in, and reports a DECIMAL column as VARCHAR: those are float columns, as
+    // the SQLite kind reads every column whose declared type is a number's.
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // Qt's ODBC driver hands a text over with its terminating NUL counted,
@@ -63,6 +65,13 @@ public:
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
     // DECIMAL and NUMERIC columns are BCD fields, their values the digits the driver writes.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
+    // SQLite's float columns keep what SQLite holds in them (an integer, a
+    // text), and an integer typed into one that a double cannot hold, as the
+    // SQLite kind does.
+    QVariant FieldValue(const TField &field, const QVariant &stored) const override;
+    QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
+    // MySQL's and MariaDB's TIME beyond a day, as the MySQL kind takes it.
+    QVariant KeptText(const TField &field, const QString &text) const override;
     // The types of MySQL and SQL Server for those databases.
     QString ColumnType(const TField &field) const override;
 
@@ -70,6 +79,7 @@ private:
     bool IsMySQLFamily() const;
 
     TFacts m_facts;
+    bool m_sqlite = false;   // the database is SQLite
     QString m_newRowKeyQuery;
     bool m_countsChangedRows = false;
     TOdbcTexts m_texts = TOdbcTexts::Wide;

@@ -278,6 +278,11 @@ QVariant TSqlDataSet::TypedValue(const TField &field, const QString &text, const
     return Dialect().TypedValue(field, text, native);
 }
 
+QVariant TSqlDataSet::KeptText(const TField &field, const QString &text) const
+{
+    return Dialect().KeptText(field, text);
+}
+
 void TSqlDataSet::ExecuteSelectAgain()
 {
     const int columns = m_record.count();

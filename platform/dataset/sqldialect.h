@@ -126,6 +126,10 @@ public:
     {
         return native;
     }
+    // A text typed into a field that its column takes as it is, where the
+    // field would refuse it (a time beyond a day); an invalid QVariant for
+    // the field's own reading. The base keeps none.
+    virtual QVariant KeptText(const TField &field, const QString &text) const { return QVariant(); }
     // A database that keeps any value in any column, whatever its declared
     // type (SQLite), holds the values of its own kinds as they are given:
     // whether a value is of such a kind. An import writes such a value as it

@@ -1,6 +1,7 @@
 #include "platform/dataset/sqlitedialect.h"
 
 #include "platform/core/cp1252.h"
+#include "platform/core/invariant.h"
 #include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 
@@ -106,7 +107,7 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow, TTextEnc
     const QString name = DecodeText(encoding, columnName, qsizetype(qstrlen(columnName)));
     const char *declared = sqlite3_column_decltype(statement, column);
     const QString type = QString::fromUtf8(declared ? declared : "").toUpper();
-    QMetaType metaType = QMetaType::fromType<QString>();
+    QMetaType metaType = TSQLiteDialect::DeclaredValueType(type);
     if (!declared && hasRow) {
         switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: metaType = QMetaType::fromType<qlonglong>(); break;
@@ -114,17 +115,7 @@ QSqlField ColumnField(sqlite3_stmt *statement, int column, bool hasRow, TTextEnc
         case SQLITE_BLOB: metaType = QMetaType::fromType<QByteArray>(); break;
         default: break;
         }
-    } else if (type.contains(QLatin1String("INT")))
-        metaType = QMetaType::fromType<qlonglong>();
-    else if (type.contains(QLatin1String("BOOL")))
-        metaType = QMetaType::fromType<bool>();
-    else if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
-        metaType = QMetaType::fromType<QString>();
-    else if (type.contains(QLatin1String("BLOB")))
-        metaType = QMetaType::fromType<QByteArray>();
-    else if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
-             || type.contains(QLatin1String("NUMERIC")) || type.contains(QLatin1String("DECIMAL")))
-        metaType = QMetaType::fromType<double>();
+    }
     QSqlField field(name, metaType);
     static const QRegularExpression length(QStringLiteral("CHAR\\s*\\(\\s*(\\d+)"));
     const QRegularExpressionMatch match = length.match(type);
@@ -153,8 +144,11 @@ int BindText(sqlite3_stmt *statement, int index, const QString &text, TTextEncod
                                SQLITE_UTF8);
 }
 
-// Binds a value the way the QSQLITE driver binds it, so that both read and
-// write the same texts.
+// Binds a value as the QSQLITE driver binds it, but for dates and times,
+// which go as the texts SQLite's tables hold (those of its date and time
+// functions, the invariant forms): 2024-03-05, 12:30:00, 2024-03-05
+// 12:30:00, milliseconds only where the value has them. A parameter then
+// equals the column's text.
 int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncoding encoding)
 {
     if (value.isNull())
@@ -172,10 +166,8 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncodin
     }
     case QMetaType::QString:
         return BindText(statement, index, *static_cast<const QString *>(value.constData()), encoding);
-    case QMetaType::QDateTime:
-        return BindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs), encoding);
-    case QMetaType::QTime:
-        return BindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), encoding);
+    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
+        return BindText(statement, index, InvariantText(value), encoding);
     default:
         return BindText(statement, index, value.toString(), encoding);
     }
@@ -518,6 +510,23 @@ bool TSQLiteDialect::IsReservedWord(const QString &word) const
 {
     const QByteArray utf8 = word.toUtf8();
     return sqlite3_keyword_check(utf8.constData(), int(utf8.size())) != 0;
+}
+
+QMetaType TSQLiteDialect::DeclaredValueType(const QString &declared)
+{
+    const QString type = declared.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return QMetaType::fromType<qlonglong>();
+    if (type.contains(QLatin1String("BOOL")))
+        return QMetaType::fromType<bool>();
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) || type.contains(QLatin1String("TEXT")))
+        return QMetaType::fromType<QString>();
+    if (type.contains(QLatin1String("BLOB")))
+        return QMetaType::fromType<QByteArray>();
+    if (type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DOUB"))
+        || type.contains(QLatin1String("NUMERIC")) || type.contains(QLatin1String("DECIMAL")))
+        return QMetaType::fromType<double>();
+    return QMetaType::fromType<QString>();
 }
 
 TFieldDef TSQLiteDialect::FieldDefFor(const QSqlField &column) const

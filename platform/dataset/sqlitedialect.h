@@ -31,6 +31,10 @@ public:
 
     // SQLite's keywords.
     bool IsReservedWord(const QString &word) const override;
+    // The type a column's values are read as by its declared type, as
+    // SQLite's affinity rules read the type (a varchar(n) is a text, a
+    // DECIMAL(10,2) a number, a type of none of SQLite's words a text).
+    static QMetaType DeclaredValueType(const QString &declared);
     TNewRowKey NewRowKey() const override { return TNewRowKey::Returning; }
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     QVariant FieldValue(const TField &field, const QVariant &stored) const override;

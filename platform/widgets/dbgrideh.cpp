@@ -30,10 +30,10 @@ bool Editing(const TDataSet *dataSet)
 
 // The text a date, time or date-time field shows for a value as wide as
 // its format gives (a late hour of a Wednesday in September: the longest
-// English day and month names); empty for other fields.
+// English day and month names; milliseconds); empty for other fields.
 QString WidestDateText(const TField &field)
 {
-    const QDateTime sample(QDate(2000, 9, 27), QTime(23, 58, 58));
+    const QDateTime sample(QDate(2000, 9, 27), QTime(23, 58, 58, 888));
     switch (field.DataType()) {
     case ftDate:
         return DateToStr(sample.date());

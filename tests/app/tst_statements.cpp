@@ -3,8 +3,11 @@
 #include "data/connection/connectionname.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
+#include "platform/dataset/dataset.h"
 #include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
+#include "support/sqlitefile.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,8 +258,13 @@ private slots:
         QTest::newRow("date") << "dot" << "05.03.2006" << QVariant(march5);
         QTest::newRow("date in quotes") << "dot" << "\"05.03.2006\"" << QVariant(march5);
         QTest::newRow("ISO date where dates are ISO") << "iso" << "2006-03-05" << QVariant(march5);
-        QTest::newRow("ISO date elsewhere stays text, never 1998")
-            << "dot" << "2006-03-05" << QVariant(QStringLiteral("2006-03-05"));
+        QTest::newRow("ISO date where dates are written otherwise, never 1998") << "dot" << "2006-03-05" << QVariant(march5);
+        QTest::newRow("ISO date and time") << "comma" << "2006-03-05 00:00:00" << QVariant(QDateTime(march5, QTime(0, 0)));
+        QTest::newRow("ISO date and time with a T and milliseconds")
+            << "dot" << "2006-03-05T10:30:45.250" << QVariant(QDateTime(march5, QTime(10, 30, 45, 250)));
+        QTest::newRow("ISO time with a fraction of a second") << "comma" << "10:30:45.5" << QVariant(QTime(10, 30, 45, 500));
+        QTest::newRow("ISO form of no date stays text") << "dot" << "2006-02-30" << QVariant(QStringLiteral("2006-02-30"));
+        QTest::newRow("another locale's date stays text") << "iso" << "05.03.2006" << QVariant(QStringLiteral("05.03.2006"));
         QTest::newRow("time") << "dot" << "10:30" << QVariant(QTime(10, 30));
         QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << QVariant(QDateTime(march5, QTime(10, 30)));
         QTest::newRow("phone number") << "dot" << "555-1234" << QVariant(QStringLiteral("555-1234"));
@@ -321,6 +329,50 @@ private slots:
         QCOMPARE(back, typed);
     }
 
+    // A date or time typed into the parameters dialog in ISO form, or the
+    // dialog's own text of a date remembered from the last run, finds the
+    // rows SQLite's date and time functions wrote, in every locale.
+    void parametersFindSQLiteRows_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");   // a text as typed, or a value remembered
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            QTest::addRow("%s: ISO date", locale) << locale << "day" << QVariant(QStringLiteral("2024-03-05"));
+            QTest::addRow("%s: ISO time", locale) << locale << "at" << QVariant(QStringLiteral("12:30:00"));
+            QTest::addRow("%s: ISO midnight", locale) << locale << "stamp" << QVariant(QStringLiteral("2024-03-05 00:00:00"));
+            QTest::addRow("%s: ISO date and time with milliseconds", locale)
+                << locale << "precise" << QVariant(QStringLiteral("2024-03-05T12:30:45.250"));
+            QTest::addRow("%s: a remembered date", locale) << locale << "day" << QVariant(QDate(2024, 3, 5));
+        }
+    }
+    void parametersFindSQLiteRows()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("events.db"));
+        QCOMPARE(SQLiteClient(file, QStringLiteral(
+                                        "CREATE TABLE ev (id INTEGER PRIMARY KEY, day DATE, at TIME, stamp DATETIME, precise DATETIME);"
+                                        "INSERT INTO ev VALUES (1, date('2024-03-05'), time('12:30'), datetime('2024-03-05'),"
+                                        " strftime('%Y-%m-%d %H:%M:%f', '2024-03-05 12:30:45.250'));"
+                                        "INSERT INTO ev VALUES (2, date('2024-03-06'), time('12:31'), datetime('2024-03-06'),"
+                                        " strftime('%Y-%m-%d %H:%M:%f', '2024-03-05 12:30:45.251'));")),
+                 QString());
+        const QString text = value.typeId() == QMetaType::QString ? value.toString() : ParamValueText(value).toString();
+        TConnectionSQLite connection;
+        connection.SetDatabaseName(file);
+        connection.Open();
+        const TTarvelParams params{param(QStringLiteral("p"), TypeParamValue(text))};
+        std::unique_ptr<TDataSet> query(
+            connection.CreateQuery(nullptr, QStringLiteral("SELECT id FROM ev WHERE %1 = :p").arg(column), params));
+        query->Open();
+        QCOMPARE(query->RecordCount(), 1);
+        QCOMPARE(query->Fields()[0]->AsInteger(), 1);
+    }
+
     void collectParamsKeepsNewNames_data()
     {
         QTest::addColumn<QStringList>("statements");
@@ -383,6 +435,52 @@ private slots:
         QCOMPARE(params.at(0).Value, QVariant(8));
         QCOMPARE(params.at(1).Value, QVariant(QStringLiteral("O'Brien")));
         QCOMPARE(params.at(2).Value, QVariant(QDate(2024, 1, 5)));
+    }
+
+    // Remembered values shown in the dialog under each locale and
+    // confirmed unchanged come back as the same values: four digits of a
+    // year, the milliseconds of a time, the locale's decimal separator.
+    void rememberedValuesConfirmedUnchanged_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("C") << "C"
+                           << QStringList{"d=\"1969-07-20\"", "t=\"00:30:05.123\"", "dt=\"1969-07-20 12:30:45.500\"", "n=1.5"};
+        QTest::newRow("en_US") << "en_US"
+                               << QStringList{"d=\"7/20/1969\"", "t=\"12:30:05.123 AM\"",
+                                              "dt=\"7/20/1969 12:30:45.500 PM\"", "n=1.5"};
+        QTest::newRow("de_DE") << "de_DE"
+                               << QStringList{"d=\"20.07.1969\"", "t=\"00:30:05,123\"", "dt=\"20.07.1969 12:30:45,500\"", "n=1,5"};
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << QStringList{"d=\"20/07/1969\"", "t=\"00:30:05,123\"", "dt=\"20/07/1969 12:30:45,500\"", "n=1,5"};
+    }
+    void rememberedValuesConfirmedUnchanged()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, shown);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const TTarvelParams values{param(QStringLiteral("d"), QDate(1969, 7, 20)),
+                                   param(QStringLiteral("t"), QTime(0, 30, 5, 123)),
+                                   param(QStringLiteral("dt"), QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500))),
+                                   param(QStringLiteral("n"), 1.5)};
+        TTarvelParams last;
+        RememberParams(values, last);
+        for (int run = 0; run < 2; ++run) {
+            TTarvelParams params{param(QStringLiteral("d")), param(QStringLiteral("t")), param(QStringLiteral("dt")),
+                                 param(QStringLiteral("n"))};
+            QStringList texts;
+            ScopedModalHook hook([&](QDialog &dialog) {
+                auto &form = static_cast<TParametersForm &>(dialog);
+                for (int row = 0; row < form.RowCount(); ++row)
+                    texts << form.RowName(row) + QLatin1Char('=') + form.RowValue(row).toString();
+                return int(mrOk);
+            });
+            EditParams(params, last);
+            QCOMPARE(texts, shown);
+            for (int i = 0; i < values.size(); ++i)
+                QCOMPARE(params.at(i).Value, values.at(i).Value);
+            RememberParams(params, last);
+        }
     }
 
     void editParamsCancelAbortsAndNoParamsAskNothing()

@@ -226,7 +226,7 @@ private:
     }
 
     // The value as the dataset's line holds it.
-    QString lineText(const TLayoutField &field, const QString &text) const
+    QString lineText(const TLayoutField &field, const QString &text)
     {
         if (field.Type != tdtString && text.trimmed().isEmpty())
             return QString();
@@ -238,7 +238,7 @@ private:
         }
     }
 
-    QString converted(TTxtDataType type, const QString &text) const
+    QString converted(TTxtDataType type, const QString &text)
     {
         switch (type) {
         case tdtString:
@@ -264,19 +264,57 @@ private:
         return text;
     }
 
-    // With the table's separators, each in place of the system's where given.
-    QString number(const QString &text) const
+    // A number: with both of the table's separators, as they say; otherwise
+    // in the format settings, the file deciding which separator is its
+    // decimal one (numbersSwapped). Thousands separators are then refused,
+    // as a float field refuses them: a text that could be read either way
+    // is never read as another number.
+    QString number(const QString &text)
     {
-        const TFormatSettings &system = FormatSettings();
-        const QChar decimal = m_layout.DecimalSeparator.isNull() ? system.DecimalSeparator : m_layout.DecimalSeparator;
-        QChar thousands = m_layout.ThousandSeparator.isNull() ? system.ThousandSeparator : m_layout.ThousandSeparator;
-        if (thousands == decimal)
-            thousands = QChar();
+        const QStringView trimmed = QStringView(text).trimmed();
         double value = 0;
-        if (!TextToNumber(QStringView(text).trimmed(), decimal, thousands, value))
+        bool read = false;
+        if (!m_layout.DecimalSeparator.isNull() && !m_layout.ThousandSeparator.isNull()) {
+            const QChar decimal = m_layout.DecimalSeparator;
+            const QChar thousands = m_layout.ThousandSeparator == decimal ? QChar() : m_layout.ThousandSeparator;
+            read = TextToNumber(trimmed, decimal, thousands, value);
+        } else {
+            TFormatSettings settings = FormatSettings();
+            if (numbersSwapped(trimmed, settings))
+                settings.DecimalSeparator = swappedSeparator(settings);
+            read = TryStrToFloat(trimmed.toString(), value, settings);
+        }
+        if (!read)
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
         // every digit kept: the shortest text that reads back as the same number
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    }
+
+    // Decided by the first number of the file that holds a separator (the
+    // digits of a whole number read alike either way): one that holds the
+    // separator the settings group thousands with and not their decimal
+    // separator writes its decimals with that separator, and so do all
+    // numbers of the file.
+    bool numbersSwapped(QStringView number, const TFormatSettings &settings)
+    {
+        if (!m_decided) {
+            const bool decimal = number.contains(settings.DecimalSeparator);
+            const bool swapped = number.contains(swappedSeparator(settings));
+            m_decided = decimal || swapped;
+            m_swapped = swapped && !decimal;
+        }
+        return m_swapped;
+    }
+
+    // The separator a file written the other way round takes for decimals:
+    // the settings' thousands separator, or where they group with a blank
+    // (fr_FR) the one of point and comma that is not their decimal separator.
+    static QChar swappedSeparator(const TFormatSettings &settings)
+    {
+        const QChar thousands = settings.ThousandSeparator;
+        if ((thousands == QLatin1Char('.') || thousands == QLatin1Char(',')) && thousands != settings.DecimalSeparator)
+            return thousands;
+        return settings.DecimalSeparator == QLatin1Char(',') ? QLatin1Char('.') : QLatin1Char(',');
     }
 
     // The table's Boolean texts, ignoring case; else true and false as a
@@ -299,6 +337,8 @@ private:
     TSafeXmlReader m_reader;
     TTxtLines &m_lines;
     QStringList m_values;
+    bool m_decided = false;   // a number of the file told which separator is its decimal one
+    bool m_swapped = false;   // the other separator than the settings'
 };
 
 TXmlLayout layoutOf(const TXmlTable &table, const QString &fileName)

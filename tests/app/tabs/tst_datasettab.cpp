@@ -426,13 +426,16 @@ private slots:
     {
         QTest::addColumn<QString>("dateFormat");
         QTest::addColumn<QString>("timeFormat");
-        QTest::newRow("digits") << "dd.mm.yyyy" << "hh:nn:ss";
-        QTest::newRow("names of days and months") << "dddd d mmmm yyyy" << "h:nn:ss am/pm";
+        QTest::addColumn<int>("msec");
+        QTest::newRow("digits") << "dd.mm.yyyy" << "hh:nn:ss" << 0;
+        QTest::newRow("names of days and months") << "dddd d mmmm yyyy" << "h:nn:ss am/pm" << 0;
+        QTest::newRow("milliseconds") << "dd.mm.yyyy" << "hh:nn:ss" << 888;
     }
     void dateColumnsFitTheirFormat()
     {
         QFETCH(QString, dateFormat);
         QFETCH(QString, timeFormat);
+        QFETCH(int, msec);
         FormatSettings().ShortDateFormat = dateFormat;
         FormatSettings().LongTimeFormat = timeFormat;
         TestTab tab;
@@ -441,7 +444,7 @@ private slots:
         data->FieldDefs().Add(QStringLiteral("T"), ftTime);
         data->FieldDefs().Add(QStringLiteral("DT"), ftDateTime);
         data->Open();
-        const QDateTime late(QDate(2024, 9, 25), QTime(22, 48, 58));
+        const QDateTime late(QDate(2024, 9, 25), QTime(22, 48, 58, msec));
         data->AppendRecord({late.date(), late.time(), late});
         tab.Show(data);
         TDBGridEh *grid = tab.Grid();

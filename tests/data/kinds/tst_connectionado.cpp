@@ -11,6 +11,7 @@
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/dfmutils.h"
 #include "foundation/scrambler/tokens.h"
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/memorydataset.h"
@@ -18,6 +19,8 @@
 #include "platform/odbc/odbcconnectionstring.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
+#include "support/exportreadback.h"
+#include "support/mysqltimes.h"
 #include "support/testservers.h"
 
 #include <QCheckBox>
@@ -160,6 +163,8 @@ class TestConnectionADO : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { RegisterConnections(); }
+    // the tests that pin another locale's format settings leave the defaults
+    void cleanup() { FormatSettings() = TFormatSettings(); }
 
     void tablesFieldsAndParameters_data() { addTargets(); }
     void tablesFieldsAndParameters()
@@ -436,7 +441,7 @@ private slots:
     }
 
     // A time of day keeps its milliseconds, which ODBC's time structure
-    // has no place for.
+    // has no place for, written and read.
     void timesKeepTheirMilliseconds_data()
     {
         QTest::addColumn<QString>("create");
@@ -463,6 +468,102 @@ private slots:
         auto ado = openADO(target->ConnectionString());
         QCOMPARE(ado->ImportData(source, QStringLiteral("tm"), QStringLiteral("id, t"), QString(), QString()), 3);
         QCOMPARE(target->Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM tm ORDER BY id")), times);
+        // and read back with them
+        std::unique_ptr<TDataSet> read(ado->CreateQuery(nullptr, QStringLiteral("SELECT t FROM tm ORDER BY id"), {}));
+        read->Open();
+        for (source.First(); !source.Eof(); source.Next(), read->Next())
+            QCOMPARE(read->Fields()[0]->AsVariant(), source.FieldByName(QStringLiteral("t"))->AsVariant());
+    }
+
+    // SQLite's DECIMAL columns hold numbers, which its driver reports as
+    // texts: read as the SQLite kind reads the same column, shown in the
+    // user's locale as the REAL beside them, and a number typed in the locale
+    // is stored as that number, as sqlite3 reads it. A text SQLite holds in
+    // the column stays that text.
+    void sqliteDecimalsAreNumbers_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");   // a point stands for the locale's decimal separator
+        QTest::addColumn<QString>("stored");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            QTest::addRow("%s: a fraction", locale) << locale << "0.25" << "real|0.25";
+            QTest::addRow("%s: a whole number", locale) << locale << "-1234" << "integer|-1234";
+            QTest::addRow("%s: more digits than a double holds", locale)
+                << locale << "9007199254740993" << "integer|9007199254740993";
+        }
+    }
+    void sqliteDecimalsAreNumbers()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        REQUIRE_ODBC();
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        typed.replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
+        SQLiteTarget target;
+        target.Exec(QStringLiteral("CREATE TABLE n (id INTEGER PRIMARY KEY, d DECIMAL(10,2), r REAL)"));
+        target.Exec(QStringLiteral("INSERT INTO n VALUES (1, 1234.5, 1.5), (2, 7, 0.25), (3, 'n/a', NULL), (4, NULL, 2)"));
+        const QString held = QStringLiteral("SELECT typeof(d) || '|' || quote(d) FROM n ORDER BY id");
+        const QStringList before = target.Rows(held);
+        auto ado = openADO(target.ConnectionString());
+        std::unique_ptr<TDataSet> table(ado->CreateTable(nullptr, QStringLiteral("n")));
+        table->Open();
+        TConnectionSQLite lite;
+        lite.SetDatabaseName(target.Native().databaseName());
+        lite.Open();
+        std::unique_ptr<TDataSet> liteTable(lite.CreateTable(nullptr, QStringLiteral("n")));
+        liteTable->Open();
+        TField *d = table->FieldByName(QStringLiteral("d"));
+        QCOMPARE(d->DataType(), ftFloat);
+        QStringList shown;
+        for (table->First(), liteTable->First(); !table->Eof(); table->Next(), liteTable->Next()) {
+            shown << d->DisplayText();
+            QCOMPARE(d->DisplayText(), liteTable->FieldByName(QStringLiteral("d"))->DisplayText());
+            // the grid writes no text left as it was; a number's text typed again is the same number
+            if (d->AsVariant().typeId() == QMetaType::QString)
+                continue;
+            table->Edit();
+            d->SetText(d->Text());
+            table->Post();
+        }
+        QCOMPARE(shown, (QStringList{FloatToStr(1234.5), "7", "n/a", ""}));
+        QList<QStringList> exported = ExportedRows(*table, QStringLiteral("csv"));
+        QStringList exportedShown;
+        for (const QStringList &row : exported.mid(1))
+            exportedShown << row.value(1);
+        QCOMPARE(exportedShown, shown);
+        QCOMPARE(table->FieldByName(QStringLiteral("r"))->DisplayText(), FloatToStr(2));
+        QCOMPARE(target.Rows(held), before);
+
+        table->First();
+        table->Edit();
+        d->SetText(typed);
+        table->Post();
+        QCOMPARE(target.Rows(held).value(0), stored);
+        QCOMPARE(d->DisplayText(), typed);
+    }
+
+    // MariaDB's TIME beyond a day or negative, which ODBC's time structure
+    // cannot hold, read as its text; in every locale.
+    void mariaDBTimesBeyondADay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << locale;
+    }
+    void mariaDBTimesBeyondADay()
+    {
+        QFETCH(QString, locale);
+        REQUIRE_ODBC();
+        REQUIRE_MARIADB();
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        MariaDBTarget target;
+        for (const QString &statement : MySQLTimesTable(QStringLiteral("spans")))
+            target.Exec(statement);
+        auto ado = openADO(target.ConnectionString());
+        std::unique_ptr<TDataSet> table(ado->CreateTable(nullptr, QStringLiteral("spans")));
+        table->Open();
+        CheckMySQLTimes(*table, [&] { return target.Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM spans ORDER BY id")); });
     }
 
     void aMissingPasswordIsAskedFor_data()

@@ -346,6 +346,42 @@ private slots:
         QCOMPARE(grid.Text(0, ValueColumn), Shown(file).Text(0, ValueColumn));
     }
 
+    // A date or time given as a parameter is bound as the text SQLite's own
+    // date and time functions write for it, milliseconds only where the
+    // value has them: it equals what a table holds, and is stored so.
+    void dateAndTimeParameters_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("sqlite");   // SQLite's function writing the same value
+        QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << "date('2024-03-05')";
+        QTest::newRow("date of the first century") << QVariant(QDate(99, 12, 31)) << "date('0099-12-31')";
+        QTest::newRow("time") << QVariant(QTime(12, 30)) << "time('12:30')";
+        QTest::newRow("time with milliseconds") << QVariant(QTime(23, 59, 59, 999))
+                                                << "strftime('%H:%M:%f', '23:59:59.999')";
+        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << "datetime('2024-03-05')";
+        QTest::newRow("date and time with milliseconds")
+            << QVariant(QDateTime(QDate(1899, 12, 30), QTime(8, 0, 0, 40)))
+            << "strftime('%Y-%m-%d %H:%M:%f', '1899-12-30 08:00:00.040')";
+    }
+    void dateAndTimeParameters()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, sqlite);
+        const QString file = path(QStringLiteral("p.db"));
+        QCOMPARE(SQLiteClient(file, QStringLiteral("CREATE TABLE t (v)")), QString());
+        TConnectionSQLite connection;
+        connection.SetDatabaseName(file);
+        connection.Open();
+        const TTarvelParams params{TTarvelParam{QStringLiteral("v"), value}};
+        std::unique_ptr<TDataSet> query(connection.CreateQuery(nullptr, QStringLiteral("SELECT :v, %1").arg(sqlite), params));
+        query->Open();
+        const QString expected = query->Fields()[1]->AsString();
+        QCOMPARE(query->Fields()[0]->AsString(), expected);
+        connection.ExecSQL(QStringLiteral("INSERT INTO t VALUES (:v)"), params);
+        QCOMPARE(SQLiteClient(file, QStringLiteral("SELECT typeof(v), v FROM t")), QStringLiteral("text|") + expected);
+        QCOMPARE(SQLiteClient(file, QStringLiteral("SELECT count(*) FROM t WHERE v = %1").arg(sqlite)), QStringLiteral("1"));
+    }
+
     // The kind's Encoding: empty or "UTF8" in any case reads texts as UTF-8;
     // any other value as Windows-1252, names of tables and columns too.
     void encodingReads_data()

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <numeric>
 
 namespace {
 
@@ -161,9 +162,6 @@ private slots:
         QTest::newRow("pinned separators") << QByteArray("<r><p><v>1.234,5</v></p><p><v>-0,25</v></p></r>") << "/r"
                                            << "/r/p" << "v:2:12" << "thousands=.|decimal=," << "count(/r/p)"
                                            << QStringList{"1234.5", "-0.25"};
-        QTest::newRow("the format settings' separators")
-            << QByteArray("<r><p><v>12,5</v></p><p><v>1,234.5</v></p></r>") << "/r" << "/r/p" << "v:2:12" << ""
-            << "count(/r/p)" << QStringList{"125", "1234.5"};
         QTest::newRow("every digit kept") << QByteArray("<r><p><v>3.14159265358979</v><c>0.00001</c></p></r>")
                                           << "/r" << "/r/p" << "v:2:20,c:6:20" << "" << "count(/r/p)"
                                           << QStringList{"3.14159265358979|0"};
@@ -196,6 +194,63 @@ private slots:
         QVERIFY(table->Active());
         QVERIFY(!table->CanModify());
         QCOMPARE(table->RecordCount(), rows.size());
+    }
+
+    // Without both separators given (the wizard's default) a number is read
+    // in the user's locale, save that the file's first number with a
+    // separator may show it writes decimals with the other one of point and
+    // comma: then all its numbers are read so. A grouped number, or one
+    // written the other way than the file's, is refused: never read as
+    // another number. The grid shows each value in the locale, and that
+    // text reads back as the same value.
+    void numbersInTheUsersLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QList<double>>("values");   // none: the table does not open
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            const auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s: %s", locale, name) << locale; };
+            row("decimal points") << QStringList{"1.5", "1.234", "-0.25", " 3.0 "}
+                                  << QList<double>{1.5, 1.234, -0.25, 3};
+            row("decimal commas") << QStringList{"2,5", "0,25", "-1234,5"} << QList<double>{2.5, 0.25, -1234.5};
+            row("whole numbers before the first decimal")
+                << QStringList{"12", "-7", "1.5", "1e3"} << QList<double>{12, -7, 1.5, 1000};
+            row("whole numbers only") << QStringList{"12", "1234567"} << QList<double>{12, 1234567};
+            row("a comma after points") << QStringList{"1.5", "2,5"} << QList<double>{};
+            row("a point after commas") << QStringList{"2,5", "1.5"} << QList<double>{};
+            row("grouped with points") << QStringList{"1.234,5"} << QList<double>{};
+            row("grouped with commas") << QStringList{"1,234.5"} << QList<double>{};
+            row("grouped with a blank") << QStringList{"1 234"} << QList<double>{};
+        }
+    }
+    void numbersInTheUsersLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, numbers);
+        QFETCH(QList<double>, values);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        QByteArray xml = "<r>";
+        for (const QString &number : numbers)
+            xml += "<p><v>" + number.toUtf8() + "</v></p>";
+        Folder f;
+        f.add(QStringLiteral("t.xml"), xml + "</r>", QStringLiteral("/r"), QStringLiteral("/r/p"),
+              QStringLiteral("v:2:20"));
+        if (values.isEmpty()) {
+            const QString error = ErrorOf([&] { f.rows(QStringLiteral("SELECT * FROM t")); });
+            QVERIFY2(error.contains(QStringLiteral("is not a valid floating point value")), qPrintable(error));
+            return;
+        }
+        std::unique_ptr<TDataSet> table(f.connection.CreateTable(nullptr, QStringLiteral("t")));
+        TField *v = table->Fields()[0];
+        QList<double> read;
+        for (table->First(); !table->Eof(); table->Next()) {
+            read << v->AsFloat();
+            QCOMPARE(v->DisplayText(), FloatToStr(v->AsFloat()));
+            QCOMPARE(StrToFloat(v->DisplayText()), v->AsFloat());
+        }
+        QCOMPARE(read, values);
+        QCOMPARE(f.rows(QStringLiteral("SELECT SUM(v) FROM t")).value(0).toDouble(),
+                 std::accumulate(values.cbegin(), values.cend(), 0.0));
     }
 
     // The values xmllint finds are the values the table gives.

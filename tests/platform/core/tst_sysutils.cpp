@@ -50,7 +50,9 @@ private slots:
         QTest::newRow("12 hours") << "h:nn am/pm" << t << "2:07 pm";
         QTest::newRow("milliseconds") << "ss.zzz" << t << "09.045";
         QTest::newRow("c at midnight") << "c" << QDateTime(QDate(2006, 3, 5), QTime(0, 0)) << "05.03.2006";
-        QTest::newRow("c with time") << "c" << t << "05.03.2006 14:07:09";
+        QTest::newRow("c with time") << "c" << t << "05.03.2006 14:07:09,045";
+        QTest::newRow("c with whole seconds") << "c" << t.addMSecs(-45) << "05.03.2006 14:07:09";
+        QTest::newRow("t and tt with no fraction") << "t|tt" << t << "14:07|14:07:09";
         QTest::newRow("runs longer than a part, an early year")
             << "yyyy yy hhh nnn sss z" << QDateTime(QDate(7, 1, 2), QTime(4, 5, 6, 7)) << "0007 07 044 055 066 7";
     }
@@ -170,6 +172,98 @@ private slots:
         } catch (const EConvertError &e) {
             QCOMPARE(e.message(), QStringLiteral("'x' is not a valid date"));
         }
+    }
+
+    // Each locale's settings show a date with four digits of its year, a
+    // time with one AM/PM marker, and the milliseconds of a time that has
+    // them after the locale's decimal separator; a whole second looks as ever.
+    void localeTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("C") << "C" << "1969-07-20" << "13:30:45" << "1969-07-20 13:30:45.123";
+        QTest::newRow("en_US") << "en_US" << "7/20/1969" << "1:30:45 PM" << "7/20/1969 1:30:45.123 PM";
+        QTest::newRow("de_DE") << "de_DE" << "20.07.1969" << "13:30:45" << "20.07.1969 13:30:45,123";
+        QTest::newRow("fr_FR") << "fr_FR" << "20/07/1969" << "13:30:45" << "20/07/1969 13:30:45,123";
+    }
+    void localeTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, date);
+        QFETCH(QString, time);
+        QFETCH(QString, dateTime);
+        const TFormatSettings s = TFormatSettings::fromLocale(QLocale(locale));
+        const QDateTime value(QDate(1969, 7, 20), QTime(13, 30, 45, 123));
+        QCOMPARE(DateToStr(value.date(), s), date);
+        QCOMPARE(TimeToStr(QTime(13, 30, 45), s), time);
+        QCOMPARE(DateTimeToStr(value, s), dateTime);
+        QCOMPARE(StrToDate(date, s), value.date());
+        QCOMPARE(StrToTime(time, s), QTime(13, 30, 45));
+        QCOMPARE(StrToDateTime(dateTime, s), value);
+    }
+
+    // Every value shown under each locale's settings reads back as itself:
+    // years outside the two-digit window, a year below 100, times with and
+    // without milliseconds, midnight and noon under AM/PM.
+    void shownTextsReadBack_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::newRow("before the window") << QDateTime(QDate(1969, 7, 20), QTime(0, 0));
+        QTest::newRow("window's first year") << QDateTime(QDate(1976, 1, 1), QTime(0, 0));
+        QTest::newRow("after the window") << QDateTime(QDate(2076, 12, 31), QTime(23, 59, 59, 999));
+        QTest::newRow("year 99") << QDateTime(QDate(99, 3, 5), QTime(12, 0));
+        QTest::newRow("first millisecond") << QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0, 1));
+        QTest::newRow("half a second past noon") << QDateTime(QDate(2024, 2, 29), QTime(12, 0, 0, 500));
+        QTest::newRow("last instant") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999));
+    }
+    void shownTextsReadBack()
+    {
+        QFETCH(QDateTime, value);
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
+            const TFormatSettings s = TFormatSettings::fromLocale(QLocale(QLatin1String(locale)));
+            const QString dateTime = DateTimeToStr(value, s);
+            QCOMPARE(StrToDateTime(dateTime, s), value);
+            QCOMPARE(StrToDate(DateToStr(value.date(), s), s), value.date());
+            QCOMPARE(StrToTime(TimeToStr(value.time(), s), s), value.time());
+        }
+    }
+
+    // A fraction of a second is read as a fraction: its first three digits
+    // are the milliseconds, any more are cut; only the settings' decimal separator.
+    void fractionsOfASecond_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("expected");
+        QTest::newRow("half") << "C" << "12:30:45.5" << QTime(12, 30, 45, 500);
+        QTest::newRow("quarter") << "C" << "12:30:45.25" << QTime(12, 30, 45, 250);
+        QTest::newRow("milliseconds") << "C" << "12:30:45.123" << QTime(12, 30, 45, 123);
+        QTest::newRow("leading zeros") << "C" << "12:30:45.007" << QTime(12, 30, 45, 7);
+        QTest::newRow("beyond milliseconds, cut") << "C" << "23:59:59.9999" << QTime(23, 59, 59, 999);
+        QTest::newRow("separator without digits") << "C" << "12:30:45." << QTime();
+        QTest::newRow("German comma") << "de_DE" << "12:30:45,5" << QTime(12, 30, 45, 500);
+        QTest::newRow("German point refused") << "de_DE" << "12:30:45.5" << QTime();
+        QTest::newRow("French comma") << "fr_FR" << "00:30:05,123" << QTime(0, 30, 5, 123);
+        QTest::newRow("before the marker") << "en_US" << "1:30:45.5 PM" << QTime(13, 30, 45, 500);
+        QTest::newRow("no fraction of minutes") << "C" << "12:30.5" << QTime();
+    }
+    void fractionsOfASecond()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QTime, expected);
+        const TFormatSettings s = TFormatSettings::fromLocale(QLocale(locale));
+        QTime value;
+        QCOMPARE(TryStrToTime(text, value, s), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(value, expected);
+        QDateTime dateTime;
+        const QString withDate = DateToStr(QDate(2024, 3, 5), s) + QLatin1Char(' ') + text;
+        QCOMPARE(TryStrToDateTime(withDate, dateTime, s), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(dateTime, QDateTime(QDate(2024, 3, 5), expected));
     }
 
     void floats_data()

@@ -85,11 +85,11 @@ private slots:
         QTest::newRow("time from ISO text") << int(ftTime) << QVariant("13:45:30") << "13:45:30" << QVariant(QTime(13, 45, 30)) << "";
         QTest::newRow("date-time from ISO text") << int(ftDateTime) << QVariant("2024-03-05T13:45:30") << "2024-03-05 13:45:30" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30))) << "";
         // digits beyond the milliseconds are cut, never carried into the next second, day or year
-        QTest::newRow("date-time fraction at the day's end") << int(ftDateTime) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01 23:59:59" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999))) << "";
-        QTest::newRow("date-time at the end of 9999") << int(ftDateTime) << QVariant("9999-12-31T23:59:59.999999") << "9999-12-31 23:59:59" << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) << "";
-        QTest::newRow("date-time fraction before a zone") << int(ftDateTime) << QVariant("2024-01-01T10:00:00.1239Z") << "2024-01-01 10:00:00" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0, 123), Qt::UTC)) << "";
+        QTest::newRow("date-time fraction at the day's end") << int(ftDateTime) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01 23:59:59.999" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999))) << "";
+        QTest::newRow("date-time at the end of 9999") << int(ftDateTime) << QVariant("9999-12-31T23:59:59.999999") << "9999-12-31 23:59:59.999" << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) << "";
+        QTest::newRow("date-time fraction before a zone") << int(ftDateTime) << QVariant("2024-01-01T10:00:00.1239Z") << "2024-01-01 10:00:00.123" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0, 123), Qt::UTC)) << "";
         QTest::newRow("date of a date-time at the day's end") << int(ftDate) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01" << QVariant(QDate(2024, 1, 1)) << "";
-        QTest::newRow("time fraction cut") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00" << QVariant(QTime(12, 0, 0, 123)) << "";
+        QTest::newRow("time fraction cut") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00.123" << QVariant(QTime(12, 0, 0, 123)) << "";
         QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << QVariant(QDateTime(QDate(1900, 1, 1), QTime(12, 0))) << "";
         QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
         QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
@@ -196,6 +196,118 @@ private slots:
         m.field->SetAsString(QStringLiteral("12,50"));
         QCOMPARE(m.field->AsVariant(), QVariant(QStringLiteral("12.50")));
         QCOMPARE(m.field->AsString(), QStringLiteral("12,50"));
+    }
+
+    // Under each locale's settings a date, a time, a date-time and a decimal
+    // show a text (in the grid and in its editor) that, typed back, gives
+    // the same value: four digits of a year, milliseconds where there are any.
+    void shownTextsTypedBack_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        struct Case
+        {
+            const char *name;
+            TFieldType type;
+            QVariant value;
+            QStringList texts;   // C, en_US, de_DE, fr_FR
+        };
+        const QList<Case> cases{
+            {"date before the window", ftDate, QDate(1969, 7, 20), {"1969-07-20", "7/20/1969", "20.07.1969", "20/07/1969"}},
+            {"date after the window", ftDate, QDate(2076, 1, 2), {"2076-01-02", "1/2/2076", "02.01.2076", "02/01/2076"}},
+            {"time with milliseconds", ftTime, QTime(0, 30, 5, 123),
+             {"00:30:05.123", "12:30:05.123 AM", "00:30:05,123", "00:30:05,123"}},
+            {"time of whole seconds", ftTime, QTime(23, 59, 59), {"23:59:59", "11:59:59 PM", "23:59:59", "23:59:59"}},
+            {"date-time with half a second", ftDateTime, QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500)),
+             {"1969-07-20 12:30:45.500", "7/20/1969 12:30:45.500 PM", "20.07.1969 12:30:45,500", "20/07/1969 12:30:45,500"}},
+            {"date-time at midnight", ftDateTime, QDateTime(QDate(2075, 12, 31), QTime(0, 0)),
+             {"2075-12-31", "12/31/2075", "31.12.2075", "31/12/2075"}},
+            {"decimal", ftBCD, QStringLiteral("1.234"), {"1.234", "1.234", "1,234", "1,234"}},
+            {"negative decimal", ftBCD, QStringLiteral("-1234567.50"), {"-1234567.50", "-1234567.50", "-1234567,50", "-1234567,50"}},
+        };
+        const QStringList locales{"C", "en_US", "de_DE", "fr_FR"};
+        for (const Case &c : cases) {
+            for (int l = 0; l < locales.size(); ++l)
+                QTest::addRow("%s, %s", c.name, qPrintable(locales.at(l))) << locales.at(l) << int(c.type) << c.value << c.texts.at(l);
+        }
+    }
+    void shownTextsTypedBack()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, type);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        OneField f{TFieldType(type)};
+        f.field->SetAsVariant(value);
+        QCOMPARE(f.field->DisplayText(), text);
+        QCOMPARE(f.field->Text(), text);
+        f.field->Clear();
+        f.field->SetText(text);
+        QCOMPARE(f.field->AsVariant(), value);
+    }
+
+    // What a user types: a fraction of a second is a fraction, two digits of
+    // a year fall into the window, and a text the locale cannot read as one
+    // number is refused with the field's message, never read as another.
+    void typedTexts_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("half a second") << "C" << int(ftTime) << "12:30:45.5" << QVariant(QTime(12, 30, 45, 500)) << "";
+        QTest::newRow("quarter of a second, German") << "de_DE" << int(ftTime) << "12:30:45,25" << QVariant(QTime(12, 30, 45, 250)) << "";
+        QTest::newRow("date-time with a tenth") << "fr_FR" << int(ftDateTime) << "05/03/2024 08:00:00,1"
+                                                << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 100))) << "";
+        QTest::newRow("date-time with a fraction, American") << "en_US" << int(ftDateTime) << "3/5/2024 8:00:00.75 PM"
+                                                             << QVariant(QDateTime(QDate(2024, 3, 5), QTime(20, 0, 0, 750))) << "";
+        QTest::newRow("two digits of a year") << "en_US" << int(ftDate) << "7/20/69" << QVariant(QDate(2069, 7, 20)) << "";
+        QTest::newRow("two digits of a year, German") << "de_DE" << int(ftDate) << "20.07.30" << QVariant(QDate(2030, 7, 20)) << "";
+        QTest::newRow("decimal comma") << "de_DE" << int(ftBCD) << "1,234" << QVariant("1.234") << "";
+        QTest::newRow("point under German settings") << "de_DE" << int(ftBCD) << "1.234" << QVariant() << "'1.234' is not a valid BCD value";
+        QTest::newRow("point under French settings") << "fr_FR" << int(ftBCD) << "1.234" << QVariant() << "'1.234' is not a valid BCD value";
+        QTest::newRow("grouped thousands") << "de_DE" << int(ftBCD) << "1.234,5" << QVariant() << "'1.234,5' is not a valid BCD value";
+        QTest::newRow("comma under American settings") << "en_US" << int(ftBCD) << "1,234" << QVariant() << "'1,234' is not a valid BCD value";
+        QTest::newRow("float beside it") << "de_DE" << int(ftFloat) << "1.234" << QVariant() << "'1.234' is not a valid floating point value";
+        QTest::newRow("exponent") << "de_DE" << int(ftBCD) << "1,5E3" << QVariant("1500") << "";
+    }
+    void typedTexts()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, type);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, value);
+        QFETCH(QString, error);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        OneField f{TFieldType(type)};
+        try {
+            f.field->SetText(typed);
+            QVERIFY2(error.isEmpty(), "no error was raised");
+            QCOMPARE(f.field->AsVariant(), value);
+        } catch (const EConvertError &e) {
+            QCOMPARE(e.message(), error);
+            QVERIFY(f.field->IsNull());
+        }
+    }
+
+    // A decimal given as a value (by a database, an import) has "." for
+    // its point whatever the locale, and is shown in the locale's form.
+    void decimalsGivenWithAPoint()
+    {
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(QStringLiteral("de_DE")));
+        OneField f{ftBCD};
+        f.field->SetAsVariant(QStringLiteral("1.234"));
+        QCOMPARE(f.field->AsVariant(), QVariant(QStringLiteral("1.234")));
+        QCOMPARE(f.field->DisplayText(), QStringLiteral("1,234"));
+        f.field->SetAsVariant(QStringLiteral("1,5"));
+        QCOMPARE(f.field->AsVariant(), QVariant(QStringLiteral("1.5")));
+        f.field->SetAsVariant(QStringLiteral("-0012.50"));
+        QCOMPARE(f.field->AsVariant(), QVariant(QStringLiteral("-12.50")));
+        QCOMPARE(f.field->DisplayText(), QStringLiteral("-12,50"));
     }
 
     void displayTexts()

@@ -10,12 +10,14 @@
 #include "data/kinds/mysql/connectionmysqlframe.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/scrambler/tokens.h"
+#include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/sqldataset.h"
 #include "support/dialogrecorder.h"
 #include "support/errormessage.h"
 #include "support/exportreadback.h"
+#include "support/mysqltimes.h"
 #include "support/scripttemplates.h"
 #include "support/savedfiles.h"
 #include "support/sqlitefile.h"
@@ -88,6 +90,8 @@ private slots:
         m_db.emplace();
     }
     void cleanupTestCase() { m_db.reset(); }
+    // the tests that pin another locale's format settings leave the defaults
+    void cleanup() { FormatSettings() = TFormatSettings(); }
 
     void savedText_data()
     {
@@ -556,20 +560,20 @@ private slots:
         for (const bool withParameter : {false, true}) {
             const char *path = withParameter ? "through the driver" : "as the server sends them";
             QTest::addRow("last instant of 9999, %s", path)
-                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59"
+                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59.999"
                 << "9999-12-31 23:59:59.999000" << "9999-12-31 23:59:59.999";
             QTest::addRow("last instant of a day, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59"
+                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59.999"
                 << "2024-01-01 23:59:59.999000" << "2024-01-01 23:59:59.999";
             QTest::addRow("under a millisecond more, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12"
+                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12.345"
                 << "2024-02-29 10:11:12.345000" << "2024-02-29 10:11:12.345";
             QTest::addRow("milliseconds as they are, %s", path)
-                << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12"
+                << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345"
                 << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345";
         }
         QTest::newRow("last instant of a day, time as the server sends it")
-            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59" << "23:59:59.999000" << "23:59:59.999";
+            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59.999" << "23:59:59.999000" << "23:59:59.999";
         QTest::newRow("under a millisecond, time as the server sends it")
             << false << "TIME(6)" << "12:00:00.000999" << "12:00:00" << "12:00:00.000000" << "12:00:00";
         QTest::newRow("last instant of a day, time through the driver")
@@ -608,6 +612,41 @@ private slots:
         query.reset();
         c->Close();
         m_db->Exec(QStringLiteral("DROP TABLE fractions, copies"));
+    }
+
+    // TIME values beyond a day keep their sign and hours, in every locale.
+    void timesBeyondADay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << locale;
+    }
+    void timesBeyondADay()
+    {
+        QFETCH(QString, locale);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        for (const QString &statement : MySQLTimesTable(QStringLiteral("spans")))
+            m_db->Exec(statement);
+        auto c = opened();
+        // read through the driver, as a statement with parameters is, the times beyond a day are the same texts
+        std::unique_ptr<TDataSet> query(c->CreateQuery(nullptr, QStringLiteral("SELECT t FROM spans WHERE id <> :day ORDER BY id"),
+                                                       {TTarvelParam{QStringLiteral("day"), 4}}));
+        query->Open();
+        QStringList shown;
+        for (query->First(); !query->Eof(); query->Next())
+            shown << query->Fields()[0]->DisplayText();
+        query.reset();
+        std::unique_ptr<TDataSet> table(c->CreateTable(nullptr, QStringLiteral("spans")));
+        table->Open();
+        QStringList tableShown;
+        for (table->First(); !table->Eof(); table->Next())
+            tableShown << table->FieldByName(QStringLiteral("t"))->DisplayText();
+        tableShown.removeAt(3);   // the time of day
+        QCOMPARE(shown, tableShown);
+        CheckMySQLTimes(*table, [&] { return m_db->Rows(QStringLiteral("SELECT id, CAST(t AS CHAR) FROM spans ORDER BY id")); });
+        table.reset();
+        c->Close();
+        m_db->Exec(QStringLiteral("DROP TABLE spans"));
     }
 
     // The import wizard's new table holds the source's floats: DOUBLE, not

@@ -1,0 +1,78 @@
+#include "platform/core/invariant.h"
+
+#include "platform/core/sysutils.h"
+
+#include <QLocale>
+
+namespace {
+
+// The locale's formatting with settings of no locale: "-" between the parts
+// of a date, ":" between those of a time, "." before its milliseconds.
+const TFormatSettings &Invariant()
+{
+    static const TFormatSettings settings = [] {
+        TFormatSettings s;
+        s.DecimalSeparator = QLatin1Char('.');
+        s.DateSeparator = QLatin1Char('-');
+        s.TimeSeparator = QLatin1Char(':');
+        s.ShortDateFormat = QStringLiteral("yyyy/mm/dd");
+        s.LongTimeFormat = QStringLiteral("hh:nn:ss");
+        return s;
+    }();
+    return settings;
+}
+
+} // namespace
+
+QString InvariantFloat(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+QString InvariantDate(const QDate &value)
+{
+    return value.isValid() ? DateToStr(value, Invariant()) : QString();
+}
+
+QString InvariantTime(const QTime &value)
+{
+    return value.isValid() ? TimeToStr(value, Invariant()) : QString();
+}
+
+QString InvariantDateTime(const QDate &date, const QTime &time)
+{
+    if (!date.isValid() || !time.isValid())
+        return QString();
+    return DateToStr(date, Invariant()) + QLatin1Char(' ') + TimeToStr(time, Invariant());
+}
+
+QString InvariantDateTime(const QDateTime &value)
+{
+    return InvariantDateTime(value.date(), value.time());
+}
+
+QString InvariantText(const QVariant &value)
+{
+    if (value.isNull())
+        return QString();
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return *static_cast<const QString *>(value.constData());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return InvariantFloat(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return InvariantDate(value.toDate());
+    case QMetaType::QTime:
+        return InvariantTime(value.toTime());
+    case QMetaType::QDateTime:
+        return InvariantDateTime(value.toDateTime());
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray());
+    default:
+        // integers, and whatever else Qt writes without a locale
+        return value.toString();
+    }
+}

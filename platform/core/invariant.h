@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// Values as text for a database or a file rather than for the user: one
+// form whatever the user's locale, which reads back as the same value.
+// The locale's forms (FormatSettings, VarToStr) serve the user beside it.
+//   numbers     "." for the point and the fewest digits that tell the value
+//               from every other double (1.5, 0.1, 1e+20)
+//   dates       yyyy-MM-dd
+//   times       HH:mm:ss, and .zzz where the time has milliseconds
+//   date-times  the date, a blank and the time, midnight too
+QString InvariantFloat(double value);
+QString InvariantDate(const QDate &value);
+QString InvariantTime(const QTime &value);
+QString InvariantDateTime(const QDate &date, const QTime &time);
+QString InvariantDateTime(const QDateTime &value);
+
+// Any value by its type as above; integers as their digits, Booleans as
+// "True" and "False", texts as they are, bytes as Latin-1, Null and
+// Unassigned as an empty text.
+QString InvariantText(const QVariant &value);

@@ -1,0 +1,430 @@
+// Dates, times with milliseconds and exact decimals of a table on each kind
+// that holds them typed (MariaDB, Firebird, and both through ODBC), under the
+// C, American, German and French settings: the grid's text, the editor's
+// text typed back unchanged and the database's own text of what it stored
+// then, texts typed anew, and the exports and parameters of the same values.
+#include "app/statements.h"
+#include "data/connection/connection.h"
+#include "data/kinds/ado/connectionado.h"
+#include "data/kinds/ib/connectionib.h"
+#include "data/kinds/mysql/connectionmysql.h"
+#include "foundation/scrambler/tokens.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/sysutils.h"
+#include "platform/dataset/dataset.h"
+#include "platform/dataset/datasource.h"
+#include "platform/dataset/field.h"
+#include "platform/widgets/dbgrideh.h"
+#include "support/exportreadback.h"
+#include "support/firebirdfile.h"
+#include "support/sqlitefile.h"
+#include "support/testservers.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Columns{"d", "t", "dt", "n"};
+
+// One table v (id, d date, t time, dt date-time, n exact decimal of three
+// places) with two rows, on a kind; the kind's connection to it, and the
+// database's own text of the values of a row.
+class Kind
+{
+public:
+    virtual ~Kind() = default;
+    virtual std::unique_ptr<TConnection> Connect() const = 0;
+    // d|t|dt|n of the row as the database writes them.
+    virtual QString Stored(int id) const = 0;
+    // The table's name as the kind lists it.
+    virtual QString Table() const { return QStringLiteral("v"); }
+    // Whether a time alone has milliseconds: ODBC's structure of a time
+    // has no fraction of a second, which its time-stamp has.
+    virtual bool TimeFractions() const { return true; }
+    // Whether n is an exact decimal; SQLite holds a float.
+    virtual bool ExactDecimals() const { return true; }
+};
+
+QString Row1(bool timeFractions)
+{
+    return QStringLiteral("1, '1969-07-20', '%1', '1969-07-20 12:30:45.500', 1.234")
+        .arg(timeFractions ? QStringLiteral("00:30:05.123") : QStringLiteral("00:30:05"));
+}
+const QString Row2 = QStringLiteral("2, '2075-12-31', '23:59:59', '2024-02-29 00:00:00', -0.5");
+
+class MariaDBKind : public Kind
+{
+public:
+    explicit MariaDBKind(bool odbc) : m_odbc(odbc)
+    {
+        m_database.Exec(QStringLiteral("CREATE TABLE v (id INT PRIMARY KEY, d DATE, t TIME(3), dt DATETIME(3), n DECIMAL(10,3))"));
+        m_database.Exec(QStringLiteral("INSERT INTO v VALUES (%1), (%2)").arg(Row1(!odbc), Row2));
+    }
+    std::unique_ptr<TConnection> Connect() const override
+    {
+        const MariaDBServer &server = m_database.Server();
+        if (m_odbc) {
+            auto ado = std::make_unique<TConnectionADO>();
+            ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                                              .arg(server.Host).arg(server.Port)
+                                              .arg(m_database.Name(), server.User, server.Password));
+            return ado;
+        }
+        auto maria = std::make_unique<TConnectionMySQL>();
+        maria->SetHost(server.Host);
+        maria->SetPort(server.Port);
+        maria->SetDatabaseName(m_database.Name());
+        maria->SetUserName(server.User);
+        maria->SetPassword(EncodeToken(server.Password));
+        maria->SetSavePassword(true);
+        return maria;
+    }
+    bool TimeFractions() const override { return !m_odbc; }
+    QString Stored(int id) const override
+    {
+        return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
+                                              "FROM v WHERE id = %1").arg(id)).value(0);
+    }
+
+private:
+    bool m_odbc;
+    MariaDBDatabase m_database;
+};
+
+class FirebirdKind : public Kind
+{
+public:
+    FirebirdKind()
+        : m_file({QStringLiteral("CREATE TABLE v (id INTEGER NOT NULL PRIMARY KEY, d DATE, t TIME, dt TIMESTAMP, n NUMERIC(10,3))"),
+                  QStringLiteral("INSERT INTO v VALUES (%1)").arg(Row1(true)), QStringLiteral("INSERT INTO v VALUES (%1)").arg(Row2)})
+    {
+    }
+    std::unique_ptr<TConnection> Connect() const override
+    {
+        auto fire = std::make_unique<TConnectionIB>();
+        fire->SetDatabaseName(m_file.Path());
+        fire->SetUserName(QStringLiteral("SYSDBA"));
+        fire->SetSavePassword(true);
+        return fire;
+    }
+    QString Stored(int id) const override
+    {
+        return m_file.Rows(QStringLiteral("SELECT CAST(d AS VARCHAR(30)), CAST(t AS VARCHAR(30)), CAST(dt AS VARCHAR(30)), "
+                                          "CAST(n AS VARCHAR(30)) FROM v WHERE id = %1").arg(id)).value(0);
+    }
+    QString Table() const override { return QStringLiteral("V"); }
+
+private:
+    FirebirdFile m_file;
+};
+
+// SQLite through its ODBC driver, which gives the declared types as typed
+// values; read back by the sqlite3 client.
+class SQLiteODBCKind : public Kind
+{
+public:
+    SQLiteODBCKind()
+        : m_file({QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, d DATE, t TIME, dt TIMESTAMP, n NUMERIC(10,3))"),
+                  QStringLiteral("INSERT INTO v VALUES (%1), (%2)").arg(Row1(false), Row2)})
+    {
+    }
+    bool TimeFractions() const override { return false; }
+    bool ExactDecimals() const override { return false; }
+    std::unique_ptr<TConnection> Connect() const override
+    {
+        auto ado = std::make_unique<TConnectionADO>();
+        ado->SetPlainConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + m_file.Path());
+        return ado;
+    }
+    QString Stored(int id) const override
+    {
+        // the date-time as the instant SQLite reads: the driver writes a
+        // time stamp it is given with its milliseconds, .000 too
+        return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, strftime('%Y-%m-%d %H:%M:%f', dt), n FROM v "
+                                                          "WHERE id = %1;").arg(id)).trimmed();
+    }
+
+private:
+    SQLiteFile m_file;
+};
+
+// The kind of a test row, named "<kind>, <locale>"; without its server the
+// test skips or fails there.
+std::unique_ptr<Kind> MakeKind(const QString &kind)
+{
+    if (kind == QLatin1String("MariaDB"))
+        return std::make_unique<MariaDBKind>(false);
+    if (kind == QLatin1String("ODBC MariaDB"))
+        return std::make_unique<MariaDBKind>(true);
+    if (kind == QLatin1String("Firebird"))
+        return std::make_unique<FirebirdKind>();
+    return std::make_unique<SQLiteODBCKind>();
+}
+
+#define REQUIRE_KIND(kind)                                                              \
+    do {                                                                                \
+        if ((kind).contains(QLatin1String("MariaDB")))                                  \
+            REQUIRE_MARIADB();                                                          \
+        if ((kind) == QLatin1String("Firebird"))                                        \
+            REQUIRE_FIREBIRD();                                                         \
+        if ((kind).startsWith(QLatin1String("ODBC")))                                   \
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");              \
+    } while (false)
+
+// The texts the grid shows for d, t, dt and n of the two rows under a locale.
+QList<QStringList> ShownTexts(const QString &locale, const Kind &kind)
+{
+    QList<QStringList> texts;
+    if (locale == QLatin1String("en_US"))
+        texts = {{"7/20/1969", "12:30:05.123 AM", "7/20/1969 12:30:45.500 PM", "1.234"},
+                 {"12/31/2075", "11:59:59 PM", "2/29/2024", "-0.500"}};
+    else if (locale == QLatin1String("de_DE"))
+        texts = {{"20.07.1969", "00:30:05,123", "20.07.1969 12:30:45,500", "1,234"},
+                 {"31.12.2075", "23:59:59", "29.02.2024", "-0,500"}};
+    else if (locale == QLatin1String("fr_FR"))
+        texts = {{"20/07/1969", "00:30:05,123", "20/07/1969 12:30:45,500", "1,234"},
+                 {"31/12/2075", "23:59:59", "29/02/2024", "-0,500"}};
+    else
+        texts = {{"1969-07-20", "00:30:05.123", "1969-07-20 12:30:45.500", "1.234"},
+                 {"2075-12-31", "23:59:59", "2024-02-29", "-0.500"}};
+    if (!kind.TimeFractions())
+        texts[0][1].remove(8, 4);
+    if (!kind.ExactDecimals())
+        texts[1][3].chop(2);
+    return texts;
+}
+
+QStringList RowTexts(const TDataSet &dataSet)
+{
+    QStringList texts;
+    for (const QString &column : Columns)
+        texts << dataSet.FieldByName(column)->DisplayText();
+    return texts;
+}
+
+QVariantList RowValues(const TDataSet &dataSet)
+{
+    QVariantList values;
+    for (const QString &column : Columns)
+        values << dataSet.FieldByName(column)->AsVariant();
+    return values;
+}
+
+// The grid's cell editor now open; nullptr when none is.
+QLineEdit *OpenEditor(const TDBGridEh &grid)
+{
+    for (QLineEdit *editor : grid.findChildren<QLineEdit *>()) {
+        if (editor->isVisible())
+            return editor;
+    }
+    return nullptr;
+}
+
+void AddKindsAndLocales()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("locale");
+    for (const char *kind : {"MariaDB", "Firebird", "ODBC MariaDB", "ODBC SQLite"}) {
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::addRow("%s, %s", kind, locale) << QString::fromLatin1(kind) << QString::fromLatin1(locale);
+    }
+}
+
+} // namespace
+
+class TestValueTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterConnections(); }
+    void cleanup() { FormatSettings() = TFormatSettings(); }
+
+    // The grid shows each value in the locale's form with four digits of
+    // its year and the milliseconds it has; each text typed back unchanged
+    // leaves the database holding what it held.
+    void shownTextsTypedBackKeepTheStoredValues_data() { AddKindsAndLocales(); }
+    void shownTextsTypedBackKeepTheStoredValues()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const auto target = MakeKind(kind);
+        const QStringList stored{target->Stored(1), target->Stored(2)};
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, target->Table()));
+        table->Open();
+        const QList<QStringList> shown = ShownTexts(locale, *target);
+        QList<QVariantList> values;
+        for (int row = 0; row < 2; ++row, table->Next()) {
+            QCOMPARE(RowTexts(*table), shown.at(row));
+            values << RowValues(*table);
+            table->Edit();
+            for (const QString &column : Columns) {
+                TField *field = table->FieldByName(column);
+                field->SetText(field->Text());
+            }
+            table->Post();
+        }
+        QCOMPARE(target->Stored(1), stored.at(0));
+        QCOMPARE(target->Stored(2), stored.at(1));
+        table->Close();
+        table->Open();
+        for (int row = 0; row < 2; ++row, table->Next())
+            QCOMPARE(RowValues(*table), values.at(row));
+    }
+
+    // A fraction of a second typed is that fraction; a decimal with the
+    // locale's separator is that decimal, and one with a point where the
+    // locale writes a comma is refused with the field's message, the
+    // stored value left as it was.
+    void typedTexts_data() { AddKindsAndLocales(); }
+    void typedTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        const auto target = MakeKind(kind);
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, target->Table()));
+        table->Open();
+        const QString point(settings.DecimalSeparator);
+        table->Edit();
+        const QString fraction = target->TimeFractions() ? point + QStringLiteral("5") : QString();
+        table->FieldByName(QStringLiteral("t"))->SetText(QStringLiteral("12:30:45") + fraction);
+        table->FieldByName(QStringLiteral("dt"))
+            ->SetText(DateToStr(QDate(2024, 3, 5)) + QStringLiteral(" 08:00:00") + point + QStringLiteral("25"));
+        table->FieldByName(QStringLiteral("n"))->SetText(QStringLiteral("2") + point + QStringLiteral("5"));
+        table->Post();
+        const QStringList stored = target->Stored(1).split(QLatin1Char('|'));
+        QVERIFY2(stored.value(1).startsWith(target->TimeFractions() ? QLatin1String("12:30:45.5") : QLatin1String("12:30:45")),
+                 qPrintable(stored.join(u'|')));
+        QVERIFY2(stored.value(2).endsWith(QLatin1String("08:00:00.25"))
+                     || stored.value(2).contains(QLatin1String("08:00:00.250")),
+                 qPrintable(stored.join(u'|')));
+        QVERIFY2(stored.value(2).startsWith(QLatin1String("2024-03-05")), qPrintable(stored.join(u'|')));
+        QVERIFY2(stored.value(3).startsWith(QLatin1String("2.5")), qPrintable(stored.join(u'|')));
+
+        if (settings.DecimalSeparator != QLatin1Char('.')) {
+            const QString before = target->Stored(1);
+            table->Edit();
+            try {
+                table->FieldByName(QStringLiteral("n"))->SetText(QStringLiteral("1.234"));
+                QFAIL("1.234 was taken");
+            } catch (const EConvertError &e) {
+                QCOMPARE(e.message(), target->ExactDecimals() ? QStringLiteral("'1.234' is not a valid BCD value")
+                                                              : QStringLiteral("'1.234' is not a valid floating point value"));
+            }
+            table->Post();
+            QCOMPARE(target->Stored(1), before);
+        }
+    }
+
+    // In a shown grid, part of a date changed in its editor keeps the rest
+    // of it (the century too), and a time typed anew with a fraction of a
+    // second is stored with it.
+    void editingInTheGrid_data()
+    {
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+            QTest::newRow(locale) << QString::fromLatin1(locale);
+    }
+    void editingInTheGrid()
+    {
+        QFETCH(QString, locale);
+        REQUIRE_MARIADB();
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        MariaDBKind target(false);
+        const auto connection = target.Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, target.Table()));
+        table->Open();
+        TDataSource source;
+        source.SetDataSet(table.get());
+        TDBGridEh grid(&source);
+        grid.resize(900, 300);
+        grid.show();
+        grid.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&grid));
+
+        grid.setFocus();
+        grid.setCurrentIndex(grid.model()->index(0, 1));
+        QTest::keyClick(&grid, Qt::Key_F2);
+        QLineEdit *editor = OpenEditor(grid);
+        QVERIFY(editor);
+        const QString date = ShownTexts(locale, target).at(0).at(0);
+        QCOMPARE(editor->text(), date);
+        editor->setCursorPosition(int(date.indexOf(QLatin1String("20"))));
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, QStringLiteral("21"));
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        grid.setCurrentIndex(grid.model()->index(0, 2));
+        const QString time = TimeToStr(QTime(12, 30, 45, 500), settings);
+        QTest::keyClicks(&grid, time.left(1));
+        editor = OpenEditor(grid);
+        QVERIFY(editor);
+        QTest::keyClicks(editor, time.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(&grid, Qt::Key_Down);
+        QCOMPARE(table->State(), dsBrowse);
+        QCOMPARE(target.Stored(1).section(QLatin1Char('|'), 0, 1), QStringLiteral("1969-07-21|12:30:45.500"));
+    }
+
+    // Every export writes the texts the grid shows (a spreadsheet the
+    // decimals as numbers), and each value given as a parameter in the
+    // dialog's text finds its row.
+    void exportsAndParameters_data() { AddKindsAndLocales(); }
+    void exportsAndParameters()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const auto target = MakeKind(kind);
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> query(
+            connection->CreateQuery(nullptr, QStringLiteral("SELECT d, t, dt, n FROM v ORDER BY id"), {}));
+        query->Open();
+        const QList<QStringList> shown = ShownTexts(locale, *target);
+        for (const QString &format : {QStringLiteral("csv"), QStringLiteral("txt")})
+            QCOMPARE(ExportedRows(*query, format).mid(1), shown);
+        const QList<QStringList> xml = ExportedRows(*query, QStringLiteral("xml"));
+        QCOMPARE(xml.size(), 2);
+        const QList<QStringList> xls = ExportedRows(*query, QStringLiteral("xls"));
+        QCOMPARE(xls.size(), 3);
+        for (int row = 0; row < 2; ++row) {
+            for (int c = 0; c < 3; ++c) {
+                QCOMPARE(xml.at(row).at(c).section(QLatin1Char('='), 1), shown.at(row).at(c));
+                QCOMPARE(xls.at(row + 1).at(c), QStringLiteral("s:") + shown.at(row).at(c));
+            }
+        }
+        QCOMPARE(xls.at(1).at(3), QStringLiteral("n:1.234"));
+
+        query->First();
+        for (const QString &column : {QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("dt")}) {
+            const QVariant value = query->FieldByName(column)->AsVariant();
+            const QVariant typed = TypeParamValue(ParamValueText(value));
+            QCOMPARE(typed, value);
+            std::unique_ptr<TDataSet> found(connection->CreateQuery(
+                nullptr, QStringLiteral("SELECT id FROM v WHERE %1 = :p").arg(column), {{QStringLiteral("p"), typed}}));
+            found->Open();
+            QVERIFY2(!found->Eof(), qPrintable(column));
+            QCOMPARE(found->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(TestValueTexts)
+#include "tst_valuetexts.moc"
