@@ -24,6 +24,7 @@ struct TFormatSettings
     int TwoDigitYearCenturyWindow = 50;
 
     // The settings of a Qt locale; the C locale gives the defaults above.
+    // Dates get four digits of their year whatever the locale writes.
     static TFormatSettings fromLocale(const QLocale &locale);
 };
 
@@ -65,13 +66,19 @@ QString FormatDateTime(const QString &format, const QDateTime &value,
 // looks its offset up in the system's time zone, for every value.
 QString FormatDateTime(const QString &format, const QDate &date, const QTime &time,
                        const TFormatSettings &settings = FormatSettings());
+// The short date format; the long time format, its seconds followed by the
+// decimal separator and the milliseconds where the time has any.
 QString DateToStr(const QDate &value, const TFormatSettings &settings = FormatSettings());
 QString TimeToStr(const QTime &value, const TFormatSettings &settings = FormatSettings());
-// The date, followed by the time unless it is midnight.
+// The date, followed by the time (as TimeToStr gives it) unless it is midnight.
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings = FormatSettings());
 
 // Reading dates and times in the settings' order and separators; the
 // Str... forms raise EConvertError ("'x' is not a valid date" and so on).
+// Two digits of a year fall into the hundred years that begin
+// TwoDigitYearCenturyWindow years before this one; a fraction of a second
+// after the decimal separator is a fraction (".5" half a second), its
+// digits beyond the milliseconds cut.
 bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &settings = FormatSettings());
 bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings = FormatSettings());
 bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings = FormatSettings());
