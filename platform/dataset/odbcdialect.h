@@ -55,6 +55,10 @@ public:
     // fails leaves nothing: MySQL's and MariaDB's InnoDB tables, SQL Server,
     // SQLite; one row elsewhere.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // Those of MySQL and MariaDB, SQLite and SQL Server, from their own catalogues; none elsewhere.
+    QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
+    // MySQL's and MariaDB's max_allowed_packet.
+    TStatementLimit StatementLimit(const QSqlDatabase &database) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;
@@ -68,6 +72,8 @@ public:
 
 private:
     bool IsMySQLFamily() const;
+    bool IsSQLite() const;
+    bool IsSqlServer() const;
 
     TFacts m_facts;
     QString m_newRowKeyQuery;
