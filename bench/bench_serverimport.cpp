@@ -27,7 +27,9 @@
 // three counts. The servers' work is part of either side, so times are by
 // the clock.
 //
-// Targets: each import within 3x of its peer. Exits non-zero when one is
+// Targets: into MariaDB within 2x of LOAD DATA, through ODBC within the
+// mariadb client's INSERTs (1x), into Firebird within 3x of isql-fb, with
+// NULLs and without. Exits non-zero when one is
 // missed. Needs bench/run's servers (TARVEL_MARIADB_*, ODBCSYSINI and the
 // Firebird engine's TARVEL_FIREBIRD_TEMPLATE).
 
@@ -241,12 +243,12 @@ struct TLine
     TChildRun peer;
 };
 
-bool Report(const char *label, const TChildRun &ours, const char *peerName, const TChildRun &peer)
+bool Report(const char *label, const TChildRun &ours, const char *peerName, const TChildRun &peer, double factor)
 {
     const double ratio = ours.seconds / peer.seconds;
-    const bool met = ratio <= 3;
-    std::printf("%-34s %8.3f s (cpu %7.3f s), peak %6.1f MiB   %-22s %8.3f s   %5.2fx (target <= 3x: %s)\n", label,
-                ours.seconds, ours.cpuSeconds, ours.peakMiB, peerName, peer.seconds, ratio, met ? "met" : "MISSED");
+    const bool met = ratio <= factor;
+    std::printf("%-34s %8.3f s (cpu %7.3f s), peak %6.1f MiB   %-22s %8.3f s   %5.2fx (target <= %.0fx: %s)\n", label,
+                ours.seconds, ours.cpuSeconds, ours.peakMiB, peerName, peer.seconds, ratio, factor, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
 }
@@ -311,7 +313,7 @@ int main(int argc, char **argv)
             if (targets.contains(QLatin1String("mariadb"))) {
                 const TChildRun run = ours("mariadb", emptyMariaDB);
                 checkRows("the MySQL kind");
-                met = Report(("MariaDB, " + n + variant).constData(), run, "sqlite3 + LOAD DATA", loadData) && met;
+                met = Report(("MariaDB, " + n + variant).constData(), run, "sqlite3 + LOAD DATA", loadData, 2) && met;
                 // the keyed modes into a table holding every second row (no target of their own)
                 auto halfThere = [&] {
                     emptyMariaDB();
@@ -336,7 +338,7 @@ int main(int argc, char **argv)
                 checkRows("the mariadb client");
                 const TChildRun run = ours("odbc", emptyMariaDB);
                 checkRows("the ADO kind");
-                met = Report(("ODBC MariaDB, " + n + variant).constData(), run, "mariadb INSERTs", client) && met;
+                met = Report(("ODBC MariaDB, " + n + variant).constData(), run, "mariadb INSERTs", client, 1) && met;
                 std::printf("%-34s %38s sqlite3 + LOAD DATA    %8.3f s   %5.2fx\n", "", "", loadData.seconds,
                             run.seconds / loadData.seconds);
             }
@@ -352,7 +354,7 @@ int main(int argc, char **argv)
             if (FirebirdRows() != rows)
                 qFatal("isql-fb did not insert %d rows", rows);
             const TChildRun run = BestOfThree({self, "--child", "firebird", plainSource.toUtf8(), n, {}}, false, freshFirebird);
-            met = Report(("Firebird, " + n + " rows").constData(), run, "isql-fb INSERTs", client) && met;
+            met = Report(("Firebird, " + n + " rows").constData(), run, "isql-fb INSERTs", client, 3) && met;
         }
     }
     return met ? 0 : 1;

@@ -863,16 +863,20 @@ int TSqlImportTarget::ValueKind(int column) const
     }
 }
 
-TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, Conflict conflict)
+TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, Conflict conflict, bool filled)
 {
-    const QChar kind = conflict == Conflict::Fails ? QLatin1Char('I') : conflict == Conflict::Overwrites ? QLatin1Char('O') : QLatin1Char('S');
+    const bool keeps = conflict == Conflict::Overwrites && filled;
+    const QChar kind = conflict == Conflict::Fails ? QLatin1Char('I')
+                       : conflict == Conflict::Skips ? QLatin1Char('S')
+                       : keeps ? QLatin1Char('K')
+                               : QLatin1Char('O');
     return Statement(Shape(kind, set) + QString::number(rows), [&] {
         QStringList columns;
         QStringList keptWhereNull;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (set.testBit(c))
                 columns << Column(c);
-            if (set.testBit(c) && m_fill.testBit(c))
+            if (keeps && set.testBit(c) && m_fill.testBit(c))
                 keptWhereNull << Column(c);
         }
         if (columns.isEmpty()) {
@@ -1021,6 +1025,7 @@ void TSqlImportTarget::HoldBack(const QBitArray &set, qint64 bytes, bool upsert)
     if (m_rowSet != m_heldBackSet)
         m_heldBackSet = m_rowSet;
     m_heldBackUpserts = upsert;
+    m_heldBackFilled = m_heldBackFilled || m_rowSet != set;
     m_heldBackBytes += bytes;
     for (int c = 0; m_insertBatch.ArrayRows && c < m_columns.size(); ++c) {
         if (set.testBit(c))
@@ -1046,6 +1051,7 @@ void TSqlImportTarget::WriteHeldBack()
     m_heldBackKeys.clear();
     m_heldBackUntold = false;
     std::fill(m_heldBackKinds.begin(), m_heldBackKinds.end(), 0);
+    const bool filled = std::exchange(m_heldBackFilled, false);
     const int rows = std::exchange(m_heldBackRows, 0);
     // the values held back are written from m_writing; m_heldBack takes the next ones in its memory
     std::swap(m_heldBack, m_writing);
@@ -1057,9 +1063,9 @@ void TSqlImportTarget::WriteHeldBack()
         const Conflict conflict = m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails;
         try {
             if (m_insertBatch.ArrayRows)
-                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict).ExecRows(values, rows); });
+                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); });
             else
-                Exec(InsertStatement(m_heldBackSet, rows, conflict), values);
+                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values);
             m_rowsWritten += rows;
             return;
         } catch (const EImportStopped &) {

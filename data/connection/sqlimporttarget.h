@@ -147,8 +147,9 @@ private:
     // What an INSERT does with a row whose keys are there already
     // (TSqlDialect::UpsertsByKey): fails, overwrites that row, or leaves it.
     enum class Conflict { Fails, Overwrites, Skips };
-    // The INSERT of rows rows setting the columns of set.
-    TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails);
+    // The INSERT of rows rows setting the columns of set; with filled, some
+    // of them leave out columns of m_fill, which an overwrite keeps then.
+    TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails, bool filled = false);
     // The INSERT of one row setting the columns of set.
     TSqlStatement &SingleInsert(const QBitArray &set);
     // Whether the row being written, which gives that, is written by an
@@ -236,6 +237,7 @@ private:
     std::vector<int> m_heldBackKinds;        // ArrayRows: by column, the kind of their values (ValueKind), 0 for none yet
     QBitArray m_rowSet;                      // the columns the row being held back is written with
     bool m_heldBackUpserts = false;          // they are written by an upsert
+    bool m_heldBackFilled = false;           // one of them leaves out a column of m_fill
     // The keys of the rows held back by their forms (AddAheadForm): a key
     // looked up alone writes them first when it may be one of them, or when
     // one of them could not be told apart (untold).

@@ -18,7 +18,9 @@
 //
 // Rows are written through the client library's own prepared statements,
 // many rows an INSERT into an InnoDB table without triggers (whose
-// statements are whole or nothing).
+// statements are whole or nothing): on a MariaDB server the INSERT of one
+// row run for arrays of rows (its bulk execution), where a row gives a
+// column its default; on MySQL one INSERT of many rows.
 class TMySQLDialect : public TSqlDialect
 {
 public:
