@@ -318,6 +318,7 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
     }
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
     m_limit = m_dialect.StatementLimit(m_database);
+    m_countsBytes = m_limit.Bytes > 0 || m_insertBatch.Bytes > 0;
     m_nullDefault.fill(false, m_columns.size());
     m_fill.fill(false, m_columns.size());
     m_heldBackKinds.assign(size_t(m_columns.size()), 0);
@@ -408,7 +409,8 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
             if (VarIsNullOrEmpty(value.Variant))
                 given.Null = true;
         }
-        given.Bytes += ValueOverhead + ValueBytes(value.Stored, value.Variant, false);
+        if (m_countsBytes)
+            given.Bytes += ValueOverhead + ValueBytes(value.Stored, value.Variant, false);
         if (!set.testBit(column))
             ++given.Columns;
         set.setBit(column);
@@ -843,6 +845,27 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, const QBitArray &written
     }
 }
 
+bool TSqlImportTarget::WrittenWith(const QBitArray &set, const QBitArray &written) const
+{
+    if (written.size() != set.size())
+        return false;
+    // by the arrays' bytes (their bits beyond the size are 0): a row makes no new array
+    const char *given = set.bits();
+    const char *filled = m_fill.bits();
+    const char *columns = written.bits();
+    for (qsizetype i = 0; i < (set.size() + 7) / 8; ++i) {
+        if (char(given[i] | filled[i]) != columns[i])
+            return false;
+    }
+    return true;
+}
+
+void TSqlImportTarget::Widen(const QBitArray &set, QBitArray &written) const
+{
+    if (!WrittenWith(set, written))
+        written = set | m_fill;
+}
+
 int TSqlImportTarget::ValueKind(int column) const
 {
     const TColumnValue &value = m_values[size_t(column)];
@@ -966,7 +989,7 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
         return std::nullopt;
     // every such row sets every column but some of m_fill, which it gives
     // NULL: one statement serves them all
-    m_rowSet = set | m_fill;
+    Widen(set, m_rowSet);
     if (!m_skipInsert)
         m_skipInsert = &InsertStatement(m_rowSet, 1, Conflict::Skips);
     TSqlStatement &insert = *m_skipInsert;
@@ -995,7 +1018,7 @@ bool TSqlImportTarget::Upserts(const TGiven &given) const
     // where it is NULL
     if (given.Null)
         return false;
-    for (int c = 0; c < m_columns.size(); ++c) {
+    for (int c = 0; given.Columns < m_columns.size() && c < m_columns.size(); ++c) {
         if (!m_set.testBit(c) && !m_nullDefault.testBit(c))
             return false;
     }
@@ -1015,23 +1038,21 @@ bool TSqlImportTarget::Upserts(const TGiven &given) const
 void TSqlImportTarget::HoldBack(const QBitArray &set, qint64 bytes, bool upsert)
 {
     // the columns the row is written with: rows that differ only in the columns of m_fill they leave out share them
-    m_rowSet = set | m_fill;
     const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
     bool otherKinds = false;
     for (int c = 0; m_insertBatch.ArrayRows && c < m_columns.size() && !otherKinds; ++c)
         otherKinds = set.testBit(c) && m_heldBackKinds[size_t(c)] != 0 && m_heldBackKinds[size_t(c)] != ValueKind(c);
-    if (!m_heldBack.IsEmpty() && (m_rowSet != m_heldBackSet || upsert != m_heldBackUpserts || overBytes || otherKinds))
+    if (!m_heldBack.IsEmpty() && (!WrittenWith(set, m_heldBackSet) || upsert != m_heldBackUpserts || overBytes || otherKinds))
         WriteHeldBack();
-    if (m_rowSet != m_heldBackSet)
-        m_heldBackSet = m_rowSet;
+    Widen(set, m_heldBackSet);
     m_heldBackUpserts = upsert;
-    m_heldBackFilled = m_heldBackFilled || m_rowSet != set;
+    m_heldBackFilled = m_heldBackFilled || m_heldBackSet != set;
     m_heldBackBytes += bytes;
     for (int c = 0; m_insertBatch.ArrayRows && c < m_columns.size(); ++c) {
         if (set.testBit(c))
             m_heldBackKinds[size_t(c)] = ValueKind(c);
     }
-    TakeValues(set, m_rowSet, m_heldBack);
+    TakeValues(set, m_heldBackSet, m_heldBack);
     // an inserted row's key is the one the last Find missed, if any; an
     // upsert's is looked up by no Find while it is held back
     if (!upsert) {

@@ -114,7 +114,8 @@ private:
     bool TakesAsStored(int column, TStoredValue::TKind kind) const;
     // What a row gives: the columns, whether one of them NULL (a value that
     // is no value of it), and about how many bytes the values take in a
-    // statement (at most, each text's characters counted three bytes).
+    // statement (at most, each text's characters counted three bytes; where
+    // a limit asks for them).
     struct TGiven
     {
         int Columns = 0;
@@ -139,6 +140,10 @@ private:
     // batch gives defaults. With refer, a text's or bytes' value is the
     // source row's own, for a statement run before the source moves on.
     void TakeValues(const QBitArray &set, const QBitArray &written, TStatementValues &parameters, bool refer = false);
+    // Whether a row giving the columns of set is written with those of
+    // written: set and m_fill. Widen makes written so.
+    bool WrittenWith(const QBitArray &set, const QBitArray &written) const;
+    void Widen(const QBitArray &set, QBitArray &written) const;
     // The kind of a column's value in the row being written, for a batch
     // whose columns take one kind each (ArrayRows): an integer (of 64 bits
     // and less, signed), a float, a text or bytes however it is held (never
@@ -233,9 +238,9 @@ private:
     TStatementValues m_heldBack;             // their values, all setting the columns of m_heldBackSet
     TStatementValues m_writing;              // the values of the rows being written
     TStatementValues m_parameters;           // the values of a statement of one row
-    QBitArray m_heldBackSet;                 // the columns their statement sets
+    QBitArray m_heldBackSet;                 // the columns their statement sets (Widen)
     std::vector<int> m_heldBackKinds;        // ArrayRows: by column, the kind of their values (ValueKind), 0 for none yet
-    QBitArray m_rowSet;                      // the columns the row being held back is written with
+    QBitArray m_rowSet;                      // the columns a skip's row is written with
     bool m_heldBackUpserts = false;          // they are written by an upsert
     bool m_heldBackFilled = false;           // one of them leaves out a column of m_fill
     // The keys of the rows held back by their forms (AddAheadForm): a key
@@ -254,6 +259,7 @@ private:
     bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
     TSqlDialect::TStatementLimit m_limit;
+    bool m_countsBytes = false;        // a row's bytes are counted (TGiven), for a limit of the batch or the statement
     qint64 m_sourceRow = 0;            // the position of the row being written in the source
     qint64 m_rowsWritten = 0;
 };
