@@ -12,6 +12,9 @@
 // - skip and overwrite by the key id: the first rows of the source into a
 //   table holding every second one of them (the client: INSERT OR IGNORE
 //   and INSERT OR REPLACE), at N and N/10 rows.
+// Each mode twice: from the bench table, and from its variant with NULLs at
+// random in three of its six nullable columns (BenchTableWithNulls) into a
+// table of that variant's columns.
 // (The grid's Ctrl+End on the same table is measured by bench_sqlitegrid,
 // beside the full fetch it is compared with.)
 //
@@ -40,8 +43,6 @@
 namespace {
 
 const char Columns[] = "id, name, city, qty, price, day, at, paid, code, note";
-const char Create[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
-                      " day TEXT, at TEXT, paid INTEGER, code TEXT, note TEXT)";
 
 void Exec(const QString &fileName, const QByteArray &sql)
 {
@@ -105,21 +106,26 @@ TChildRun OnFreshTarget(const QString &templateFile, const QString &target, cons
 class Bench
 {
 public:
-    Bench(const QByteArray &self, const QString &source) : m_self(self), m_source(source)
+    // From source, a bench table (with NULLs or without), into tables of its columns.
+    Bench(const QByteArray &self, const QString &source, bool withNulls)
+        : m_self(self)
+        , m_source(source)
+        , m_create(BenchTableCreate(withNulls))
+        , m_prefix(withNulls ? QStringLiteral("bench_import_nulls_") : QStringLiteral("bench_import_"))
     {
         m_empty = Folder(QStringLiteral("empty.db"));
         QFile::remove(m_empty);
-        Exec(m_empty, Create);
+        Exec(m_empty, m_create);
     }
 
-    QString Folder(const QString &name) const { return QDir::temp().filePath(QStringLiteral("bench_import_") + name); }
+    QString Folder(const QString &name) const { return QDir::temp().filePath(m_prefix + name); }
 
     // A target holding every second one of the source's first rows.
     QString HalfTarget(int rows) const
     {
         const QString file = Folder(QStringLiteral("half_%1.db").arg(rows));
         if (!QFile::exists(file)) {
-            Exec(file, QByteArray(Create) + "; ATTACH '" + m_source.toUtf8() + "' AS s; INSERT INTO t SELECT * FROM s.t"
+            Exec(file, m_create + "; ATTACH '" + m_source.toUtf8() + "' AS s; INSERT INTO t SELECT * FROM s.t"
                            + " WHERE id <= " + QByteArray::number(rows) + " AND id % 2 = 0");
         }
         return file;
@@ -146,6 +152,8 @@ public:
 private:
     QByteArray m_self;
     QString m_source;
+    QByteArray m_create;
+    QString m_prefix;
     QString m_empty;
 };
 
@@ -153,7 +161,7 @@ bool Report(const char *label, const Measured &m, double factor)
 {
     const double ratio = m.tarvel.seconds / m.client.seconds;
     const bool met = ratio <= factor;
-    std::printf("%-30s %8.3f s (cpu %7.3f s), peak %6.1f MiB   sqlite3 %7.3f s   %5.2fx (target <= %.0fx: %s)\n", label,
+    std::printf("%-38s %8.3f s (cpu %7.3f s), peak %6.1f MiB   sqlite3 %7.3f s   %5.2fx (target <= %.0fx: %s)\n", label,
                 m.tarvel.seconds, m.tarvel.cpuSeconds, m.tarvel.peakMiB, m.client.seconds, ratio, factor, met ? "met" : "MISSED");
     return met;
 }
@@ -180,34 +188,38 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_import: --records needs at least 1000\n");
         return 2;
     }
-    Bench bench(app.applicationFilePath().toLocal8Bit(), BenchTable(rowCount));
-    std::printf("bench_import: source %s, target on disk in %s\n", qPrintable(bench.Source()), qPrintable(QDir::tempPath()));
+    const QByteArray self = app.applicationFilePath().toLocal8Bit();
+    Bench plain(self, BenchTable(rowCount), false);
+    Bench nulls(self, BenchTableWithNulls(rowCount), true);
+    std::printf("bench_import: sources %s and %s, targets on disk in %s\n", qPrintable(plain.Source()),
+                qPrintable(nulls.Source()), qPrintable(QDir::tempPath()));
     std::fflush(stdout);
 
     bool met = true;
     // the program's own memory: an import of no rows
-    const Measured none = bench.Run(QString(), 0);
+    const Measured none = plain.Run(QString(), 0);
     std::printf("%-30s %8.3f s, peak %6.1f MiB\n", "import of no rows", none.tarvel.seconds, none.tarvel.peakMiB);
     double peak = 0;
-    auto measure = [&](const char *label, const QString &mode, int rows, double factor) {
-        const Measured m = bench.Run(mode, rows);
-        met = Report(label, m, factor) && met;
-        peak = qMax(peak, m.tarvel.peakMiB);
-        return m;
-    };
-    const QByteArray large = QByteArray::number(rowCount);
-    const QByteArray tenth = QByteArray::number(rowCount / 10);
-    const Measured appendSmall = measure(("append " + tenth).constData(), QString(), rowCount / 10, 3);
-    const Measured appendLarge = measure(("append " + large).constData(), QString(), rowCount, 3);
-    const Measured skipSmall = measure(("skip " + tenth + ", half there").constData(), QStringLiteral("SKIP"), rowCount / 10, 3);
-    const Measured skipLarge = measure(("skip " + large + ", half there").constData(), QStringLiteral("SKIP"), rowCount, 3);
-    const Measured overSmall =
-        measure(("overwrite " + tenth + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount / 10, 3);
-    const Measured overLarge =
-        measure(("overwrite " + large + ", half there").constData(), QStringLiteral("OVERWRITE"), rowCount, 3);
-    met = Linear("append", appendSmall, appendLarge) && met;
-    met = Linear("skip", skipSmall, skipLarge) && met;
-    met = Linear("overwrite", overSmall, overLarge) && met;
+    for (Bench *bench : {&plain, &nulls}) {
+        const QByteArray variant = bench == &nulls ? ", NULLs" : "";
+        auto measure = [&](const QByteArray &label, const QString &mode, int rows) {
+            const Measured m = bench->Run(mode, rows);
+            met = Report((label + variant).constData(), m, 3) && met;
+            peak = qMax(peak, m.tarvel.peakMiB);
+            return m;
+        };
+        const QByteArray large = QByteArray::number(rowCount);
+        const QByteArray tenth = QByteArray::number(rowCount / 10);
+        const Measured appendSmall = measure("append " + tenth, QString(), rowCount / 10);
+        const Measured appendLarge = measure("append " + large, QString(), rowCount);
+        const Measured skipSmall = measure("skip " + tenth + ", half there", QStringLiteral("SKIP"), rowCount / 10);
+        const Measured skipLarge = measure("skip " + large + ", half there", QStringLiteral("SKIP"), rowCount);
+        const Measured overSmall = measure("overwrite " + tenth + ", half there", QStringLiteral("OVERWRITE"), rowCount / 10);
+        const Measured overLarge = measure("overwrite " + large + ", half there", QStringLiteral("OVERWRITE"), rowCount);
+        met = Linear(("append" + variant).constData(), appendSmall, appendLarge) && met;
+        met = Linear(("skip" + variant).constData(), skipSmall, skipLarge) && met;
+        met = Linear(("overwrite" + variant).constData(), overSmall, overLarge) && met;
+    }
     const double above = peak - none.tarvel.peakMiB;
     const bool memoryMet = above < 64;
     met = memoryMet && met;

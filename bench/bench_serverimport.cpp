@@ -19,11 +19,17 @@
 // And, with no target of their own, the MariaDB imports of the N/10 rows by
 // the key id in the modes SKIP and OVERWRITE into a table holding every
 // second one of them.
+// The MariaDB and ODBC imports run twice: from the bench table, and from its
+// variant with NULLs at random in three of its six nullable columns
+// (BenchTableWithNulls) into a table of that variant's columns; the
+// clients' loads too (LOAD DATA reads the NULLs as \N).
 // Each run is a child process of its own on an emptied target; the best of
 // three counts. The servers' work is part of either side, so times are by
 // the clock.
 //
-// Targets: each import within 3x of its peer. Exits non-zero when one is
+// Targets: into MariaDB within 2x of LOAD DATA, through ODBC within the
+// mariadb client's INSERTs (1x), into Firebird within 3x of isql-fb, with
+// NULLs and without. Exits non-zero when one is
 // missed. Needs bench/run's servers (TARVEL_MARIADB_*, ODBCSYSINI and the
 // Firebird engine's TARVEL_FIREBIRD_TEMPLATE).
 
@@ -108,34 +114,50 @@ int FirebirdRows()
     return isql.readAllStandardOutput().trimmed().toInt();
 }
 
-// The MariaDB table imp, emptied.
-void EmptyMariaDBTable(const TBenchServer &server)
+// The MariaDB table imp, emptied; with NULLs, of the columns of the bench
+// table's variant with NULLs.
+void EmptyMariaDBTable(const TBenchServer &server, bool withNulls = false)
 {
     {
         QSqlQuery query(OpenBenchDatabase(server, QStringLiteral("emptier")));
-        for (const char *statement :
-             {"DROP TABLE IF EXISTS imp",
-              "CREATE TABLE imp (id INT PRIMARY KEY, name VARCHAR(40), city VARCHAR(20), qty INT, price DOUBLE,"
-              " day VARCHAR(10), at VARCHAR(8), paid INT, code VARCHAR(12), note VARCHAR(60))"}) {
-            if (!query.exec(QString::fromLatin1(statement)))
-                qFatal("%s: %s", statement, qPrintable(query.lastError().text()));
+        const QString notNull = withNulls ? QStringLiteral(" NOT NULL") : QString();
+        for (const QString &statement :
+             {QStringLiteral("DROP TABLE IF EXISTS imp"),
+              QStringLiteral("CREATE TABLE imp (id INT PRIMARY KEY, name VARCHAR(40), city VARCHAR(20), qty INT, price DOUBLE,"
+                             " day VARCHAR(10), at VARCHAR(8), paid INT%1, code VARCHAR(12)%1, note VARCHAR(60)%1)")
+                  .arg(notNull)}) {
+            if (!query.exec(statement))
+                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("emptier"));
 }
 
-// The rows of the MariaDB table imp.
-int MariaDBRows(const TBenchServer &server)
+// The rows of the MariaDB table imp, and how many of them are not NULL in
+// the columns that hold NULLs in the bench table's variant with NULLs:
+// "rows|city|qty|price".
+QString MariaDBCounts(const TBenchServer &server)
 {
-    int rows = 0;
+    QString counts;
     {
         QSqlQuery query(OpenBenchDatabase(server, QStringLiteral("counter")));
-        if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM imp")) || !query.next())
+        if (!query.exec(QStringLiteral("SELECT CONCAT_WS('|', COUNT(*), COUNT(city), COUNT(qty), COUNT(price)) FROM imp"))
+            || !query.next())
             qFatal("%s", qPrintable(query.lastError().text()));
-        rows = query.value(0).toInt();
+        counts = query.value(0).toString();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("counter"));
-    return rows;
+    return counts;
+}
+
+// The same counts of the source's first rows.
+QString SourceCounts(const QString &source, int rows)
+{
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {source, QStringLiteral("SELECT COUNT(*), COUNT(city), COUNT(qty), COUNT(price) "
+                                                                    "FROM t WHERE id <= %1").arg(rows)});
+    sqlite.waitForFinished(-1);
+    return QString::fromLatin1(sqlite.readAllStandardOutput().trimmed());
 }
 
 // --- the child ---
@@ -204,11 +226,12 @@ QByteArray LoadData(const QByteArray &csv)
 
 // The source's rows as INSERT statements into table, written by the sqlite3
 // client (floats with all their digits and an exponent, which both servers
-// read as a double).
+// read as a double; NULL for a NULL).
 QByteArray InsertScript(const QString &source, int rows, const char *table)
 {
     const QByteArray select = "SELECT printf('INSERT INTO " + QByteArray(table)
-        + " VALUES (%d, %Q, %Q, %d, %.17e, %Q, %Q, %d, %Q, %Q);', " + Columns + ") FROM t WHERE id <= "
+        + " VALUES (%d, %Q, %Q, %s, %s, %Q, %Q, %d, %Q, %Q);', id, name, city, ifnull(qty, 'NULL'),"
+          " CASE WHEN price IS NULL THEN 'NULL' ELSE printf('%.17e', price) END, day, at, paid, code, note) FROM t WHERE id <= "
         + QByteArray::number(rows);
     return "sqlite3 " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(select);
 }
@@ -220,12 +243,12 @@ struct TLine
     TChildRun peer;
 };
 
-bool Report(const char *label, const TChildRun &ours, const char *peerName, const TChildRun &peer)
+bool Report(const char *label, const TChildRun &ours, const char *peerName, const TChildRun &peer, double factor)
 {
     const double ratio = ours.seconds / peer.seconds;
-    const bool met = ratio <= 3;
-    std::printf("%-26s %8.3f s (cpu %7.3f s), peak %6.1f MiB   %-22s %8.3f s   %5.2fx (target <= 3x: %s)\n", label,
-                ours.seconds, ours.cpuSeconds, ours.peakMiB, peerName, peer.seconds, ratio, met ? "met" : "MISSED");
+    const bool met = ratio <= factor;
+    std::printf("%-34s %8.3f s (cpu %7.3f s), peak %6.1f MiB   %-22s %8.3f s   %5.2fx (target <= %.0fx: %s)\n", label,
+                ours.seconds, ours.cpuSeconds, ours.peakMiB, peerName, peer.seconds, ratio, factor, met ? "met" : "MISSED");
     std::fflush(stdout);
     return met;
 }
@@ -246,22 +269,19 @@ int main(int argc, char **argv)
     const qsizetype at = args.indexOf(QStringLiteral("--targets"));
     const QStringList targets = (at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QStringLiteral("mariadb,odbc,firebird"))
                                     .split(QLatin1Char(','));
-    const QString source = BenchTable(rowCount);
+    const QString plainSource = BenchTable(rowCount);
+    const QString nullsSource = BenchTableWithNulls(rowCount);
     const QByteArray self = app.applicationFilePath().toLocal8Bit();
     const QByteArray csv = QDir::temp().filePath(QStringLiteral("bench_serverimport.csv")).toLocal8Bit();
-    std::printf("bench_serverimport: source %s\n", qPrintable(source));
+    std::printf("bench_serverimport: sources %s and %s\n", qPrintable(plainSource), qPrintable(nullsSource));
     std::fflush(stdout);
 
-    auto emptyMariaDB = [&] { EmptyMariaDBTable(server); };
     auto freshFirebird = [&] {
         const QString templateFile = FirebirdTemplate();
         QFile::remove(FirebirdTarget());
         if (!QFile::copy(templateFile, FirebirdTarget()))
             qFatal("cannot copy %s", qPrintable(templateFile));
         QFile::setPermissions(FirebirdTarget(), QFile::ReadOwner | QFile::WriteOwner);
-    };
-    auto ours = [&](const char *kind, int rows, const std::function<void()> &before, const QByteArray &mode = {}) {
-        return BestOfThree({self, "--child", kind, source.toUtf8(), QByteArray::number(rows), mode}, false, before);
     };
     auto shell = [&](const QByteArray &command, const std::function<void()> &before) {
         return BestOfThree({"sh", "-c", command}, true, before);
@@ -270,57 +290,71 @@ int main(int argc, char **argv)
     bool met = true;
     for (const int rows : {rowCount / 10, rowCount}) {
         const QByteArray n = QByteArray::number(rows);
-        TChildRun loadData;
-        if (targets.contains(QLatin1String("mariadb")) || targets.contains(QLatin1String("odbc"))) {
-            loadData = shell("sqlite3 -csv " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(SourceSelect(rows)) + " > "
-                                 + ShellQuoted(csv) + " && " + MariaDBClient(server) + " --local-infile=1 -e "
-                                 + ShellQuoted(LoadData(csv)),
-                             emptyMariaDB);
-        }
-        if (loadData.seconds > 0 && MariaDBRows(server) != rows)
-            qFatal("LOAD DATA did not load %d rows", rows);
-        if (targets.contains(QLatin1String("mariadb"))) {
-            const TChildRun run = ours("mariadb", rows, emptyMariaDB);
-            met = Report(("MariaDB, " + n + " rows").constData(), run, "sqlite3 + LOAD DATA", loadData) && met;
-            // the keyed modes into a table holding every second row (no target of their own)
-            auto halfThere = [&] {
-                EmptyMariaDBTable(server);
-                RunChild({"sh", "-c", MariaDBClient(server) + " --local-infile=1 -e "
-                                          + ShellQuoted(LoadData(csv) + "; DELETE FROM imp WHERE id % 2 = 1")},
-                         true);
+        for (const bool withNulls : {false, true}) {
+            const QString source = withNulls ? nullsSource : plainSource;
+            const QByteArray variant = withNulls ? " rows, NULLs" : " rows";
+            auto emptyMariaDB = [&] { EmptyMariaDBTable(server, withNulls); };
+            auto ours = [&](const char *kind, const std::function<void()> &before, const QByteArray &mode = {}) {
+                return BestOfThree({self, "--child", kind, source.toUtf8(), QByteArray::number(rows), mode}, false, before);
             };
-            for (const char *mode : {"SKIP", "OVERWRITE"}) {
-                if (rows != rowCount / 10)
-                    break;
-                const TChildRun keyed = ours("mariadb", rows, halfThere, mode);
-                std::printf("%-26s %8.3f s (cpu %7.3f s), peak %6.1f MiB\n",
-                            ("  " + QByteArray(mode).toLower() + ", half there").constData(), keyed.seconds,
-                            keyed.cpuSeconds, keyed.peakMiB);
+            // the table holds the source's rows, NULLs where the source has them
+            auto checkRows = [&](const char *who) {
+                if (MariaDBCounts(server) != SourceCounts(source, rows))
+                    qFatal("%s did not write the %d rows of the source: %s", who, rows, qPrintable(MariaDBCounts(server)));
+            };
+            TChildRun loadData;
+            if (targets.contains(QLatin1String("mariadb")) || targets.contains(QLatin1String("odbc"))) {
+                loadData = shell("sqlite3 -csv -nullvalue '\\N' " + ShellQuoted(source.toUtf8()) + " " + ShellQuoted(SourceSelect(rows))
+                                     + " > " + ShellQuoted(csv) + " && " + MariaDBClient(server) + " --local-infile=1 -e "
+                                     + ShellQuoted(LoadData(csv)),
+                                 emptyMariaDB);
+                checkRows("LOAD DATA");
             }
-        }
-        if (targets.contains(QLatin1String("odbc"))) {
-            const TChildRun client = shell("{ echo 'START TRANSACTION;'; " + InsertScript(source, rows, "imp")
-                                               + "; echo 'COMMIT;'; } | " + MariaDBClient(server),
-                                           emptyMariaDB);
-            if (MariaDBRows(server) != rows)
-                qFatal("the mariadb client did not insert %d rows", rows);
-            const TChildRun run = ours("odbc", rows, emptyMariaDB);
-            met = Report(("ODBC MariaDB, " + n + " rows").constData(), run, "mariadb INSERTs", client) && met;
-            std::printf("%-26s %38s sqlite3 + LOAD DATA    %8.3f s   %5.2fx\n", "", "", loadData.seconds,
-                        run.seconds / loadData.seconds);
+            if (targets.contains(QLatin1String("mariadb"))) {
+                const TChildRun run = ours("mariadb", emptyMariaDB);
+                checkRows("the MySQL kind");
+                met = Report(("MariaDB, " + n + variant).constData(), run, "sqlite3 + LOAD DATA", loadData, 2) && met;
+                // the keyed modes into a table holding every second row (no target of their own)
+                auto halfThere = [&] {
+                    emptyMariaDB();
+                    RunChild({"sh", "-c", MariaDBClient(server) + " --local-infile=1 -e "
+                                              + ShellQuoted(LoadData(csv) + "; DELETE FROM imp WHERE id % 2 = 1")},
+                             true);
+                };
+                for (const char *mode : {"SKIP", "OVERWRITE"}) {
+                    if (rows != rowCount / 10)
+                        break;
+                    const TChildRun keyed = ours("mariadb", halfThere, mode);
+                    checkRows("the MySQL kind");
+                    std::printf("%-34s %8.3f s (cpu %7.3f s), peak %6.1f MiB\n",
+                                ("  " + QByteArray(mode).toLower() + ", half there").constData(), keyed.seconds,
+                                keyed.cpuSeconds, keyed.peakMiB);
+                }
+            }
+            if (targets.contains(QLatin1String("odbc"))) {
+                const TChildRun client = shell("{ echo 'START TRANSACTION;'; " + InsertScript(source, rows, "imp")
+                                                   + "; echo 'COMMIT;'; } | " + MariaDBClient(server),
+                                               emptyMariaDB);
+                checkRows("the mariadb client");
+                const TChildRun run = ours("odbc", emptyMariaDB);
+                checkRows("the ADO kind");
+                met = Report(("ODBC MariaDB, " + n + variant).constData(), run, "mariadb INSERTs", client, 1) && met;
+                std::printf("%-34s %38s sqlite3 + LOAD DATA    %8.3f s   %5.2fx\n", "", "", loadData.seconds,
+                            run.seconds / loadData.seconds);
+            }
         }
         if (targets.contains(QLatin1String("firebird"))) {
             if (qEnvironmentVariableIsEmpty("TARVEL_FIREBIRD_TEMPLATE")) {
                 std::printf("no Firebird engine (TARVEL_FIREBIRD_TEMPLATE is not set): run it through bench/run\n");
                 return 1;
             }
-            const TChildRun client = shell("{ " + InsertScript(source, rows, "IMP") + "; echo 'COMMIT;'; } | isql-fb -q -bail -user SYSDBA "
+            const TChildRun client = shell("{ " + InsertScript(plainSource, rows, "IMP") + "; echo 'COMMIT;'; } | isql-fb -q -bail -user SYSDBA "
                                                + ShellQuoted(FirebirdTarget().toUtf8()),
                                            freshFirebird);
             if (FirebirdRows() != rows)
                 qFatal("isql-fb did not insert %d rows", rows);
-            const TChildRun run = ours("firebird", rows, freshFirebird);
-            met = Report(("Firebird, " + n + " rows").constData(), run, "isql-fb INSERTs", client) && met;
+            const TChildRun run = BestOfThree({self, "--child", "firebird", plainSource.toUtf8(), n, {}}, false, freshFirebird);
+            met = Report(("Firebird, " + n + " rows").constData(), run, "isql-fb INSERTs", client, 3) && met;
         }
     }
     return met ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -18,13 +19,19 @@ void Check(int rc, sqlite3 *db)
 
 } // namespace
 
+QByteArray BenchTableCreate(bool withNulls)
+{
+    return withNulls ? "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
+                       " day TEXT, at TEXT, paid INTEGER NOT NULL, code TEXT NOT NULL, note TEXT NOT NULL)"
+                     : "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
+                       " day TEXT, at TEXT, paid INTEGER, code TEXT, note TEXT)";
+}
+
 void MakeBenchTable(const QString &fileName, int rowCount)
 {
     sqlite3 *db = nullptr;
     Check(sqlite3_open(qPrintable(fileName), &db), db);
-    Check(sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
-                           "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, city TEXT, qty INTEGER, price REAL,"
-                           " day TEXT, at TEXT, paid INTEGER, code TEXT, note TEXT)",
+    Check(sqlite3_exec(db, ("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;" + BenchTableCreate(false)).constData(),
                        nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt *insert = nullptr;
@@ -68,6 +75,34 @@ QString BenchTable(int rowCount)
         std::fflush(stdout);
         MakeBenchTable(fileName, rowCount);
     }
+    return fileName;
+}
+
+QString BenchTableWithNulls(int rowCount)
+{
+    const QString fileName = QDir::temp().filePath(QStringLiteral("bench_nulls_%1.db").arg(rowCount));
+    if (QFileInfo::exists(fileName))
+        return fileName;
+    const QString source = BenchTable(rowCount);
+    std::printf("making %s ...\n", qPrintable(fileName));
+    std::fflush(stdout);
+    const QString making = fileName + QStringLiteral(".part");
+    QFile::remove(making);
+    sqlite3 *db = nullptr;
+    Check(sqlite3_open(qPrintable(making), &db), db);
+    // a column is NULL where a hash of the row's id and the column's number
+    // falls into a quarter of its range
+    const QByteArray fill = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; " + BenchTableCreate(true)
+        + "; ATTACH '" + QByteArray(source.toUtf8()).replace("'", "''") + "' AS s;"
+          " INSERT INTO main.t SELECT id, name,"
+          " CASE WHEN ((id * 2654435761 + 1) >> 7) % 4 = 0 THEN NULL ELSE city END,"
+          " CASE WHEN ((id * 2246822519 + 2) >> 7) % 4 = 0 THEN NULL ELSE qty END,"
+          " CASE WHEN ((id * 3266489917 + 3) >> 7) % 4 = 0 THEN NULL ELSE price END,"
+          " day, at, paid, code, note FROM s.t; COMMIT; DETACH s;";
+    Check(sqlite3_exec(db, fill.constData(), nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+    if (!QFile::rename(making, fileName))
+        qFatal("cannot rename %s", qPrintable(making));
     return fileName;
 }
 

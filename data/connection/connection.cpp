@@ -434,6 +434,7 @@ struct TSourceRow
     TStatementValues values;
     QVariantList keys;
     std::exception_ptr error;
+    qint64 position = 0;   // in the source, from 1
 };
 
 // A field's value in the current record, as the dataset stores it where it
@@ -502,10 +503,12 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
     };
     // the current record into row, whose memory serves again; with refer,
     // its values are the record's own, until the source moves on
+    qint64 rowsRead = 0;
     auto readRow = [&](TSourceRow &row, bool refer) {
         row.values.Clear();
         row.keys.clear();
         row.error = nullptr;
+        row.position = ++rowsRead;
         try {
             if (importAs != ImportMode::Append)
                 keyValues(row.keys);
@@ -568,6 +571,7 @@ int TConnection::ImportRows(TDataSet &source, TImportTarget &target, const QStri
         try {
             if (row.error)
                 std::rethrow_exception(row.error);
+            target.AtSourceRow(row.position);
             // a target that overwrites in one step finds no row first
             const bool overwritten = importAs == ImportMode::Overwrite && target.Overwrite(row.values);
             const std::optional<bool> inserted =

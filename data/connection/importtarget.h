@@ -75,6 +75,9 @@ public:
     // base cannot.
     virtual std::optional<bool> InsertUnlessFound(const TStatementValues &values) { return std::nullopt; }
     virtual void Delete() = 0;
+    // The position in the source (from 1) of the row the next operations
+    // are for, which a target's own messages about the row name.
+    virtual void AtSourceRow(qint64 position) {}
 };
 
 // A target over an open table dataset of any kind: Locate on the key fields,

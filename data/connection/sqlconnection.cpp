@@ -277,16 +277,24 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     table->SetFiltered(true);
     table->Open();
     TSqlImportTarget target(*table, source);
+    // a table whose changes no rollback undoes keeps the import's rows when
+    // the database ends the transaction (which it may do by ending the
+    // connection: asked before)
+    const bool rollsBack = Dialect().RollsBack(Database(), tableName);
+    const auto kept = [&target] {
+        return QStringLiteral("the table, which cannot roll back, keeps the %1 rows the import wrote before the error")
+            .arg(target.RowsWritten());
+    };
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides, also over the rows written before an error that
     // ended the import (the rows held back among them); unless the database
     // ended the transaction itself, and its changes with it
     if (InTransaction()) {
-        const auto ended = [this](const EImportStopped &e) {
+        const auto ended = [this, rollsBack, &kept](const EImportStopped &e) {
             m_inTransaction = false;
             return EImportStopped(QStringLiteral("The database ended the transaction after an error, and with it the "
-                                                 "changes of the open transaction; the import stopped: %1")
-                                      .arg(e.message()));
+                                                 "changes of the open transaction%1; the import stopped: %2")
+                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(), e.message()));
         };
         try {
             return ImportRows(source, target, fields, keyFields, mode);
@@ -320,6 +328,10 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
         throw;
     } catch (const EImportStopped &e) {
         database.rollback();
+        if (!rollsBack) {
+            throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped, and %1: %2")
+                                     .arg(kept(), e.message()));
+        }
         throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped and "
                                             "none of its rows were kept: %1")
                                  .arg(e.message()));

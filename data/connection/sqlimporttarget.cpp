@@ -165,6 +165,42 @@ quint64 Fingerprint(const QString &form)
     return print;
 }
 
+// What a statement of one row takes beyond its values' bytes (MySQL's
+// execute packet: its header, then each value's type and length), at most.
+constexpr qint64 StatementBytes = 16;
+constexpr qint64 ValueOverhead = 11;
+
+// The bytes of a text as UTF-8.
+qint64 Utf8Bytes(QStringView text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text)
+        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    return bytes;
+}
+
+// The bytes a value takes in a statement: a text's UTF-8 (without exact,
+// three bytes a character, which no text exceeds), bytes as they are, a
+// date and time at most for any other.
+qint64 ValueBytes(const TStoredValue &stored, const QVariant &variant, bool exact)
+{
+    constexpr qint64 Fixed = 12;
+    if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
+        return stored.Size;
+    if (stored.Kind != TStoredValue::Other)
+        return Fixed;
+    switch (variant.typeId()) {
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(variant.constData());
+        return exact ? Utf8Bytes(text) : text.size() * 3;
+    }
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(variant.constData())->size();
+    default:
+        return Fixed;
+    }
+}
+
 // A statement's shape as a key of the statements prepared: a letter and the columns it sets.
 QString Shape(QChar kind, const QBitArray &set)
 {
@@ -255,6 +291,22 @@ void TSqlImportTarget::Prepare(const QStringList &fields, const QStringList &key
         m_keyFields << (field == fields.cend() ? -1 : int(field - fields.cbegin()));
     }
     m_insertBatch = m_dialect.InsertBatch(m_database, m_tableName, int(m_columns.size()));
+    m_limit = m_dialect.StatementLimit(m_database);
+    m_countsBytes = m_limit.Bytes > 0 || m_insertBatch.Bytes > 0;
+    m_nullDefault.fill(false, m_columns.size());
+    m_fill.fill(false, m_columns.size());
+    m_heldBackKinds.assign(size_t(m_columns.size()), 0);
+    if (m_insertBatch.Rows > 1) {
+        for (const QString &name : m_dialect.NullDefaultColumns(m_database, m_tableName)) {
+            if (const int column = columnOf(name); column >= 0)
+                m_nullDefault.setBit(column);
+        }
+        for (const int column : std::as_const(m_fieldColumns)) {
+            if (column >= 0 && !m_columns.at(column)->ReadOnly() && (m_insertBatch.ArrayRows || m_nullDefault.testBit(column)))
+                m_fill.setBit(column);
+        }
+    }
+    m_fillsColumns = m_fill.count(true) > 0;
     const bool commute = mode != ImportMode::Append && m_dialect.KeyedWritesCommute(m_database, m_tableName, keys);
     m_updatesInOrder = m_insertBatch.Rows <= 1 || !commute;
     // a column given twice takes the last value, where the key was the first
@@ -325,25 +377,47 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
         TColumnValue &value = m_values[size_t(column)];
         if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
             value.Stored = stored;
-            if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
-                given.Bytes += stored.Size;
         } else {
             value.Variant = ColumnValue(i, column, values.Variant(i));
             value.Stored.Kind = TStoredValue::Other;
-            const QVariant &converted = value.Variant;
-            if (VarIsNullOrEmpty(converted))
+            if (VarIsNullOrEmpty(value.Variant))
                 given.Null = true;
-            else if (converted.typeId() == QMetaType::QString)
-                given.Bytes += static_cast<const QString *>(converted.constData())->size() * 3;   // as UTF-8 at most
-            else if (converted.typeId() == QMetaType::QByteArray)
-                given.Bytes += static_cast<const QByteArray *>(converted.constData())->size();
         }
-        given.Bytes += 16;
+        if (m_countsBytes)
+            given.Bytes += ValueOverhead + ValueBytes(value.Stored, value.Variant, false);
         if (!set.testBit(column))
             ++given.Columns;
         set.setBit(column);
     }
+    if (m_limit.Bytes > 0 && given.Bytes + StatementBytes > m_limit.Bytes)
+        CheckStatementSize(set);
     return given;
+}
+
+void TSqlImportTarget::CheckStatementSize(const QBitArray &set) const
+{
+    qint64 total = StatementBytes;
+    qint64 largest = -1;
+    int largestColumn = -1;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (!set.testBit(c))
+            continue;
+        const qint64 bytes = ValueBytes(m_values[size_t(c)].Stored, m_values[size_t(c)].Variant, true);
+        total += bytes + ValueOverhead;
+        if (bytes > largest) {
+            largest = bytes;
+            largestColumn = c;
+        }
+    }
+    if (total <= m_limit.Bytes)
+        return;
+    DatabaseError(QStringLiteral("Row %1 of the source was not written: its statement would take %2 bytes, more than the "
+                                 "%3 bytes the server takes in one statement (%4); field '%5' holds %6 of them")
+                      .arg(m_sourceRow)
+                      .arg(total)
+                      .arg(m_limit.Bytes)
+                      .arg(m_limit.Name, m_columns.at(largestColumn)->DisplayName())
+                      .arg(largest));
 }
 
 bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVariant &value) const
@@ -724,14 +798,19 @@ void TSqlImportTarget::CheckOneRowChanged(const TSqlStatement &statement, bool u
         DatabaseError(DbMessages::RowNotFound);
 }
 
-// Adds the values of the columns set to parameters, in column order.
-void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parameters, bool refer)
+// Adds the values of the columns written to parameters, in column order:
+// those of set the row's, the others filled.
+void TSqlImportTarget::TakeValues(const QBitArray &set, const QBitArray &written, TStatementValues &parameters, bool refer)
 {
     for (int c = 0; c < m_columns.size(); ++c) {
-        if (!set.testBit(c))
+        if (!written.testBit(c))
             continue;
         const TColumnValue &value = m_values[size_t(c)];
-        if (value.Stored.Kind == TStoredValue::Other)
+        if (!set.testBit(c) && m_insertBatch.ArrayRows)
+            parameters.AppendDefault();
+        else if (!set.testBit(c))
+            parameters.Append(TStoredValue{});
+        else if (value.Stored.Kind == TStoredValue::Other)
             parameters.Append(value.Variant);
         else if (refer)
             parameters.Refer(value.Stored);
@@ -740,14 +819,62 @@ void TSqlImportTarget::TakeValues(const QBitArray &set, TStatementValues &parame
     }
 }
 
-TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, Conflict conflict)
+bool TSqlImportTarget::WrittenWith(const QBitArray &set, const QBitArray &written) const
 {
-    const QChar kind = conflict == Conflict::Fails ? QLatin1Char('I') : conflict == Conflict::Overwrites ? QLatin1Char('O') : QLatin1Char('S');
+    if (written.size() != set.size())
+        return false;
+    // by the arrays' bytes (their bits beyond the size are 0): a row makes no new array
+    const char *given = set.bits();
+    const char *filled = m_fill.bits();
+    const char *columns = written.bits();
+    for (qsizetype i = 0; i < (set.size() + 7) / 8; ++i) {
+        if (char(given[i] | filled[i]) != columns[i])
+            return false;
+    }
+    return true;
+}
+
+void TSqlImportTarget::Widen(const QBitArray &set, QBitArray &written) const
+{
+    if (!WrittenWith(set, written))
+        written = set | m_fill;
+}
+
+int TSqlImportTarget::ValueKind(int column) const
+{
+    const TColumnValue &value = m_values[size_t(column)];
+    if (value.Stored.Kind != TStoredValue::Other)
+        return value.Stored.Kind;
+    switch (value.Variant.typeId()) {
+    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short: case QMetaType::Long: case QMetaType::Char:
+    case QMetaType::SChar: case QMetaType::UInt: case QMetaType::UShort: case QMetaType::UChar:
+        return TStoredValue::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return TStoredValue::Float;
+    case QMetaType::QString:
+        return TStoredValue::Text;
+    case QMetaType::QByteArray:
+        return TStoredValue::Bytes;
+    default:
+        return TStoredValue::Other + 1 + value.Variant.typeId();
+    }
+}
+
+TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows, Conflict conflict, bool filled)
+{
+    const bool keeps = conflict == Conflict::Overwrites && filled;
+    const QChar kind = conflict == Conflict::Fails ? QLatin1Char('I')
+                       : conflict == Conflict::Skips ? QLatin1Char('S')
+                       : keeps ? QLatin1Char('K')
+                               : QLatin1Char('O');
     return Statement(Shape(kind, set) + QString::number(rows), [&] {
         QStringList columns;
+        QStringList keptWhereNull;
         for (int c = 0; c < m_columns.size(); ++c) {
             if (set.testBit(c))
                 columns << Column(c);
+            if (keeps && set.testBit(c) && m_fill.testBit(c))
+                keptWhereNull << Column(c);
         }
         if (columns.isEmpty()) {
             QStringList all;
@@ -762,7 +889,8 @@ TSqlStatement &TSqlImportTarget::InsertStatement(const QBitArray &set, int rows,
             QStringList keys;
             for (const int column : m_keyColumns)
                 keys << Column(column);
-            insert += m_dialect.UpsertClause(keys, conflict == Conflict::Overwrites ? columns : QStringList());
+            insert += conflict == Conflict::Overwrites ? m_dialect.UpsertClause(keys, columns, keptWhereNull)
+                                                       : m_dialect.UpsertClause(keys, {}, {});
         }
         return insert;
     });
@@ -780,16 +908,19 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     // A row that gives a column NULL (a value that is no value of it) is
     // written alone: a server that is not strict takes a NULL for a NOT NULL
     // column among the rows of one INSERT for the type's zero, where the
-    // INSERT of the row alone fails.
-    if (m_insertBatch.Rows > 1 && given.Columns > 0 && !given.Null) {
+    // INSERT of the row alone fails. (Rows held back so give no NULL of
+    // their own: those among their values are columns they leave out.) A
+    // row that gives no column is held back where others fill columns.
+    if (m_insertBatch.Rows > 1 && (given.Columns > 0 || m_fillsColumns) && !given.Null) {
         HoldBack(set, given.Bytes, false);
         return;
     }
     WriteHeldBack();   // the rows before are written first
     TSqlStatement &single = SingleInsert(set);
     m_parameters.Clear();
-    TakeValues(set, m_parameters);
+    TakeValues(set, set, m_parameters);
     Exec(single, m_parameters);
+    ++m_rowsWritten;
 }
 
 TSqlStatement &TSqlImportTarget::SingleInsert(const QBitArray &set)
@@ -830,12 +961,14 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
     WriteHeldBack();   // the rows before are written first
     if (!upserts)
         return std::nullopt;
-    // every such row sets every column: one statement serves them all
+    // every such row sets every column but some of m_fill, which it gives
+    // NULL: one statement serves them all
+    Widen(set, m_rowSet);
     if (!m_skipInsert)
-        m_skipInsert = &InsertStatement(set, 1, Conflict::Skips);
+        m_skipInsert = &InsertStatement(m_rowSet, 1, Conflict::Skips);
     TSqlStatement &insert = *m_skipInsert;
     m_parameters.Clear();
-    TakeValues(set, m_parameters, true);
+    TakeValues(set, m_rowSet, m_parameters, true);
     try {
         Exec(insert, m_parameters);
     } catch (const EImportStopped &) {
@@ -845,16 +978,24 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
         // constraint): the row is found first, and fails where it is new
         return std::nullopt;
     }
-    return insert.RowsAffected() > 0;
+    const bool inserted = insert.RowsAffected() > 0;
+    m_rowsWritten += inserted ? 1 : 0;
+    return inserted;
 }
 
 bool TSqlImportTarget::Upserts(const TGiven &given) const
 {
     // a row that leaves a column out or gives one NULL is found first: the
     // upsert's insert would hold a new row's defaults and NULLs against NOT
-    // NULL and CHECK, which an update of the row there never meets
-    if (given.Null || given.Columns < m_columns.size())
+    // NULL and CHECK, which an update of the row there never meets; but for
+    // a column whose default is NULL (nullable), which the upsert keeps
+    // where it is NULL
+    if (given.Null)
         return false;
+    for (int c = 0; given.Columns < m_columns.size() && c < m_columns.size(); ++c) {
+        if (!m_set.testBit(c) && !m_nullDefault.testBit(c))
+            return false;
+    }
     return std::all_of(m_keyColumns.cbegin(), m_keyColumns.cend(), [this](int column) {
         const TColumnValue &value = m_values[size_t(column)];
         if (value.Stored.Kind != TStoredValue::Other)
@@ -870,14 +1011,22 @@ bool TSqlImportTarget::Upserts(const TGiven &given) const
 
 void TSqlImportTarget::HoldBack(const QBitArray &set, qint64 bytes, bool upsert)
 {
+    // the columns the row is written with: rows that differ only in the columns of m_fill they leave out share them
     const bool overBytes = m_insertBatch.Bytes > 0 && m_heldBackBytes + bytes > m_insertBatch.Bytes;
-    if (!m_heldBack.IsEmpty() && (set != m_heldBackSet || upsert != m_heldBackUpserts || overBytes))
+    bool otherKinds = false;
+    for (int c = 0; m_insertBatch.ArrayRows && c < m_columns.size() && !otherKinds; ++c)
+        otherKinds = set.testBit(c) && m_heldBackKinds[size_t(c)] != 0 && m_heldBackKinds[size_t(c)] != ValueKind(c);
+    if (!m_heldBack.IsEmpty() && (!WrittenWith(set, m_heldBackSet) || upsert != m_heldBackUpserts || overBytes || otherKinds))
         WriteHeldBack();
-    if (set != m_heldBackSet)
-        m_heldBackSet = set;
+    Widen(set, m_heldBackSet);
     m_heldBackUpserts = upsert;
+    m_heldBackFilled = m_heldBackFilled || m_heldBackSet != set;
     m_heldBackBytes += bytes;
-    TakeValues(set, m_heldBack);
+    for (int c = 0; m_insertBatch.ArrayRows && c < m_columns.size(); ++c) {
+        if (set.testBit(c))
+            m_heldBackKinds[size_t(c)] = ValueKind(c);
+    }
+    TakeValues(set, m_heldBackSet, m_heldBack);
     // an inserted row's key is the one the last Find missed, if any; an
     // upsert's is looked up by no Find while it is held back
     if (!upsert) {
@@ -896,6 +1045,8 @@ void TSqlImportTarget::WriteHeldBack()
     m_heldBackBytes = 0;
     m_heldBackKeys.clear();
     m_heldBackUntold = false;
+    std::fill(m_heldBackKinds.begin(), m_heldBackKinds.end(), 0);
+    const bool filled = std::exchange(m_heldBackFilled, false);
     const int rows = std::exchange(m_heldBackRows, 0);
     // the values held back are written from m_writing; m_heldBack takes the next ones in its memory
     std::swap(m_heldBack, m_writing);
@@ -904,8 +1055,13 @@ void TSqlImportTarget::WriteHeldBack()
     if (rows == 0)
         return;
     if (rows > 1) {
+        const Conflict conflict = m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails;
         try {
-            Exec(InsertStatement(m_heldBackSet, rows, m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails), values);
+            if (m_insertBatch.ArrayRows)
+                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); });
+            else
+                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values);
+            m_rowsWritten += rows;
             return;
         } catch (const EImportStopped &) {
             throw;
@@ -913,13 +1069,29 @@ void TSqlImportTarget::WriteHeldBack()
             // the statement left nothing: find the rows that fail
         }
     }
-    TSqlStatement &single = m_heldBackUpserts ? InsertStatement(m_heldBackSet, 1, Conflict::Overwrites) : SingleInsert(m_heldBackSet);
+    WriteHeldBackAlone(values, rows);
+}
+
+void TSqlImportTarget::WriteHeldBackAlone(const TStatementValues &values, int rows)
+{
     const qsizetype width = values.Count() / rows;
     for (int row = 0; row < rows; ++row) {
+        // the columns the row leaves out were filled: it is written without them
+        QBitArray set = m_heldBackSet;
+        m_parameters.Clear();
+        qsizetype at = row * width;
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (!m_heldBackSet.testBit(c))
+                continue;
+            if (m_fill.testBit(c) && (values.IsDefault(at) || values.At(at).Kind == TStoredValue::Null))
+                set.clearBit(c);
+            else
+                m_parameters.Append(values, at, 1);
+            ++at;
+        }
         try {
-            m_parameters.Clear();
-            m_parameters.Append(values, row * width, width);
-            Exec(single, m_parameters);
+            Exec(m_heldBackUpserts ? InsertStatement(set, 1, Conflict::Overwrites) : SingleInsert(set), m_parameters);
+            ++m_rowsWritten;
         } catch (const EImportStopped &) {
             throw;
         } catch (const Exception &e) {
@@ -960,10 +1132,11 @@ void TSqlImportTarget::Update(const TStatementValues &values)
         }
     }
     m_parameters.Clear();
-    TakeValues(set, m_parameters);
+    TakeValues(set, set, m_parameters);
     AddIdentity(m_parameters);
     Exec(*update, m_parameters);
     CheckOneRowChanged(*update, true);
+    ++m_rowsWritten;
 }
 
 void TSqlImportTarget::Delete()
@@ -975,4 +1148,5 @@ void TSqlImportTarget::Delete()
     AddIdentity(m_parameters);
     Exec(remove, m_parameters);
     CheckOneRowChanged(remove, false);
+    ++m_rowsWritten;
 }

@@ -49,11 +49,18 @@ class TSqlTableDataSet;
 // up to the dialect's InsertBatch of them in one statement, in their order
 // all the same: an update (where the table lets the order show) and a row
 // written alone write those held back first, and a lookup where one of them
-// may have its key. When that fails,
-// the rows are written again one by one, so that only those that fail are
-// lost. Where the dialect has an upsert that leaves the same (see
-// TSqlDialect::UpsertsByKey), a row that gives every column and integer
-// keys is not looked up: an overwrite is held back and written by the
+// may have its key. Rows that differ only in which columns they leave out
+// (a NULL source value) share the statement where it gives those columns
+// what leaving them out would: NULL where that is the column's default
+// (TSqlDialect::NullDefaultColumns), or the column's default where the
+// dialect's batch can give one (ArrayRows). When that fails,
+// the rows are written again one by one, each as it gives its values, so
+// that only those that fail are lost. A row whose statement would carry
+// more than the server takes (TSqlDialect::StatementLimit) is not sent and
+// fails alone. Where the dialect has an upsert that leaves the same (see
+// TSqlDialect::UpsertsByKey), a row that gives every column (but ones
+// whose default is NULL, which the upsert keeps where it is NULL) and
+// integer keys is not looked up: an overwrite is held back and written by the
 // upsert, in order with the rows around it; a skip is inserted at once
 // unless its keys are there. Values are converted to the columns'
 // field types as the table dataset converts them, with its messages, save
@@ -84,6 +91,10 @@ public:
     std::optional<bool> InsertUnlessFound(const TStatementValues &values) override;
     void Delete() override;
     QStringList Flush() override;
+    void AtSourceRow(qint64 position) override { m_sourceRow = position; }
+
+    // The rows the import wrote (inserted, changed or deleted) so far.
+    qint64 RowsWritten() const { return m_rowsWritten; }
 
     // Letters of a text key up to which its case variants are looked up by the index.
     static constexpr int VariantLetters = 5;
@@ -102,38 +113,62 @@ private:
     // into a column that converts none.
     bool TakesAsStored(int column, TStoredValue::TKind kind) const;
     // What a row gives: the columns, whether one of them NULL (a value that
-    // is no value of it), and about how many bytes the values take in a statement.
+    // is no value of it), and about how many bytes the values take in a
+    // statement (at most, each text's characters counted three bytes; where
+    // a limit asks for them).
     struct TGiven
     {
         int Columns = 0;
         bool Null = false;
         qint64 Bytes = 0;
     };
-    // The values converted into the columns they go to; set marks the columns given.
+    // The values converted into the columns they go to; set marks the columns
+    // given. Raises for a row whose statement would take more than the
+    // server takes.
     TGiven Convert(const TStatementValues &values, QBitArray &set);
+    // Raises when the statement of the row of the columns of set would take
+    // more than the server takes, naming its largest value's field.
+    void CheckStatementSize(const QBitArray &set) const;
     // The value of the import's field (by its position) as its column takes it.
     QVariant ColumnValue(int field, int column, const QVariant &value) const;
     // Whether a database that keeps any value in any column is given the
     // value of a source field (none: a field of the value's own type) as it is.
     bool KeptAsGiven(const TField *from, int column, const QVariant &value) const;
-    // With refer, a text's or bytes' value is the source row's own, for a
-    // statement run before the source moves on.
-    void TakeValues(const QBitArray &set, TStatementValues &parameters, bool refer = false);
+    // The values of the row being written, which gives the columns of set,
+    // for a statement setting the columns of written (set and maybe some of
+    // m_fill): a column it leaves out is NULL, or its default where the
+    // batch gives defaults. With refer, a text's or bytes' value is the
+    // source row's own, for a statement run before the source moves on.
+    void TakeValues(const QBitArray &set, const QBitArray &written, TStatementValues &parameters, bool refer = false);
+    // Whether a row giving the columns of set is written with those of
+    // written: set and m_fill. Widen makes written so.
+    bool WrittenWith(const QBitArray &set, const QBitArray &written) const;
+    void Widen(const QBitArray &set, QBitArray &written) const;
+    // The kind of a column's value in the row being written, for a batch
+    // whose columns take one kind each (ArrayRows): an integer (of 64 bits
+    // and less, signed), a float, a text or bytes however it is held (never
+    // 0), or any other value by its QVariant's type.
+    int ValueKind(int column) const;
     // What an INSERT does with a row whose keys are there already
     // (TSqlDialect::UpsertsByKey): fails, overwrites that row, or leaves it.
     enum class Conflict { Fails, Overwrites, Skips };
-    // The INSERT of rows rows setting the columns of set.
-    TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails);
+    // The INSERT of rows rows setting the columns of set; with filled, some
+    // of them leave out columns of m_fill, which an overwrite keeps then.
+    TSqlStatement &InsertStatement(const QBitArray &set, int rows, Conflict conflict = Conflict::Fails, bool filled = false);
     // The INSERT of one row setting the columns of set.
     TSqlStatement &SingleInsert(const QBitArray &set);
     // Whether the row being written, which gives that, is written by an
-    // upsert: it gives every column, none NULL, and integer keys.
+    // upsert: it gives every column but some whose default is NULL, none
+    // NULL, and integer keys.
     bool Upserts(const TGiven &given) const;
     // Holds a row back (its values in m_values, bytes about their size), to
     // be written with the rows held back before it, by an upsert or an insert.
     void HoldBack(const QBitArray &set, qint64 bytes, bool upsert);
     // Writes the rows held back in one statement; when it fails, each alone.
     void WriteHeldBack();
+    // Writes the rows held back each alone, as it gives its values; the
+    // errors go to m_failures.
+    void WriteHeldBackAlone(const TStatementValues &values, int rows);
     // The found row's identity: the condition, its shape and its values.
     QString IdentityCondition() const;
     QString IdentityShape() const;
@@ -185,6 +220,11 @@ private:
     std::vector<TColumnValue> m_values; // the row being written, by column
     QBitArray m_set;                   // the columns it gives
     QList<int> m_required;             // the columns that need a value
+    QBitArray m_nullDefault;           // by column: NULL is its default (TSqlDialect::NullDefaultColumns)
+    // by column: a row held back that leaves it out (while another gives it)
+    // is written in the same statement, the column NULL or its default
+    QBitArray m_fill;
+    bool m_fillsColumns = false;       // m_fill has a column
     std::unordered_map<QString, std::unique_ptr<TSqlStatement>> m_statements;
     TSqlStatement *m_lastInsert = nullptr;   // the last insert, and the columns it sets
     QBitArray m_lastInsertSet;
@@ -198,8 +238,11 @@ private:
     TStatementValues m_heldBack;             // their values, all setting the columns of m_heldBackSet
     TStatementValues m_writing;              // the values of the rows being written
     TStatementValues m_parameters;           // the values of a statement of one row
-    QBitArray m_heldBackSet;
+    QBitArray m_heldBackSet;                 // the columns their statement sets (Widen)
+    std::vector<int> m_heldBackKinds;        // ArrayRows: by column, the kind of their values (ValueKind), 0 for none yet
+    QBitArray m_rowSet;                      // the columns a skip's row is written with
     bool m_heldBackUpserts = false;          // they are written by an upsert
+    bool m_heldBackFilled = false;           // one of them leaves out a column of m_fill
     // The keys of the rows held back by their forms (AddAheadForm): a key
     // looked up alone writes them first when it may be one of them, or when
     // one of them could not be told apart (untold).
@@ -215,4 +258,8 @@ private:
     // integer keys by an upsert, without looking its key up.
     bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
+    TSqlDialect::TStatementLimit m_limit;
+    bool m_countsBytes = false;        // a row's bytes are counted (TGiven), for a limit of the batch or the statement
+    qint64 m_sourceRow = 0;            // the position of the row being written in the source
+    qint64 m_rowsWritten = 0;
 };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <iterator>
 #include <vector>
@@ -354,17 +355,82 @@ public:
     void Exec(const QVariantList &parameters) override
     {
         MYSQL_STMT *statement = m_statement.get();
+        SetArraySize(0);
         const qsizetype count = qsizetype(mysql_stmt_param_count(statement));
         m_binds.assign(size_t(count), MYSQL_BIND{});
         m_values.resize(size_t(count));
         m_texts.clear();
         for (qsizetype i = 0; i < count; ++i)
-            Bind(i, i < parameters.size() ? parameters.at(i) : QVariant());
+            Bind(m_binds[size_t(i)], m_values[size_t(i)], i < parameters.size() ? parameters.at(i) : QVariant());
         // the texts' buffer is whole now: its place no longer moves
         for (qsizetype i = 0; i < count; ++i) {
             if (m_values[size_t(i)].textAt >= 0)
                 m_binds[size_t(i)].buffer = m_texts.data() + m_values[size_t(i)].textAt;
         }
+        if (mysql_stmt_bind_param(statement, m_binds.data()) != 0 || mysql_stmt_execute(statement) != 0)
+            Raise();
+    }
+    // MariaDB's bulk execution: each parameter bound as an array of the
+    // rows' values (numbers in place, other values by pointer), with an
+    // indicator for each that says NULL or the column's default. The server
+    // runs it as one statement. The values of a column take one type in all
+    // rows, that of its first value; the import holds rows back so.
+    void ExecRows(const TStatementValues &rows, int count) override
+    {
+        MYSQL_STMT *statement = m_statement.get();
+        const qsizetype width = qsizetype(mysql_stmt_param_count(statement));
+        const size_t cells = size_t(width) * size_t(count);
+        if (rows.Count() != qsizetype(cells))
+            DatabaseError(QStringLiteral("%1 values given for %2 rows of %3 parameters").arg(rows.Count()).arg(count).arg(width));
+        // each value bound alone first, row by row
+        m_cells.assign(cells, MYSQL_BIND{});
+        m_values.resize(cells);
+        m_variants.resize(qsizetype(cells));
+        m_indicators.assign(cells, STMT_INDICATOR_NONE);   // by parameter, then row
+        m_texts.clear();
+        for (qsizetype i = 0; i < qsizetype(cells); ++i) {
+            char &indicator = m_indicators[size_t((i % width) * count + i / width)];
+            if (rows.IsDefault(i)) {
+                indicator = STMT_INDICATOR_DEFAULT;
+                continue;
+            }
+            m_variants[i] = rows.Variant(i);
+            Bind(m_cells[size_t(i)], m_values[size_t(i)], m_variants.at(i));
+            if (m_cells[size_t(i)].buffer_type == MYSQL_TYPE_NULL)
+                indicator = STMT_INDICATOR_NULL;
+        }
+        // then each parameter as the arrays of its rows' values
+        m_binds.assign(size_t(width), MYSQL_BIND{});
+        m_numbers.assign(cells, 0);
+        m_pointers.assign(cells, nullptr);
+        m_lengths.assign(cells, 0);
+        for (qsizetype p = 0; p < width; ++p) {
+            MYSQL_BIND &bind = m_binds[size_t(p)];
+            const size_t first = size_t(p * count);
+            bind.buffer_type = MYSQL_TYPE_NULL;
+            for (int row = 0; row < count; ++row) {
+                if (m_indicators[first + size_t(row)] != STMT_INDICATOR_NONE)
+                    continue;
+                const size_t i = size_t(row * width + p);
+                const MYSQL_BIND &cell = m_cells[i];
+                if (bind.buffer_type == MYSQL_TYPE_NULL) {
+                    bind.buffer_type = cell.buffer_type;
+                    bind.is_unsigned = cell.is_unsigned;
+                } else if (cell.buffer_type != bind.buffer_type || cell.is_unsigned != bind.is_unsigned) {
+                    DatabaseError(QStringLiteral("The rows give parameter %1 values of different types").arg(p + 1));
+                }
+                if (IsNumber(cell.buffer_type))
+                    std::memcpy(&m_numbers[first + size_t(row)], cell.buffer, sizeof(qint64));
+                else
+                    m_pointers[first + size_t(row)] = m_values[i].textAt >= 0 ? m_texts.data() + m_values[i].textAt : cell.buffer;
+                m_lengths[first + size_t(row)] = cell.buffer_length;
+            }
+            // numbers one after another, every other value by its pointer
+            bind.buffer = IsNumber(bind.buffer_type) ? static_cast<void *>(&m_numbers[first]) : static_cast<void *>(&m_pointers[first]);
+            bind.length = &m_lengths[first];
+            bind.u.indicator = &m_indicators[first];
+        }
+        SetArraySize(unsigned(count));
         if (mysql_stmt_bind_param(statement, m_binds.data()) != 0 || mysql_stmt_execute(statement) != 0)
             Raise();
     }
@@ -391,10 +457,21 @@ private:
 
     [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(mysql_stmt_error(m_statement.get()))); }
 
-    void Bind(qsizetype i, const QVariant &value)
+    // The parameters' values are the rows' arrays (ExecRows), or one row's.
+    void SetArraySize(unsigned rows)
     {
-        MYSQL_BIND &bind = m_binds[size_t(i)];
-        TValue &held = m_values[size_t(i)];
+        if (rows != m_arraySize && mysql_stmt_attr_set(m_statement.get(), STMT_ATTR_ARRAY_SIZE, &rows) != 0)
+            Raise();
+        m_arraySize = rows;
+    }
+    // The types Bind binds in place: 8 bytes each.
+    static bool IsNumber(enum_field_types type) { return type == MYSQL_TYPE_LONGLONG || type == MYSQL_TYPE_DOUBLE; }
+
+    // Binds value, held where it stays while the statement runs (a text's
+    // UTF-8 in m_texts, whose place bind learns once they are all there; a
+    // QByteArray's bytes in the value itself).
+    void Bind(MYSQL_BIND &bind, TValue &held, const QVariant &value)
+    {
         held.textAt = -1;
         if (VarIsNullOrEmpty(value)) {
             bind.buffer_type = MYSQL_TYPE_NULL;
@@ -479,8 +556,16 @@ private:
     }
 
     std::unique_ptr<MYSQL_STMT, Close> m_statement;
+    unsigned m_arraySize = 0;
     std::vector<MYSQL_BIND> m_binds;
     std::vector<TValue> m_values;
+    // ExecRows: each value bound alone, the values, and the parameters' arrays
+    std::vector<MYSQL_BIND> m_cells;
+    QVariantList m_variants;
+    std::vector<char> m_indicators;
+    std::vector<qint64> m_numbers;
+    std::vector<void *> m_pointers;
+    std::vector<unsigned long> m_lengths;
     QByteArray m_texts;   // the UTF-8 of the texts bound, one after another
     QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
@@ -488,6 +573,17 @@ private:
 bool IsSelect(const QString &statement)
 {
     return QStringView(statement).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive);
+}
+
+// Whether the server runs a statement for arrays of rows at once (MariaDB's bulk execution).
+bool RunsArraysOfRows(MYSQL *mysql)
+{
+    unsigned long capabilities = 0;
+    unsigned long extended = 0;
+    return mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities) == 0
+        && !(capabilities & CLIENT_MYSQL)
+        && mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended) == 0
+        && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
 }
 
 // The largest statement the server takes; its default when it cannot be read.
@@ -521,7 +617,51 @@ std::unique_ptr<TSqlStatement> TMySQLDialect::PrepareStatement(const QSqlDatabas
 
 TSqlDialect::TInsertBatch TMySQLDialect::InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const
 {
-    return InnoDBInsertBatch(database, table, columns);
+    TInsertBatch batch = InnoDBInsertBatch(database, table, columns);
+    MYSQL *mysql = MySQLHandle(database);
+    batch.ArrayRows = batch.Rows > 1 && mysql && RunsArraysOfRows(mysql);
+    return batch;
+}
+
+QStringList TMySQLDialect::NullDefaultColumns(const QSqlDatabase &database, const QString &table) const
+{
+    return NullDefaultColumnsOf(database, table);
+}
+
+QStringList TMySQLDialect::NullDefaultColumnsOf(const QSqlDatabase &database, const QVariant &table)
+{
+    // MariaDB writes a default NULL as the word, a text default in quotes;
+    // MySQL neither, so that there only no default at all tells
+    return FirstColumnValues(database,
+                             QStringLiteral("SELECT column_name FROM information_schema.columns "
+                                            "WHERE table_schema = DATABASE() AND table_name = ? AND is_nullable = 'YES' "
+                                            "AND (column_default IS NULL OR (column_default = 'NULL' AND VERSION() LIKE '%MariaDB%')) "
+                                            "AND extra NOT LIKE '%auto_increment%' AND extra NOT LIKE '%GENERATED%' "
+                                            "AND extra NOT LIKE '%VIRTUAL%' AND extra NOT LIKE '%STORED%' "
+                                            "AND extra NOT LIKE '%PERSISTENT%'"),
+                             {table});
+}
+
+TSqlDialect::TStatementLimit TMySQLDialect::StatementLimit(const QSqlDatabase &database) const
+{
+    return PacketLimit(database);
+}
+
+TSqlDialect::TStatementLimit TMySQLDialect::PacketLimit(const QSqlDatabase &database)
+{
+    return {MaxAllowedPacket(database), QStringLiteral("max_allowed_packet")};
+}
+
+bool TMySQLDialect::RollsBack(const QSqlDatabase &database, const QString &table) const
+{
+    // MyISAM, Aria and MEMORY keep what a statement wrote whatever becomes of the transaction
+    const QString transactions = FirstColumnValues(database,
+                                                   QStringLiteral("SELECT e.transactions FROM information_schema.tables t "
+                                                                  "JOIN information_schema.engines e ON e.engine = t.engine "
+                                                                  "WHERE t.table_schema = DATABASE() AND t.table_name = ?"),
+                                                   {table})
+                                     .value(0);
+    return transactions.compare(QLatin1String("NO"), Qt::CaseInsensitive) != 0;
 }
 
 TSqlDialect::TInsertBatch TMySQLDialect::InnoDBInsertBatch(const QSqlDatabase &database, const QVariant &table, int columns)

@@ -18,7 +18,9 @@
 //
 // Rows are written through the client library's own prepared statements,
 // many rows an INSERT into an InnoDB table without triggers (whose
-// statements are whole or nothing).
+// statements are whole or nothing): on a MariaDB server the INSERT of one
+// row run for arrays of rows (its bulk execution), where a row gives a
+// column its default; on MySQL one INSERT of many rows.
 class TMySQLDialect : public TSqlDialect
 {
 public:
@@ -35,8 +37,20 @@ public:
     // An INSERT, UPDATE or DELETE through the client library's own statement; a SELECT through the driver's.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // Into an InnoDB table without triggers, rows within the parameters of a
-    // statement and half the server's packet.
+    // statement and half the server's packet; on a MariaDB server, as
+    // arrays of rows (its bulk execution), in which a row gives a column
+    // it leaves out its default.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // By information_schema.
+    QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
+    // That, for any connection to MySQL or MariaDB; table as the connection's
+    // driver is given a text parameter.
+    static QStringList NullDefaultColumnsOf(const QSqlDatabase &database, const QVariant &table);
+    // The server's max_allowed_packet: a longer statement ends the connection.
+    TStatementLimit StatementLimit(const QSqlDatabase &database) const override;
+    static TStatementLimit PacketLimit(const QSqlDatabase &database);
+    // By the table's engine.
+    bool RollsBack(const QSqlDatabase &database, const QString &table) const override;
     // That, for any connection to MySQL or MariaDB whose statements read the
     // catalogue and the server's variables; table as the connection's driver
     // is given a text parameter.

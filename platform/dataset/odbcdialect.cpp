@@ -27,18 +27,16 @@ std::shared_ptr<const TOdbcDialect> TOdbcDialect::ForConnection(const QSqlDataba
 
 TOdbcDialect::TOdbcDialect(const TFacts &facts)
     : m_facts(facts)
-    , m_sqlite(facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
 {
-    const QString dbms = facts.DbmsName;
     m_texts = facts.WideTexts ? TOdbcTexts::Wide : TOdbcTexts::Utf8;
     if (IsMySQLFamily()) {
         m_newRowKeyQuery = QStringLiteral("SELECT LAST_INSERT_ID()");
         // unless the connection string sets the driver's FOUND_ROWS option
         m_countsChangedRows = true;
-    } else if (m_sqlite) {
+    } else if (IsSQLite()) {
         m_newRowKeyQuery = QStringLiteral("SELECT last_insert_rowid()");
         m_texts = TOdbcTexts::Utf8;
-    } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
+    } else if (IsSqlServer()) {
         m_newRowKeyQuery = QStringLiteral("SELECT SCOPE_IDENTITY()");
     }
 }
@@ -47,6 +45,16 @@ bool TOdbcDialect::IsMySQLFamily() const
 {
     return m_facts.DbmsName.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
         || m_facts.DbmsName.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive);
+}
+
+bool TOdbcDialect::IsSQLite() const
+{
+    return m_facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+}
+
+bool TOdbcDialect::IsSqlServer() const
+{
+    return m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive);
 }
 
 QChar TOdbcDialect::OpenQuote() const
@@ -87,11 +95,33 @@ TSqlDialect::TInsertBatch TOdbcDialect::InsertBatch(const QSqlDatabase &database
 {
     if (IsMySQLFamily())
         return TMySQLDialect::InnoDBInsertBatch(database, BindValues({table}).first(), columns);
-    if (m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    if (IsSqlServer())
         return {qBound(1, 2000 / qMax(1, columns), 1000), 0};   // 2,100 parameters, 1,000 rows a statement
-    if (m_sqlite)
+    if (IsSQLite())
         return {qBound(1, 999 / qMax(1, columns), 100), 0};
     return {};
+}
+
+QStringList TOdbcDialect::NullDefaultColumns(const QSqlDatabase &database, const QString &table) const
+{
+    if (IsMySQLFamily())
+        return TMySQLDialect::NullDefaultColumnsOf(database, BindValues({table}).first());
+    if (IsSQLite())
+        return TSQLiteDialect::NullDefaultColumnsOf(database, table);
+    if (IsSqlServer()) {
+        // neither computed nor an identity, nor a row version (which are not nullable)
+        return FirstColumnValues(database,
+                                 QStringLiteral("SELECT name FROM sys.columns WHERE object_id = OBJECT_ID(?) "
+                                                "AND is_nullable = 1 AND default_object_id = 0 AND is_computed = 0 "
+                                                "AND is_identity = 0"),
+                                 {table});
+    }
+    return {};
+}
+
+TSqlDialect::TStatementLimit TOdbcDialect::StatementLimit(const QSqlDatabase &database) const
+{
+    return IsMySQLFamily() ? TMySQLDialect::PacketLimit(database) : TStatementLimit{};
 }
 
 std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
@@ -101,7 +131,7 @@ std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &databas
         return TSQLiteDialect::DeclaredValueType(typeName) == QMetaType::fromType<double>();
     };
     return OpenOdbcCursor(ExecuteSelectQuery(database, statement, BindValues(parameters)), m_texts,
-                          m_sqlite ? numberType : nullptr);
+                          IsSQLite() ? numberType : nullptr);
 }
 
 TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const
@@ -145,14 +175,14 @@ TFieldDef TOdbcDialect::FieldDefFor(const QSqlField &column) const
 
 QVariant TOdbcDialect::FieldValue(const TField &field, const QVariant &stored) const
 {
-    if (m_sqlite && field.DataType() == ftFloat)
+    if (IsSQLite() && field.DataType() == ftFloat)
         return stored;
     return TSqlDialect::FieldValue(field, stored);
 }
 
 QVariant TOdbcDialect::TypedValue(const TField &field, const QString &text, const QVariant &native) const
 {
-    return m_sqlite ? TSQLiteDialect().TypedValue(field, text, native) : native;
+    return IsSQLite() ? TSQLiteDialect().TypedValue(field, text, native) : native;
 }
 
 QVariant TOdbcDialect::KeptText(const TField &field, const QString &text) const
@@ -164,7 +194,7 @@ QString TOdbcDialect::ColumnType(const TField &field) const
 {
     if (IsMySQLFamily())
         return TMySQLDialect().ColumnType(field);
-    if (m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    if (IsSqlServer())
         return TMSSQLDialect().ColumnType(field);
     return QString();
 }

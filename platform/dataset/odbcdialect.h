@@ -57,6 +57,10 @@ public:
     // fails leaves nothing: MySQL's and MariaDB's InnoDB tables, SQL Server,
     // SQLite; one row elsewhere.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
+    // Those of MySQL and MariaDB, SQLite and SQL Server, from their own catalogues; none elsewhere.
+    QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
+    // MySQL's and MariaDB's max_allowed_packet.
+    TStatementLimit StatementLimit(const QSqlDatabase &database) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;
@@ -77,9 +81,10 @@ public:
 
 private:
     bool IsMySQLFamily() const;
+    bool IsSQLite() const;
+    bool IsSqlServer() const;
 
     TFacts m_facts;
-    bool m_sqlite = false;   // the database is SQLite
     QString m_newRowKeyQuery;
     bool m_countsChangedRows = false;
     TOdbcTexts m_texts = TOdbcTexts::Wide;

@@ -123,3 +123,8 @@ void NoRowsError()
 {
     DatabaseError(QStringLiteral("The statement returns no rows"));
 }
+
+void TSqlStatement::ExecRows(const TStatementValues &, int)
+{
+    DatabaseError(QStringLiteral("The database cannot run a statement for many rows at once"));
+}

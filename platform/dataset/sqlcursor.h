@@ -89,6 +89,11 @@ public:
     // The same with values in their stored forms, which a SELECT needs until
     // its rows are read; the base reads them as QVariants.
     virtual void ExecValues(const TStatementValues &parameters) { Exec(parameters.Variants()); }
+    // An INSERT of one row run for rows rows at once, as one statement (its
+    // values those of each row in turn), where the dialect offers it
+    // (TSqlDialect::TInsertBatch::ArrayRows): a value may be the column's
+    // default. Raises EDatabaseError where it does not.
+    virtual void ExecRows(const TStatementValues &rows, int count);
     // The next row of a SELECT; false after the last one.
     virtual bool Next() = 0;
     // A column of the row Next went to; a null value is Null().

@@ -153,12 +153,34 @@ public:
     // when each has that many columns, and about how many bytes of values it
     // may carry (0: no limit of its own). Many rows a statement only where a
     // statement that fails leaves nothing of itself; the base writes one row
-    // a statement.
+    // a statement. With ArrayRows the rows go as the INSERT of one row run
+    // for all of them at once (TSqlStatement::ExecRows), one statement all
+    // the same, in which a row may give a column its default.
     struct TInsertBatch
     {
         int Rows = 1;
         qint64 Bytes = 0;
+        bool ArrayRows = false;
     };
+    // The columns of table whose default is NULL, each of which a row that
+    // gives it NULL leaves as a row that leaves it out does: nullable,
+    // without a default of their own, not generated or counting; an import
+    // writes rows that differ only in which of them they leave out in one
+    // statement. The base knows none.
+    virtual QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const { return {}; }
+    // The most bytes one statement may carry to the server, and the name
+    // the server gives that limit; no bytes where it has none: a row whose
+    // statement would take more is not sent (a server ends the connection
+    // over such a statement).
+    struct TStatementLimit
+    {
+        qint64 Bytes = 0;
+        QString Name;
+    };
+    virtual TStatementLimit StatementLimit(const QSqlDatabase &database) const { return {}; }
+    // Whether a transaction's rollback undoes what it wrote into table; the
+    // base answers true (MySQL's MyISAM and Aria tables keep their rows).
+    virtual bool RollsBack(const QSqlDatabase &database, const QString &table) const { return true; }
     // Whether an import looks the keys of many rows up in one statement
     // (WHERE key IN (...)): where each statement's way to the database costs
     // more than telling the keys apart on the client.
@@ -182,7 +204,8 @@ public:
     }
     // Where such writes commute (KeyedWritesCommute): whether an INSERT ...
     // VALUES ending in UpsertClause writes each row that gives every column
-    // of table (each once), its key columns keys holding integers, over the
+    // of table (each once, or NULL in one of NullDefaultColumns, which the
+    // clause keeps where NULL), its key columns keys holding integers, over the
     // row whose keys hold the same integers (updating; else it leaves that
     // row as it is), or as a new row where none does, leaving what finding
     // that row and then updating it (or nothing) or inserting the row
@@ -193,8 +216,15 @@ public:
         return false;
     }
     // The clause that makes an INSERT ... VALUES setting columns do so by the
-    // key columns keys (both quoted); with no columns, one that leaves the row there as it is.
-    virtual QString UpsertClause(const QStringList &keys, const QStringList &columns) const { return QString(); }
+    // key columns keys (all quoted); with no columns, one that leaves the row
+    // there as it is. Of the columns, those of keptWhereNull keep the row's
+    // value where the statement gives NULL (a row leaving them out, which
+    // gives the default NULL to a new row, NullDefaultColumns).
+    virtual QString UpsertClause(const QStringList &keys, const QStringList &columns,
+                                 const QStringList &keptWhereNull) const
+    {
+        return QString();
+    }
     // A statement to run many times with other parameters ("?", bound in
     // order); raises with the database's message. The base goes through a
     // QSqlQuery.

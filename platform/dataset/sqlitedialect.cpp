@@ -504,6 +504,14 @@ private:
     std::unique_ptr<TSQLiteStatement> m_statement;
 };
 
+// The nullable columns of a table (the parameter) whose default is NULL,
+// neither generated nor of its primary key.
+QString NullDefaultQuery()
+{
+    return QStringLiteral("SELECT name FROM pragma_table_xinfo(?) WHERE \"notnull\" = 0 AND pk = 0 AND hidden = 0 "
+                          "AND (dflt_value IS NULL OR upper(dflt_value) = 'NULL')");
+}
+
 } // namespace
 
 bool TSQLiteDialect::IsReservedWord(const QString &word) const
@@ -664,15 +672,28 @@ bool TSQLiteDialect::UpsertsByKey(const QSqlDatabase &database, const QString &t
     return barred.isEmpty();
 }
 
-QString TSQLiteDialect::UpsertClause(const QStringList &keys, const QStringList &columns) const
+QString TSQLiteDialect::UpsertClause(const QStringList &keys, const QStringList &columns,
+                                    const QStringList &keptWhereNull) const
 {
     if (columns.isEmpty())
         return QStringLiteral(" ON CONFLICT (%1) DO NOTHING").arg(keys.join(QStringLiteral(", ")));
     QStringList assignments;
-    for (const QString &column : columns)
-        assignments << column + QStringLiteral(" = excluded.") + column;
+    for (const QString &column : columns) {
+        assignments << column + (keptWhereNull.contains(column) ? QStringLiteral(" = coalesce(excluded.%1, %1)").arg(column)
+                                                                 : QStringLiteral(" = excluded.") + column);
+    }
     return QStringLiteral(" ON CONFLICT (%1) DO UPDATE SET %2")
         .arg(keys.join(QStringLiteral(", ")), assignments.join(QStringLiteral(", ")));
+}
+
+QStringList TSQLiteDialect::NullDefaultColumns(const QSqlDatabase &database, const QString &table) const
+{
+    return FirstValues(database, NullDefaultQuery(), {table});
+}
+
+QStringList TSQLiteDialect::NullDefaultColumnsOf(const QSqlDatabase &database, const QVariant &table)
+{
+    return FirstColumnValues(database, NullDefaultQuery(), {table});
 }
 
 std::unique_ptr<TSqlStatement> TSQLiteDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const

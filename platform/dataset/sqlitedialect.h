@@ -58,9 +58,16 @@ public:
     // AUTOINCREMENT keys (updating: has no CHECK constraint), judged by the
     // words of its CREATE statement.
     bool UpsertsByKey(const QSqlDatabase &database, const QString &table, const QStringList &keys, bool updating) const override;
-    // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value;
-    // with no columns, DO NOTHING.
-    QString UpsertClause(const QStringList &keys, const QStringList &columns) const override;
+    // ON CONFLICT (keys) DO UPDATE SET each column to the row's own value
+    // (coalesce(...) with the old one for those kept where NULL); with no
+    // columns, DO NOTHING.
+    QString UpsertClause(const QStringList &keys, const QStringList &columns,
+                         const QStringList &keptWhereNull) const override;
+    // Nullable columns of no default (or DEFAULT NULL), neither generated
+    // nor of the primary key, by the table's own description.
+    QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
+    // The same through any connection to a SQLite database.
+    static QStringList NullDefaultColumnsOf(const QSqlDatabase &database, const QVariant &table);
     // A statement runs in the program's own process: a key is looked up
     // alone for less than the client's work of looking many up together.
     bool LooksUpKeysTogether() const override { return false; }

@@ -42,7 +42,9 @@ void TStatementValues::Append(const TStatementValues &other, qsizetype from, qsi
 {
     for (qsizetype i = from; i < from + count; ++i) {
         const TStoredValue value = other.At(i);
-        if (value.Kind == TStoredValue::Other)
+        if (other.IsDefault(i))
+            AppendDefault();
+        else if (value.Kind == TStoredValue::Other)
             Append(other.VariantAt(i));
         else
             Append(value);
