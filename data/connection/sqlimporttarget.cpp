@@ -429,6 +429,11 @@ bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVarian
 QVariant TSqlImportTarget::ColumnValue(int field, int column, const QVariant &value) const
 {
     const TField &into = *m_columns.at(column);
+    // a text the column holds as it is where its field type has no value for it (MySQL's TIME beyond a day)
+    if (value.typeId() == QMetaType::QString) {
+        if (const QVariant kept = m_dialect.KeptText(into, *static_cast<const QString *>(value.constData())); kept.isValid())
+            return kept;
+    }
     if (!m_dialect.KeepsAsGiven(value))
         return ImportedValue(into, value);
     const TField *from = field >= 0 && field < m_source.Fields().Count() ? m_source.Fields().Fields(field) : nullptr;

@@ -305,6 +305,9 @@ public:
     // where the field would refuse it; an invalid QVariant for the field's
     // own reading. The base keeps no text.
     virtual QVariant KeptText(const TField &field, const QString &text) const { return QVariant(); }
+    // The text a field's kept text (above) is shown and edited as, which
+    // KeptText takes back; the base shows it as it is.
+    virtual QString KeptTextShown(const TField &field, const QString &kept) const { return kept; }
     QVariant GetOldValue(const TField *field);
     void DataEvent(TDataEvent event, TField *field = nullptr, int info = 0);
     void AddField(TField *field);

@@ -224,7 +224,7 @@ QVariant TField::ToNative(const QVariant &value) const
 QString TField::AsString() const
 {
     QVariant value;
-    return GetData(value) ? Shown(value, ReaderOf(value).NativeToString(value)) : QString();
+    return GetData(value) ? KeptShown(value, Shown(value, ReaderOf(value).NativeToString(value))) : QString();
 }
 
 void TField::SetAsString(const QString &value)
@@ -309,7 +309,16 @@ void TField::SetAsBytes(const QByteArray &value)
 
 QString TField::ValueText(const QVariant &native, bool displayText) const
 {
-    return VarIsNullOrEmpty(native) ? QString() : Shown(native, ReaderOf(native).NativeToText(native, displayText));
+    if (VarIsNullOrEmpty(native))
+        return QString();
+    return KeptShown(native, Shown(native, ReaderOf(native).NativeToText(native, displayText)));
+}
+
+QString TField::KeptShown(const QVariant &value, QString &&text) const
+{
+    if (m_dataSet && value.typeId() == QMetaType::QString && IsStoredAsIs(value))
+        return m_dataSet->KeptTextShown(*this, text);
+    return std::move(text);
 }
 
 QString TField::NativeText(const QVariant &native, bool displayText) const

@@ -187,6 +187,8 @@ private:
     QString GetText(bool displayText) const;
     // ValueText of a value of the field's type.
     QString NativeText(const QVariant &native, bool displayText) const;
+    // The text of a value, a text that IsStoredAsIs as its dataset shows it.
+    QString KeptShown(const QVariant &value, QString &&text) const;
     // This field, or for a value that IsStoredAsIs a field of its own type,
     // to read the value with.
     const TField &ReaderOf(const QVariant &value) const;

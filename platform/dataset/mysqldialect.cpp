@@ -713,18 +713,36 @@ TFieldDef TMySQLDialect::FieldDefFor(const QSqlField &column) const
     return TSqlDialect::FieldDefFor(characters);
 }
 
+namespace {
+
+// A TIME the server writes beyond a day or negative; false for a time of day.
+bool IsDuration(const QString &text)
+{
+    static const QRegularExpression duration(QStringLiteral("^(-?)(\\d{1,3}):[0-5]\\d:[0-5]\\d(?:\\.\\d{1,6})?$"));
+    const QRegularExpressionMatch match = duration.match(text);
+    if (!match.hasMatch())
+        return false;
+    const int hours = match.captured(2).toInt();
+    const bool withinADay = match.capturedLength(1) == 0 && hours < 24;
+    return !withinADay && hours <= 838;
+}
+
+} // namespace
+
 QVariant TMySQLDialect::KeptText(const TField &field, const QString &text) const
 {
     if (field.DataType() != ftTime)
         return QVariant();
-    static const QRegularExpression duration(QStringLiteral("^(-?)(\\d{1,3}):[0-5]\\d:[0-5]\\d(?:\\.\\d{1,6})?$"));
-    const QString trimmed = text.trimmed();
-    const QRegularExpressionMatch match = duration.match(trimmed);
-    if (!match.hasMatch())
-        return QVariant();
-    const int hours = match.captured(2).toInt();
-    const bool withinADay = match.capturedLength(1) == 0 && hours < 24;
-    return withinADay || hours > 838 ? QVariant() : QVariant(trimmed);
+    QString held = text.trimmed();
+    held.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
+    return IsDuration(held) ? QVariant(held) : QVariant();
+}
+
+QString TMySQLDialect::KeptTextShown(const TField &field, const QString &kept) const
+{
+    if (field.DataType() != ftTime || !IsDuration(kept))
+        return kept;
+    return QString(kept).replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
 }
 
 QString TMySQLDialect::ColumnType(const TField &field) const

@@ -60,8 +60,10 @@ public:
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     // A TIME beyond a day or negative, as the server writes it ([-]h:mm:ss
     // with up to six decimals, up to 838 hours): a time field keeps it as its
-    // text, which the server reads.
+    // text, which the server reads. It is shown and typed with the decimal
+    // separator of the user's locale, as a time of day is; a point is taken too.
     QVariant KeptText(const TField &field, const QString &text) const override;
+    QString KeptTextShown(const TField &field, const QString &kept) const override;
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;

@@ -190,6 +190,11 @@ QVariant TOdbcDialect::KeptText(const TField &field, const QString &text) const
     return IsMySQLFamily() ? TMySQLDialect().KeptText(field, text) : QVariant();
 }
 
+QString TOdbcDialect::KeptTextShown(const TField &field, const QString &kept) const
+{
+    return IsMySQLFamily() ? TMySQLDialect().KeptTextShown(field, kept) : kept;
+}
+
 QString TOdbcDialect::ColumnType(const TField &field) const
 {
     if (IsMySQLFamily())

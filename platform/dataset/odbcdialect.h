@@ -76,6 +76,7 @@ public:
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
     // MySQL's and MariaDB's TIME beyond a day, as the MySQL kind takes it.
     QVariant KeptText(const TField &field, const QString &text) const override;
+    QString KeptTextShown(const TField &field, const QString &kept) const override;
     // The types of MySQL and SQL Server for those databases.
     QString ColumnType(const TField &field) const override;
 

@@ -283,6 +283,11 @@ QVariant TSqlDataSet::KeptText(const TField &field, const QString &text) const
     return Dialect().KeptText(field, text);
 }
 
+QString TSqlDataSet::KeptTextShown(const TField &field, const QString &kept) const
+{
+    return Dialect().KeptTextShown(field, kept);
+}
+
 void TSqlDataSet::ExecuteSelectAgain()
 {
     const int columns = m_record.count();

@@ -83,6 +83,7 @@ protected:
     bool GetFieldData(TField *field, const TRecordBuffer &buffer, QVariant &value) override;
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
     QVariant KeptText(const TField &field, const QString &text) const override;
+    QString KeptTextShown(const TField &field, const QString &kept) const override;
     bool FetchRows(int count) override;
     bool MoreRows() const override { return m_cursor != nullptr || m_runAgain; }
     // While rows are still to come: the dialect's count of the statement's

@@ -130,6 +130,8 @@ public:
     // field would refuse it (a time beyond a day); an invalid QVariant for
     // the field's own reading. The base keeps none.
     virtual QVariant KeptText(const TField &field, const QString &text) const { return QVariant(); }
+    // The text such a kept text is shown and edited as; the base shows it as it is.
+    virtual QString KeptTextShown(const TField &field, const QString &kept) const { return kept; }
     // A database that keeps any value in any column, whatever its declared
     // type (SQLite), holds the values of its own kinds as they are given:
     // whether a value is of such a kind. An import writes such a value as it

@@ -4,6 +4,7 @@
 // and the sqlite3 client reads what each stored.
 #include "app/importrunner.h"
 #include "data/connection/connection.h"
+#include "data/kinds/ado/connectionado.h"
 #include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
@@ -374,6 +375,55 @@ private slots:
         QCOMPARE(m_maria->Rows(QStringLiteral("SELECT ID, CAST(A AS CHAR) FROM NEWD ORDER BY ID")),
                  (QStringList{"1|12345678901234.5678", "2|-99999999999999.9999", "3|0.0001"}));
         m_maria->Exec(QStringLiteral("DROP TABLE NEWD"));
+    }
+
+    // A MySQL TIME beyond a day or negative, which the program holds as its
+    // text, is imported into a MariaDB TIME column as the server held it,
+    // straight and through ODBC, under a locale with a decimal comma too.
+    void timesBeyondADayImportAsHeld_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::addColumn<QString>("locale");
+        for (const bool odbc : {false, true}) {
+            for (const char *locale : {"C", "de_DE"})
+                QTest::addRow("%s, %s", odbc ? "ODBC MariaDB" : "MariaDB", locale) << odbc << QString::fromLatin1(locale);
+        }
+    }
+    void timesBeyondADayImportAsHeld()
+    {
+        QFETCH(bool, odbc);
+        QFETCH(QString, locale);
+        if (odbc)
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");
+        const TFormatSettings before = FormatSettings();
+        const auto restore = qScopeGuard([&] { FormatSettings() = before; });
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        m_maria->Exec(QStringLiteral("CREATE OR REPLACE TABLE TIMES (ID INT PRIMARY KEY, T TIME(3))"));
+        m_maria->Exec(QStringLiteral("INSERT INTO TIMES VALUES (1, '25:00:00.500'), (2, '-01:00:00.250'), (3, '-838:59:59'), "
+                                     "(4, '12:30:00.125'), (5, NULL)"));
+        m_maria->Exec(QStringLiteral("CREATE OR REPLACE TABLE TIMESCOPY LIKE TIMES"));
+        TConnectionMySQL maria;
+        Connect(maria);
+        maria.Open();
+        std::unique_ptr<TDataSet> source(maria.CreateQuery(nullptr, QStringLiteral("SELECT * FROM TIMES ORDER BY ID"), {}));
+        source->Open();
+        std::unique_ptr<TConnection> target;
+        if (odbc) {
+            const MariaDBServer &server = m_maria->Server();
+            auto ado = std::make_unique<TConnectionADO>();
+            ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                                              .arg(server.Host).arg(server.Port)
+                                              .arg(m_maria->Name(), server.User, server.Password));
+            target = std::move(ado);
+        } else {
+            target = std::make_unique<TConnectionMySQL>();
+            target->Assign(maria);
+        }
+        target->Open();
+        QCOMPARE(target->ImportData(*source, QStringLiteral("TIMESCOPY"), QStringLiteral("ID, T"), QString(), QString()), 5);
+        target->Close();
+        const QString select = QStringLiteral("SELECT ID, CAST(T AS CHAR) FROM %1 ORDER BY ID");
+        QCOMPARE(m_maria->Rows(select.arg(QStringLiteral("TIMESCOPY"))), m_maria->Rows(select.arg(QStringLiteral("TIMES"))));
     }
 };
 

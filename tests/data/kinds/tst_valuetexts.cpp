@@ -83,6 +83,7 @@ public:
         return maria;
     }
     bool TimeFractions() const override { return !m_odbc; }
+    const MariaDBDatabase &Database() const { return m_database; }
     QString Stored(int id) const override
     {
         return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
@@ -379,6 +380,66 @@ private slots:
         QTest::keyClick(&grid, Qt::Key_Down);
         QCOMPARE(table->State(), dsBrowse);
         QCOMPARE(target.Stored(1).section(QLatin1Char('|'), 0, 1), QStringLiteral("1969-07-21|12:30:45.500"));
+    }
+
+    // A MySQL TIME beyond a day or negative, with milliseconds, is shown and
+    // exported with the locale's decimal separator as a time of day is;
+    // typed back it leaves the server's value, and one typed with the
+    // locale's separator or a point is stored as that time.
+    void timesBeyondADay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("locale");
+        for (const char *kind : {"MariaDB", "ODBC MariaDB"}) {
+            for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
+                QTest::addRow("%s, %s", kind, locale) << QString::fromLatin1(kind) << QString::fromLatin1(locale);
+        }
+    }
+    void timesBeyondADay()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        const MariaDBKind target(kind.startsWith(QLatin1String("ODBC")));
+        const MariaDBDatabase &database = target.Database();
+        database.Exec(QStringLiteral("CREATE TABLE w (id INT PRIMARY KEY, t TIME(3))"));
+        database.Exec(QStringLiteral("INSERT INTO w VALUES (1, '25:00:00.500'), (2, '-01:00:00.250'), (3, '-838:59:59')"));
+        const QString select = QStringLiteral("SELECT CAST(t AS CHAR) FROM w ORDER BY id");
+        const QStringList held = database.Rows(select);
+        QCOMPARE(held, (QStringList{"25:00:00.500", "-01:00:00.250", "-838:59:59.000"}));
+        QList<QStringList> shown{{"t"}};
+        for (const QString &time : held)
+            shown << QStringList{QString(time).replace(QLatin1Char('.'), settings.DecimalSeparator)};
+
+        const auto connection = target.Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("w")));
+        table->Open();
+        TField *t = table->FieldByName(QStringLiteral("t"));
+        for (int row = 1; row <= 3; ++row, table->Next()) {
+            QCOMPARE(t->DisplayText(), shown.at(row).at(0));
+            QCOMPARE(t->Text(), shown.at(row).at(0));
+            QCOMPARE(t->AsString(), shown.at(row).at(0));
+            table->Edit();
+            t->SetText(t->Text());
+            table->Post();
+        }
+        QCOMPARE(database.Rows(select), held);
+        std::unique_ptr<TDataSet> query(connection->CreateQuery(nullptr, QStringLiteral("SELECT t FROM w ORDER BY id"), {}));
+        query->Open();
+        QCOMPARE(ExportedRows(*query, QStringLiteral("csv")), shown);
+
+        table->First();
+        table->Edit();
+        t->SetText(QStringLiteral("100:00:00") + settings.DecimalSeparator + QStringLiteral("5"));
+        table->Post();
+        table->Next();
+        table->Edit();
+        t->SetText(QStringLiteral(" -02:30:00.25 "));
+        table->Post();
+        QCOMPARE(database.Rows(select).mid(0, 2), (QStringList{"100:00:00.500", "-02:30:00.250"}));
     }
 
     // Every export writes the texts the grid shows (a spreadsheet the
