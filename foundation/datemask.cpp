@@ -146,18 +146,20 @@ QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate 
 QTime TimeByMask(QStringView text, const QString &mask)
 {
     const auto [h, n, s, hh, nn, ss] = positionsIn<timeGroups>(mask);
-    int hours = 0, minutes = 0, seconds = 0;
+    int hours = 0, minutes = 0, seconds = 0, milliseconds = 0;
     if (hh && nn && ss) {
         hours = fixedPart(text, hh, 2);
         minutes = fixedPart(text, nn, 2);
         seconds = fixedPart(text, ss, 2);
+        if (const int zzz = positionOf(mask, "zzz"))
+            milliseconds = fixedPart(text, zzz, 3);
     } else if (h && n && s && !hh && !nn && !ss) {
         if (!readSeparated(text, separatorOf(mask, h, n), {{{h, &hours}, {n, &minutes}, {s, &seconds}}}))
             rejectMask("time", mask);
     } else {
         rejectMask("time", mask);
     }
-    const QTime time(hours, minutes, seconds);
+    const QTime time(hours, minutes, seconds, milliseconds);
     if (!time.isValid())
         throw EConvertError(QStringLiteral("Invalid argument to time encode"));
     return time;

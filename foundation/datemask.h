@@ -7,7 +7,8 @@
 
 // Dates and times read by a mask of the format letters d, m, y (dates) and
 // h, n, s (times). Doubled letters ("dd.mm.yyyy", "hh:nn:ss") read each part
-// at the position where it stands in the mask; single letters ("d/m/yy",
+// at the position where it stands in the mask, and there "zzz" reads the
+// milliseconds ("hh:nn:ss.zzz"); single letters ("d/m/yy",
 // "h:n:s") split the text at the mask's separator and take the parts in the
 // mask's order. Two-digit years 0-79 are 2000-2079, 80-99 are 1980-1999; a
 // mask without a year takes the year of today (the current date when

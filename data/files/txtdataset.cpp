@@ -388,9 +388,27 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
         return fixed ? text.rightJustified(txt.Size()) : text;
     }
     case tdtDate:
-        return FormatDateTime(m_dateFormat, value.toDate(), QTime(0, 0), maskSettings());
-    case tdtTime:
-        return FormatDateTime(m_timeFormat, ZeroDate(), value.toTime(), maskSettings());
+    case tdtTime: {
+        const bool date = txt.DataType() == tdtDate;
+        const QString &format = date ? m_dateFormat : m_timeFormat;
+        const QString text = date ? FormatDateTime(format, value.toDate(), QTime(0, 0), maskSettings())
+                                  : FormatDateTime(format, ZeroDate(), value.toTime(), maskSettings());
+        // the file keeps what the mask writes: a value it would read back as
+        // another (a fraction of a second, a year of two digits beyond their
+        // window) is refused
+        bool same = false;
+        try {
+            same = date ? DateByMask(text, format) == value.toDate() : TimeByMask(text, format) == value.toTime();
+        } catch (const Exception &) {
+        }
+        if (!same)
+            DatabaseError(QStringLiteral("The value %1 of field '%2' would be written %3 by its format %4, which does "
+                                         "not read back as that value.")
+                              .arg(date ? DateToStr(value.toDate()) : TimeToStr(value.toTime()), txt.FieldName(), text,
+                                   format),
+                          this);
+        return text;
+    }
     case tdtBool:
         return value.toBool() ? m_boolTrue : m_boolFalse;
     }

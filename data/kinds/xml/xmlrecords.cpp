@@ -6,6 +6,7 @@
 #include "foundation/safexml.h"
 #include "foundation/stringutils.h"
 #include "platform/core/sysutils.h"
+#include "platform/dataset/fields.h"
 
 #include <QFile>
 
@@ -13,10 +14,11 @@ namespace {
 
 // How the lines of the in-memory dataset hold values: separated by the
 // character 0, which XML text cannot hold; numbers with a point and no
-// thousands separator, dates and times in ISO order, Booleans as T and F.
+// thousands separator, dates and times in ISO order (times with their
+// milliseconds), Booleans as T and F.
 const QChar ValueSeparator = QChar(0);
 const QString LineDateFormat = QStringLiteral("yyyy-mm-dd");
-const QString LineTimeFormat = QStringLiteral("hh:nn:ss");
+const QString LineTimeFormat = QStringLiteral("hh:nn:ss.zzz");
 
 struct TLayoutField
 {
@@ -248,15 +250,16 @@ private:
         case tdtFloat:
         case tdtCurrency:
             return number(text);
+        // without a mask as the field reads a text: in the user's locale or in ISO form
         case tdtDate: {
-            const QDate date = m_layout.DateFormat.isEmpty() ? StrToDate(text.trimmed())
+            const QDate date = m_layout.DateFormat.isEmpty() ? m_dateField.ToNative(text).toDate()
                                                              : DateByMask(text.trimmed(), m_layout.DateFormat);
             return date.toString(Qt::ISODate);
         }
         case tdtTime: {
-            const QTime time = m_layout.TimeFormat.isEmpty() ? StrToTime(text.trimmed())
+            const QTime time = m_layout.TimeFormat.isEmpty() ? m_timeField.ToNative(text).toTime()
                                                              : TimeByMask(text.trimmed(), m_layout.TimeFormat);
-            return time.toString(QStringLiteral("HH:mm:ss"));
+            return time.toString(QStringLiteral("HH:mm:ss.zzz"));
         }
         case tdtBool:
             return boolean(text) ? QStringLiteral("T") : QStringLiteral("F");
@@ -337,6 +340,8 @@ private:
     TSafeXmlReader m_reader;
     TTxtLines &m_lines;
     QStringList m_values;
+    const TDateField m_dateField;
+    const TTimeField m_timeField;
     bool m_decided = false;   // a number of the file told which separator is its decimal one
     bool m_swapped = false;   // the other separator than the settings'
 };

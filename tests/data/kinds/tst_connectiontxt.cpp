@@ -1,4 +1,5 @@
 #include "app/rezovuzifile.h"
+#include "app/statements.h"
 #include "data/files/txtdataset.h"
 #include "data/files/txtimportwizardform.h"
 #include "data/files/txtwizard.h"
@@ -7,7 +8,9 @@
 #include "foundation/dfmutils.h"
 #include "platform/dataset/sqldataset.h"
 #include "support/dialogrecorder.h"
+#include "platform/core/sysutils.h"
 #include "support/errormessage.h"
+#include "support/exportreadback.h"
 #include "support/savedfiles.h"
 #include "support/scripttemplates.h"
 
@@ -383,6 +386,107 @@ private slots:
         QCOMPARE(f.people(), People);
         QCOMPARE(f.connection.ExecSQL(QStringLiteral("INSERT INTO people (id, score) VALUES (6, 1.25)"), {}), 1);
         QCOMPARE(f.people(), People + "6,,,1.25\n");
+    }
+
+    // Dates, times and decimals are shown in the locale's form, dates with
+    // four digits of their year, and exported so. Each value given as a
+    // parameter in the dialog's text finds its row, and written back by an
+    // UPDATE leaves the file as it was. A value the table's mask would write
+    // as another (milliseconds, a year its two digits cannot tell) is
+    // refused, the file keeping what it had.
+    void valuesInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<QStringList>>("shown");   // d, t, n of each row
+        QTest::newRow("C") << "C"
+                           << QList<QStringList>{{"1969-07-20", "00:30:05", "1.234"}, {"2075-12-31", "23:59:59", "-0.5"}};
+        QTest::newRow("en_US") << "en_US"
+                               << QList<QStringList>{{"7/20/1969", "12:30:05 AM", "1.234"},
+                                                     {"12/31/2075", "11:59:59 PM", "-0.5"}};
+        QTest::newRow("de_DE") << "de_DE"
+                               << QList<QStringList>{{"20.07.1969", "00:30:05", "1,234"}, {"31.12.2075", "23:59:59", "-0,5"}};
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << QList<QStringList>{{"20/07/1969", "00:30:05", "1,234"}, {"31/12/2075", "23:59:59", "-0,5"}};
+    }
+    void valuesInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QList<QStringList>, shown);
+        const TFormatSettings before = FormatSettings();
+        const auto restore = qScopeGuard([&] { FormatSettings() = before; });
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        QTemporaryDir dir;
+        const QByteArray values = "id;d;t;n\n1;20.07.1969;00:30:05;1.234\n2;31.12.2075;23:59:59;-0.5\n";
+        const QByteArray twoDigits = "1;20.07.69\n";
+        WriteFile(dir.filePath(QStringLiteral("v.csv")), values);
+        WriteFile(dir.filePath(QStringLiteral("y.csv")), twoDigits);
+        TConnectionTXT connection;
+        connection.SetDatabase(dir.path() + QLatin1Char('/'));
+        TTxtTable *v = connection.Tables().Add();
+        v->SetFileName(QStringLiteral("v.csv"));
+        v->SetDelimiter(QLatin1Char(';'));
+        v->SetOptions(tfoHeader);
+        v->SetDecimalSeparator(QLatin1Char('.'));
+        v->SetFloatFormat(QStringLiteral("#0.0##"));
+        v->SetDateFormat(QStringLiteral("dd.mm.yyyy"));
+        v->SetTimeFormat(QStringLiteral("hh:nn:ss"));
+        v->Fields().Add(QStringLiteral("id"), tdtInteger, 3);
+        v->Fields().Add(QStringLiteral("d"), tdtDate, 10);
+        v->Fields().Add(QStringLiteral("t"), tdtTime, 8);
+        v->Fields().Add(QStringLiteral("n"), tdtFloat, 8);
+        TTxtTable *y = connection.Tables().Add();
+        y->SetFileName(QStringLiteral("y.csv"));
+        y->SetDelimiter(QLatin1Char(';'));
+        y->SetDateFormat(QStringLiteral("dd.mm.yy"));
+        y->Fields().Add(QStringLiteral("id"), tdtInteger, 3);
+        y->Fields().Add(QStringLiteral("d"), tdtDate, 8);
+        connection.Open();
+
+        const QStringList columns{"d", "t", "n"};
+        QList<TTarvelParams> rows;
+        QList<QStringList> exported{{"id", "d", "t", "n"}};
+        {
+            std::unique_ptr<TDataSet> table(connection.CreateTable(nullptr, QStringLiteral("v")));
+            table->Open();
+            for (int row = 0; row < 2; ++row, table->Next()) {
+                QStringList texts;
+                TTarvelParams params{{QStringLiteral("id"), row + 1}};
+                for (const QString &column : columns) {
+                    const TField *field = table->FieldByName(column);
+                    texts << field->DisplayText();
+                    const QVariant typed = TypeParamValue(ParamValueText(field->AsVariant()));
+                    QCOMPARE(typed, field->AsVariant());
+                    params << TTarvelParam{column, typed};
+                }
+                QCOMPARE(texts, shown.at(row));
+                exported << QStringList{QString::number(row + 1)} + texts;
+                rows << params;
+            }
+            QCOMPARE(ExportedRows(*table, QStringLiteral("csv")), exported);
+        }
+        for (const TTarvelParams &params : rows) {
+            std::unique_ptr<TDataSet> found(connection.CreateQuery(
+                nullptr, QStringLiteral("SELECT id FROM v WHERE d = :d AND t = :t AND n = :n AND id = :id"), params));
+            found->Open();
+            QVERIFY2(!found->Eof(), qPrintable(params.at(0).Value.toString()));
+            QCOMPARE(connection.ExecSQL(QStringLiteral("UPDATE v SET d = :d, t = :t, n = :n WHERE id = :id"), params), 1);
+            QCOMPARE(ReadFile(dir.filePath(QStringLiteral("v.csv"))), values);
+        }
+
+        const QString fraction = ErrorOf([&] {
+            connection.ExecSQL(QStringLiteral("UPDATE v SET t = :t WHERE id = 1"), {{QStringLiteral("t"), QTime(12, 30, 45, 500)}});
+        });
+        QCOMPARE(fraction, QStringLiteral("The value %1 of field 't' would be written 12:30:45 by its format hh:nn:ss, "
+                                          "which does not read back as that value.")
+                               .arg(TimeToStr(QTime(12, 30, 45, 500))));
+        const QString year = ErrorOf([&] {
+            connection.ExecSQL(QStringLiteral("UPDATE y SET d = :d"), {{QStringLiteral("d"), QDate(1969, 7, 20)}});
+        });
+        QVERIFY2(year.contains(QStringLiteral(" would be written 20.07.69 by its format dd.mm.yy")), qPrintable(year));
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("v.csv"))), values);
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("y.csv"))), twoDigits);
+        QCOMPARE(connection.ExecSQL(QStringLiteral("UPDATE y SET d = :d"), {{QStringLiteral("d"), QDate(2069, 7, 20)}}), 1);
+        QCOMPARE(ReadFile(dir.filePath(QStringLiteral("y.csv"))), twoDigits);
     }
 
     // The wizard's guesses, taken as they come, read the file back whole.

@@ -1,10 +1,12 @@
 #include "app/rezovuzifile.h"
+#include "app/statements.h"
 #include "data/kinds/xml/connectionxml.h"
 #include "foundation/dfmutils.h"
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 #include "support/errormessage.h"
+#include "support/exportreadback.h"
 #include "support/savedfiles.h"
 #include "support/xmllint.h"
 
@@ -251,6 +253,62 @@ private slots:
         QCOMPARE(read, values);
         QCOMPARE(f.rows(QStringLiteral("SELECT SUM(v) FROM t")).value(0).toDouble(),
                  std::accumulate(values.cbegin(), values.cend(), 0.0));
+    }
+
+    // Dates by the table's mask, times as they stand with their milliseconds
+    // and decimals are shown in the locale's form, dates with four digits of
+    // their year, and exported so; each value given as a parameter in the
+    // dialog's text finds its row.
+    void datesTimesAndDecimalsInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<QStringList>>("shown");   // d, t, n of each row
+        QTest::newRow("C") << "C"
+                           << QList<QStringList>{{"1969-07-20", "00:30:05.123", "1.234"}, {"2075-12-31", "23:59:59", "-0.5"}};
+        QTest::newRow("en_US") << "en_US"
+                               << QList<QStringList>{{"7/20/1969", "12:30:05.123 AM", "1.234"},
+                                                     {"12/31/2075", "11:59:59 PM", "-0.5"}};
+        QTest::newRow("de_DE") << "de_DE"
+                               << QList<QStringList>{{"20.07.1969", "00:30:05,123", "1,234"}, {"31.12.2075", "23:59:59", "-0,5"}};
+        QTest::newRow("fr_FR") << "fr_FR"
+                               << QList<QStringList>{{"20/07/1969", "00:30:05,123", "1,234"}, {"31/12/2075", "23:59:59", "-0,5"}};
+    }
+    void datesTimesAndDecimalsInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QList<QStringList>, shown);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        Folder f;
+        applySettings(f.add(QStringLiteral("t.xml"),
+                            "<r><p><id>1</id><d>20.07.1969</d><t>00:30:05.123</t><n>1.234</n></p>"
+                            "<p><id>2</id><d>31.12.2075</d><t>23:59:59</t><n>-0.5</n></p></r>",
+                            QStringLiteral("/r"), QStringLiteral("/r/p"), QStringLiteral("id:1:5,d:3:10,t:5:12,n:2:12")),
+                      QStringLiteral("date=dd.mm.yyyy"));
+        const QStringList columns{"d", "t", "n"};
+        std::unique_ptr<TDataSet> table(f.connection.CreateTable(nullptr, QStringLiteral("t")));
+        QList<QStringList> exported{{"id", "d", "t", "n"}};
+        QList<TTarvelParams> rows;
+        for (int row = 0; row < 2; ++row, table->Next()) {
+            QStringList texts;
+            TTarvelParams params;
+            for (const QString &column : columns) {
+                const TField *field = table->FieldByName(column);
+                texts << field->DisplayText();
+                const QVariant typed = TypeParamValue(ParamValueText(field->AsVariant()));
+                QCOMPARE(typed, field->AsVariant());
+                params << TTarvelParam{column, typed};
+            }
+            QCOMPARE(texts, shown.at(row));
+            exported << QStringList{QString::number(row + 1)} + texts;
+            rows << params;
+        }
+        QCOMPARE(ExportedRows(*table, QStringLiteral("csv")), exported);
+        for (int row = 0; row < 2; ++row) {
+            std::unique_ptr<TDataSet> found(f.connection.CreateQuery(
+                nullptr, QStringLiteral("SELECT id FROM t WHERE d = :d AND t = :t AND n = :n"), rows.at(row)));
+            found->Open();
+            QCOMPARE(rowsOf(*found), QStringList{QString::number(row + 1)});
+        }
     }
 
     // The values xmllint finds are the values the table gives.

@@ -1,13 +1,15 @@
 // Dates, times with milliseconds and exact decimals of a table on each kind
-// that holds them typed (MariaDB, Firebird, and both through ODBC), under the
-// C, American, German and French settings: the grid's text, the editor's
-// text typed back unchanged and the database's own text of what it stored
-// then, texts typed anew, and the exports and parameters of the same values.
+// that holds them typed (MariaDB, Firebird, and both through ODBC), and on
+// SQLite, which holds dates and times as texts, under the C, American,
+// German and French settings: the grid's text, the editor's text typed back
+// unchanged and the database's own text of what it stored then, texts typed
+// anew, and the exports and parameters of the same values.
 #include "app/statements.h"
 #include "data/connection/connection.h"
 #include "data/kinds/ado/connectionado.h"
 #include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mysql/connectionmysql.h"
+#include "data/kinds/sqlite/connectionsqlite.h"
 #include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
@@ -46,6 +48,9 @@ public:
     virtual bool TimeFractions() const { return true; }
     // Whether n is an exact decimal; SQLite holds a float.
     virtual bool ExactDecimals() const { return true; }
+    // Whether d, t and dt are dates and times; the SQLite kind reads the
+    // texts SQLite holds in them.
+    virtual bool TypedDates() const { return true; }
 };
 
 QString Row1(bool timeFractions)
@@ -152,6 +157,34 @@ private:
     SQLiteFile m_file;
 };
 
+// The SQLite kind, whose date and time columns are the texts SQLite holds;
+// read back by the sqlite3 client, which says a value's storage class.
+class SQLiteKind : public Kind
+{
+public:
+    SQLiteKind()
+        : m_file({QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, d DATE, t TIME, dt DATETIME, n NUMERIC(10,3))"),
+                  QStringLiteral("INSERT INTO v VALUES (%1), (%2)").arg(Row1(true), Row2)})
+    {
+    }
+    bool ExactDecimals() const override { return false; }
+    bool TypedDates() const override { return false; }
+    std::unique_ptr<TConnection> Connect() const override
+    {
+        auto lite = std::make_unique<TConnectionSQLite>();
+        lite->SetDatabaseName(m_file.Path());
+        return lite;
+    }
+    QString Stored(int id) const override
+    {
+        return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, dt, n, typeof(d) || typeof(t) || typeof(dt) || typeof(n) "
+                                                          "FROM v WHERE id = %1;").arg(id)).trimmed();
+    }
+
+private:
+    SQLiteFile m_file;
+};
+
 // The kind of a test row, named "<kind>, <locale>"; without its server the
 // test skips or fails there.
 std::unique_ptr<Kind> MakeKind(const QString &kind)
@@ -162,6 +195,8 @@ std::unique_ptr<Kind> MakeKind(const QString &kind)
         return std::make_unique<MariaDBKind>(true);
     if (kind == QLatin1String("Firebird"))
         return std::make_unique<FirebirdKind>();
+    if (kind == QLatin1String("SQLite"))
+        return std::make_unique<SQLiteKind>();
     return std::make_unique<SQLiteODBCKind>();
 }
 
@@ -191,6 +226,11 @@ QList<QStringList> ShownTexts(const QString &locale, const Kind &kind)
     else
         texts = {{"1969-07-20", "00:30:05.123", "1969-07-20 12:30:45.500", "1.234"},
                  {"2075-12-31", "23:59:59", "2024-02-29", "-0.500"}};
+    if (!kind.TypedDates()) {
+        // the texts as SQLite holds them
+        texts[0] = QStringList{"1969-07-20", "00:30:05.123", "1969-07-20 12:30:45.500"} + texts[0].mid(3);
+        texts[1] = QStringList{"2075-12-31", "23:59:59", "2024-02-29 00:00:00"} + texts[1].mid(3);
+    }
     if (!kind.TimeFractions())
         texts[0][1].remove(8, 4);
     if (!kind.ExactDecimals())
@@ -228,7 +268,7 @@ void AddKindsAndLocales()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("locale");
-    for (const char *kind : {"MariaDB", "Firebird", "ODBC MariaDB", "ODBC SQLite"}) {
+    for (const char *kind : {"MariaDB", "Firebird", "ODBC MariaDB", "ODBC SQLite", "SQLite"}) {
         for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"})
             QTest::addRow("%s, %s", kind, locale) << QString::fromLatin1(kind) << QString::fromLatin1(locale);
     }
@@ -280,10 +320,10 @@ private slots:
             QCOMPARE(RowValues(*table), values.at(row));
     }
 
-    // A fraction of a second typed is that fraction; a decimal with the
-    // locale's separator is that decimal, and one with a point where the
-    // locale writes a comma is refused with the field's message, the
-    // stored value left as it was.
+    // A fraction of a second typed is that fraction (a text column keeps the
+    // text typed); a decimal with the locale's separator is that decimal,
+    // and one with a point where the locale writes a comma is refused with
+    // the field's message, the stored value left as it was.
     void typedTexts_data() { AddKindsAndLocales(); }
     void typedTexts()
     {
@@ -300,18 +340,23 @@ private slots:
         const QString point(settings.DecimalSeparator);
         table->Edit();
         const QString fraction = target->TimeFractions() ? point + QStringLiteral("5") : QString();
-        table->FieldByName(QStringLiteral("t"))->SetText(QStringLiteral("12:30:45") + fraction);
-        table->FieldByName(QStringLiteral("dt"))
-            ->SetText(DateToStr(QDate(2024, 3, 5)) + QStringLiteral(" 08:00:00") + point + QStringLiteral("25"));
+        const QString time = QStringLiteral("12:30:45") + fraction;
+        const QString dateTime = DateToStr(QDate(2024, 3, 5)) + QStringLiteral(" 08:00:00") + point + QStringLiteral("25");
+        table->FieldByName(QStringLiteral("t"))->SetText(time);
+        table->FieldByName(QStringLiteral("dt"))->SetText(dateTime);
         table->FieldByName(QStringLiteral("n"))->SetText(QStringLiteral("2") + point + QStringLiteral("5"));
         table->Post();
         const QStringList stored = target->Stored(1).split(QLatin1Char('|'));
-        QVERIFY2(stored.value(1).startsWith(target->TimeFractions() ? QLatin1String("12:30:45.5") : QLatin1String("12:30:45")),
-                 qPrintable(stored.join(u'|')));
-        QVERIFY2(stored.value(2).endsWith(QLatin1String("08:00:00.25"))
-                     || stored.value(2).contains(QLatin1String("08:00:00.250")),
-                 qPrintable(stored.join(u'|')));
-        QVERIFY2(stored.value(2).startsWith(QLatin1String("2024-03-05")), qPrintable(stored.join(u'|')));
+        if (target->TypedDates()) {
+            QVERIFY2(stored.value(1).startsWith(target->TimeFractions() ? QLatin1String("12:30:45.5") : QLatin1String("12:30:45")),
+                     qPrintable(stored.join(u'|')));
+            QVERIFY2(stored.value(2).endsWith(QLatin1String("08:00:00.25"))
+                         || stored.value(2).contains(QLatin1String("08:00:00.250")),
+                     qPrintable(stored.join(u'|')));
+            QVERIFY2(stored.value(2).startsWith(QLatin1String("2024-03-05")), qPrintable(stored.join(u'|')));
+        } else {
+            QCOMPARE(stored.mid(1, 2), (QStringList{time, dateTime}));
+        }
         QVERIFY2(stored.value(3).startsWith(QLatin1String("2.5")), qPrintable(stored.join(u'|')));
 
         if (settings.DecimalSeparator != QLatin1Char('.')) {
@@ -477,7 +522,8 @@ private slots:
         for (const QString &column : {QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("dt")}) {
             const QVariant value = query->FieldByName(column)->AsVariant();
             const QVariant typed = TypeParamValue(ParamValueText(value));
-            QCOMPARE(typed, value);
+            if (target->TypedDates())
+                QCOMPARE(typed, value);
             std::unique_ptr<TDataSet> found(connection->CreateQuery(
                 nullptr, QStringLiteral("SELECT id FROM v WHERE %1 = :p").arg(column), {{QStringLiteral("p"), typed}}));
             found->Open();
