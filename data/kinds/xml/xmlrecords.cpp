@@ -268,10 +268,10 @@ private:
     }
 
     // A number: with both of the table's separators, as they say; otherwise
-    // in the format settings, the file deciding which separator is its
-    // decimal one (numbersSwapped). Thousands separators are then refused,
-    // as a float field refuses them: a text that could be read either way
-    // is never read as another number.
+    // in the format settings, the file's first number deciding which
+    // separator is its decimal one (numbersSwapped). Thousands separators
+    // are then refused, as a float field refuses them: a text that could be
+    // read either way is never read as another number.
     QString number(const QString &text)
     {
         const QStringView trimmed = QStringView(text).trimmed();
@@ -293,18 +293,15 @@ private:
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
     }
 
-    // Decided by the first number of the file that holds a separator (the
-    // digits of a whole number read alike either way): one that holds the
-    // separator the settings group thousands with and not their decimal
-    // separator writes its decimals with that separator, and so do all
-    // numbers of the file.
+    // Decided by the first number of the file: when it holds the separator
+    // the settings group thousands with and not their decimal separator, it
+    // writes its decimals with that separator, and so do all numbers of the
+    // file; otherwise they are written as the settings write them.
     bool numbersSwapped(QStringView number, const TFormatSettings &settings)
     {
-        if (!m_decided) {
-            const bool decimal = number.contains(settings.DecimalSeparator);
-            const bool swapped = number.contains(swappedSeparator(settings));
-            m_decided = decimal || swapped;
-            m_swapped = swapped && !decimal;
+        if (m_firstNumber) {
+            m_firstNumber = false;
+            m_swapped = !number.contains(settings.DecimalSeparator) && number.contains(swappedSeparator(settings));
         }
         return m_swapped;
     }
@@ -342,8 +339,8 @@ private:
     QStringList m_values;
     const TDateField m_dateField;
     const TTimeField m_timeField;
-    bool m_decided = false;   // a number of the file told which separator is its decimal one
-    bool m_swapped = false;   // the other separator than the settings'
+    bool m_firstNumber = true;   // no number of the file read yet
+    bool m_swapped = false;      // its decimals written with the other separator than the settings'
 };
 
 TXmlLayout layoutOf(const TXmlTable &table, const QString &fileName)

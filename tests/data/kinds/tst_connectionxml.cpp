@@ -198,25 +198,37 @@ private slots:
         QCOMPARE(table->RecordCount(), rows.size());
     }
 
-    // Without both separators given (the wizard's default) a number is read
-    // in the user's locale, save that the file's first number with a
-    // separator may show it writes decimals with the other one of point and
-    // comma: then all its numbers are read so. A grouped number, or one
+    // Without both separators given (the wizard's default, or one of them
+    // alone) a number is read in the user's locale, save that the file's
+    // first number may show it writes decimals with the other one of point
+    // and comma: then all its numbers are read so. A grouped number, or one
     // written the other way than the file's, is refused: never read as
     // another number. The grid shows each value in the locale, and that
     // text reads back as the same value.
     void numbersInTheUsersLocale_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("settings");
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QList<double>>("values");   // none: the table does not open
         for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
-            const auto row = [locale](const char *name) -> QTestData & { return QTest::addRow("%s: %s", locale, name) << locale; };
+            const auto row = [locale](const char *name, const char *settings = "") -> QTestData & {
+                return QTest::addRow("%s: %s", locale, name) << locale << settings;
+            };
+            const bool commas = QLocale(locale).decimalPoint() == QLatin1String(",");
             row("decimal points") << QStringList{"1.5", "1.234", "-0.25", " 3.0 "}
                                   << QList<double>{1.5, 1.234, -0.25, 3};
             row("decimal commas") << QStringList{"2,5", "0,25", "-1234,5"} << QList<double>{2.5, 0.25, -1234.5};
-            row("whole numbers before the first decimal")
-                << QStringList{"12", "-7", "1.5", "1e3"} << QList<double>{12, -7, 1.5, 1000};
+            // the first number decides, a whole one too
+            row("whole numbers before decimal points") << QStringList{"12", "-7", "1.5", "1e3"}
+                                                       << (commas ? QList<double>{} : QList<double>{12, -7, 1.5, 1000});
+            row("a whole number before decimal commas") << QStringList{"12", "2,5"}
+                                                        << (commas ? QList<double>{12, 2.5} : QList<double>{});
+            // one separator given alone says nothing
+            row("only a decimal comma given", "decimal=,") << QStringList{"1.5", "2.25"} << QList<double>{1.5, 2.25};
+            row("only a thousands point given", "thousands=.") << QStringList{"2,5", "1,5"} << QList<double>{2.5, 1.5};
+            row("only a thousands point given, a grouped number", "thousands=.")
+                << QStringList{"1.234,5"} << QList<double>{};
             row("whole numbers only") << QStringList{"12", "1234567"} << QList<double>{12, 1234567};
             row("a comma after points") << QStringList{"1.5", "2,5"} << QList<double>{};
             row("a point after commas") << QStringList{"2,5", "1.5"} << QList<double>{};
@@ -228,6 +240,7 @@ private slots:
     void numbersInTheUsersLocale()
     {
         QFETCH(QString, locale);
+        QFETCH(QString, settings);
         QFETCH(QStringList, numbers);
         QFETCH(QList<double>, values);
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
@@ -235,8 +248,9 @@ private slots:
         for (const QString &number : numbers)
             xml += "<p><v>" + number.toUtf8() + "</v></p>";
         Folder f;
-        f.add(QStringLiteral("t.xml"), xml + "</r>", QStringLiteral("/r"), QStringLiteral("/r/p"),
-              QStringLiteral("v:2:20"));
+        applySettings(f.add(QStringLiteral("t.xml"), xml + "</r>", QStringLiteral("/r"), QStringLiteral("/r/p"),
+                            QStringLiteral("v:2:20")),
+                      settings);
         if (values.isEmpty()) {
             const QString error = ErrorOf([&] { f.rows(QStringLiteral("SELECT * FROM t")); });
             QVERIFY2(error.contains(QStringLiteral("is not a valid floating point value")), qPrintable(error));
