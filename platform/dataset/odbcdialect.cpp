@@ -27,6 +27,10 @@ std::shared_ptr<const TOdbcDialect> TOdbcDialect::ForConnection(const QSqlDataba
 
 TOdbcDialect::TOdbcDialect(const TFacts &facts)
     : m_facts(facts)
+    , m_mySQLFamily(facts.DbmsName.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
+                    || facts.DbmsName.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+    , m_sqlite(facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive))
+    , m_sqlServer(facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
 {
     m_texts = facts.WideTexts ? TOdbcTexts::Wide : TOdbcTexts::Utf8;
     if (IsMySQLFamily()) {
@@ -39,22 +43,6 @@ TOdbcDialect::TOdbcDialect(const TFacts &facts)
     } else if (IsSqlServer()) {
         m_newRowKeyQuery = QStringLiteral("SELECT SCOPE_IDENTITY()");
     }
-}
-
-bool TOdbcDialect::IsMySQLFamily() const
-{
-    return m_facts.DbmsName.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive)
-        || m_facts.DbmsName.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive);
-}
-
-bool TOdbcDialect::IsSQLite() const
-{
-    return m_facts.DbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
-}
-
-bool TOdbcDialect::IsSqlServer() const
-{
-    return m_facts.DbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive);
 }
 
 QChar TOdbcDialect::OpenQuote() const

@@ -81,11 +81,15 @@ public:
     QString ColumnType(const TField &field) const override;
 
 private:
-    bool IsMySQLFamily() const;
-    bool IsSQLite() const;
-    bool IsSqlServer() const;
+    bool IsMySQLFamily() const { return m_mySQLFamily; }
+    bool IsSQLite() const { return m_sqlite; }
+    bool IsSqlServer() const { return m_sqlServer; }
 
     TFacts m_facts;
+    // the database behind the driver, by its name, told once: some of it is asked for every value read
+    bool m_mySQLFamily = false;
+    bool m_sqlite = false;
+    bool m_sqlServer = false;
     QString m_newRowKeyQuery;
     bool m_countsChangedRows = false;
     TOdbcTexts m_texts = TOdbcTexts::Wide;
