@@ -372,6 +372,12 @@ private slots:
         QTest::newRow("an auto-increment key left out")
             << QStringList{"CREATE TABLE %1t (id INT AUTO_INCREMENT PRIMARY KEY, a VARCHAR(40), b INT) ENGINE=InnoDB"}
             << QStringLiteral("SELECT k, a, b FROM s") << QStringLiteral("id, a, b") << QString() << strict << 1 << -1 << QString();
+        // (a row that gives DEFAULT computes it before the columns after it are set)
+        QTest::newRow("a default computed from the row's other columns")
+            << QStringList{"CREATE TABLE %1t (id INT PRIMARY KEY, a VARCHAR(40) DEFAULT (CONCAT('b is ', b)), b INT, "
+                           "c DOUBLE DEFAULT (id / 4)) ENGINE=InnoDB"}
+            << QStringLiteral("SELECT id, a, b, c FROM s") << QStringLiteral("id, a, b, c") << QString() << strict << -1 << -1
+            << QString();
         QTest::newRow("a NOT NULL column without a default")
             << QStringList{"CREATE TABLE %1t (id INT PRIMARY KEY, a VARCHAR(40) NOT NULL, b INT) ENGINE=InnoDB"}
             << QStringLiteral("SELECT id, a, b FROM s") << QStringLiteral("id, a, b") << QString() << strict << -1 << -1
