@@ -286,6 +286,12 @@ private slots:
         QTest::newRow("OVERWRITE keeps the old values")
             << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
             << QStringLiteral("SELECT id, a, b, c, d FROM s") << QStringLiteral("id, a, b, c, d") << QStringLiteral("OVERWRITE") << -1;
+        // (an empty text and a zero are values, which overwrite)
+        QTest::newRow("OVERWRITE with empty texts and zeros")
+            << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
+            << QStringLiteral("SELECT id, CASE WHEN n % 4 = 0 THEN '' ELSE a END, CASE WHEN n % 6 = 0 THEN 0 ELSE b END, "
+                              "CASE WHEN n % 8 = 0 THEN 0.0 ELSE c END, d FROM s")
+            << QStringLiteral("id, a, b, c, d") << QStringLiteral("OVERWRITE") << -1;
         QTest::newRow("SKIP")
             << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
             << QStringLiteral("SELECT id, a, b, c, d FROM s") << QStringLiteral("id, a, b, c, d") << QStringLiteral("SKIP") << -1;
