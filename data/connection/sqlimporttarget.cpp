@@ -1,6 +1,7 @@
 #include "data/connection/sqlimporttarget.h"
 
 #include "platform/core/invariant.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/sqldataset.h"
 
 #include <QRegularExpression>
@@ -170,21 +171,32 @@ quint64 Fingerprint(const QString &form)
 constexpr qint64 StatementBytes = 16;
 constexpr qint64 ValueOverhead = 11;
 
-// The bytes of a text as UTF-8.
-qint64 Utf8Bytes(QStringView text)
+// The bytes of a text as UTF-8, a lone surrogate (a byte that was no
+// UTF-8, see platform/core/utf8text.h) as the three of U+FFFD, which a
+// statement carries in its place.
+qint64 Utf8Size(QStringView text)
 {
     qint64 bytes = 0;
-    for (const QChar c : text)
-        bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 || c.isSurrogate() ? 2 : 3;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        }
+    }
     return bytes;
 }
 
 // The bytes a value takes in a statement: a text's UTF-8 (without exact,
-// three bytes a character, which no text exceeds), bytes as they are, a
-// date and time at most for any other.
+// three bytes a character, or a stored byte that is no UTF-8, which no
+// text exceeds), bytes as they are, a date and time at most for any other.
 qint64 ValueBytes(const TStoredValue &stored, const QVariant &variant, bool exact)
 {
     constexpr qint64 Fixed = 12;
+    if (stored.Kind == TStoredValue::Text && !IsUtf8(stored.Data, stored.Size))
+        return exact ? Utf8Size(TextFromUtf8(stored.Data, stored.Size)) : stored.Size * 3;
     if (stored.Kind == TStoredValue::Text || stored.Kind == TStoredValue::Bytes)
         return stored.Size;
     if (stored.Kind != TStoredValue::Other)
@@ -192,7 +204,7 @@ qint64 ValueBytes(const TStoredValue &stored, const QVariant &variant, bool exac
     switch (variant.typeId()) {
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(variant.constData());
-        return exact ? Utf8Bytes(text) : text.size() * 3;
+        return exact ? Utf8Size(text) : text.size() * 3;
     }
     case QMetaType::QByteArray:
         return static_cast<const QByteArray *>(variant.constData())->size();

@@ -586,6 +586,20 @@ bool RunsArraysOfRows(MYSQL *mysql)
         && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32));
 }
 
+// Whether a column of the table has a default computed from other columns
+// (MariaDB writes the names an expression reads in backquotes; a text
+// default holding one counts too). A row given DEFAULT among its values
+// computes it before the columns after it are set, where a row that leaves
+// the column out computes it from the row's values.
+bool DefaultReadsColumns(const QSqlDatabase &database, const QString &table)
+{
+    return !FirstColumnValues(database,
+                              QStringLiteral("SELECT 1 FROM information_schema.columns WHERE table_schema = DATABASE() "
+                                             "AND table_name = ? AND column_default LIKE '%`%' LIMIT 1"),
+                              {table})
+                .isEmpty();
+}
+
 // The largest statement the server takes; its default when it cannot be read.
 qint64 MaxAllowedPacket(const QSqlDatabase &database)
 {
@@ -619,7 +633,7 @@ TSqlDialect::TInsertBatch TMySQLDialect::InsertBatch(const QSqlDatabase &databas
 {
     TInsertBatch batch = InnoDBInsertBatch(database, table, columns);
     MYSQL *mysql = MySQLHandle(database);
-    batch.ArrayRows = batch.Rows > 1 && mysql && RunsArraysOfRows(mysql);
+    batch.ArrayRows = batch.Rows > 1 && mysql && RunsArraysOfRows(mysql) && !DefaultReadsColumns(database, table);
     return batch;
 }
 

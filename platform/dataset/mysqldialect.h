@@ -39,7 +39,8 @@ public:
     // Into an InnoDB table without triggers, rows within the parameters of a
     // statement and half the server's packet; on a MariaDB server, as
     // arrays of rows (its bulk execution), in which a row gives a column
-    // it leaves out its default.
+    // it leaves out its default, unless a default of the table is computed
+    // from other columns.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
     // By information_schema.
     QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;

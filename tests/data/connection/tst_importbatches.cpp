@@ -286,6 +286,12 @@ private slots:
         QTest::newRow("OVERWRITE keeps the old values")
             << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
             << QStringLiteral("SELECT id, a, b, c, d FROM s") << QStringLiteral("id, a, b, c, d") << QStringLiteral("OVERWRITE") << -1;
+        // (an empty text and a zero are values, which overwrite)
+        QTest::newRow("OVERWRITE with empty texts and zeros")
+            << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
+            << QStringLiteral("SELECT id, CASE WHEN n % 4 = 0 THEN '' ELSE a END, CASE WHEN n % 6 = 0 THEN 0 ELSE b END, "
+                              "CASE WHEN n % 8 = 0 THEN 0.0 ELSE c END, d FROM s")
+            << QStringLiteral("id, a, b, c, d") << QStringLiteral("OVERWRITE") << -1;
         QTest::newRow("SKIP")
             << QStringList{"CREATE TABLE t (id INTEGER PRIMARY KEY, a TEXT, b INTEGER, c REAL DEFAULT 2.5, d TEXT)", halfThere}
             << QStringLiteral("SELECT id, a, b, c, d FROM s") << QStringLiteral("id, a, b, c, d") << QStringLiteral("SKIP") << -1;
@@ -372,6 +378,12 @@ private slots:
         QTest::newRow("an auto-increment key left out")
             << QStringList{"CREATE TABLE %1t (id INT AUTO_INCREMENT PRIMARY KEY, a VARCHAR(40), b INT) ENGINE=InnoDB"}
             << QStringLiteral("SELECT k, a, b FROM s") << QStringLiteral("id, a, b") << QString() << strict << 1 << -1 << QString();
+        // (a row that gives DEFAULT computes it before the columns after it are set)
+        QTest::newRow("a default computed from the row's other columns")
+            << QStringList{"CREATE TABLE %1t (id INT PRIMARY KEY, a VARCHAR(40) DEFAULT (CONCAT('b is ', b)), b INT, "
+                           "c DOUBLE DEFAULT (id / 4)) ENGINE=InnoDB"}
+            << QStringLiteral("SELECT id, a, b, c FROM s") << QStringLiteral("id, a, b, c") << QString() << strict << -1 << -1
+            << QString();
         QTest::newRow("a NOT NULL column without a default")
             << QStringList{"CREATE TABLE %1t (id INT PRIMARY KEY, a VARCHAR(40) NOT NULL, b INT) ENGINE=InnoDB"}
             << QStringLiteral("SELECT id, a, b FROM s") << QStringLiteral("id, a, b") << QString() << strict << -1 << -1
@@ -511,25 +523,45 @@ private slots:
     {
         QTest::addColumn<bool>("odbc");
         QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("column");   // the type of the source's column e, and of the target's
+        QTest::addColumn<QString>("value");    // the source's value of e in row 500, of %1 bytes
+        QTest::addColumn<double>("share");     // those bytes: this share of the server's packet, and one
+        QTest::addColumn<int>("sent");         // the bytes the statement carries for each of them
         for (const bool odbc : {false, true}) {
             for (const char *engine : {"InnoDB", "Aria"})
-                QTest::addRow("%s, %s", odbc ? "ODBC" : "MySQL kind", engine) << odbc << QString::fromLatin1(engine);
+                QTest::addRow("%s, %s", odbc ? "ODBC" : "MySQL kind", engine)
+                    << odbc << QString::fromLatin1(engine) << QStringLiteral("BLOB|LONGBLOB") << QStringLiteral("zeroblob(%1)") << 1.0 << 1;
+        }
+        // the MySQL kind writes a byte that is no UTF-8 as the three of
+        // U+FFFD: a text of them whose bytes are less than the packet, but
+        // not its statement
+        for (const char *type : {"TEXT", "VARCHAR(20)"}) {
+            QTest::addRow("MySQL kind, a text whose bytes are no UTF-8, %s", type)
+                << false << QStringLiteral("InnoDB") << QString::fromLatin1(type) + QStringLiteral("|LONGTEXT")
+                << QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', CAST(x'80' AS TEXT))") << 0.4 << 3;
         }
     }
     void rowBeyondThePacket()
     {
         QFETCH(bool, odbc);
         QFETCH(QString, engine);
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QFETCH(double, share);
+        QFETCH(int, sent);
         REQUIRE_MARIADB();
         REQUIRE_ODBC();
         if (!m_db)
             m_db.emplace();
         const qint64 packet = m_db->Rows(QStringLiteral("SELECT @@max_allowed_packet")).value(0).toLongLong();
-        SQLiteFile source({QStringLiteral("CREATE TABLE s (n INTEGER PRIMARY KEY, a TEXT, e BLOB)"),
+        const qint64 size = qint64(double(packet) * share) + 1;
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (n INTEGER PRIMARY KEY, a TEXT, e %1)")
+                               .arg(column.section(QLatin1Char('|'), 0, 0)),
                            QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) "
-                                          "INSERT INTO s SELECT n, 'row ' || n, CASE n WHEN 500 THEN zeroblob(%1) END FROM r")
-                               .arg(packet + 1)});
-        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE big (id INT PRIMARY KEY, a VARCHAR(40), e LONGBLOB) ENGINE=") + engine);
+                                          "INSERT INTO s SELECT n, 'row ' || n, CASE n WHEN 500 THEN %1 END FROM r")
+                               .arg(value.arg(size))});
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE big (id INT PRIMARY KEY, a VARCHAR(40), e %1) ENGINE=%2")
+                       .arg(column.section(QLatin1Char('|'), 1), engine));
         auto to = MariaDBConnection(odbc);
         const QString said = ImportWhole(*to, source.Path(), QStringLiteral("SELECT n, a, e FROM s"), QStringLiteral("big"),
                                          QStringLiteral("id, a, e"), QString(), QString());
@@ -539,7 +571,7 @@ private slots:
         QVERIFY2(said.endsWith(QStringLiteral(" bytes, more than the %1 bytes the server takes in one statement "
                                               "(max_allowed_packet); field 'e' holds %2 of them")
                                    .arg(packet)
-                                   .arg(packet + 1)),
+                                   .arg(size * sent)),
                  qPrintable(said));
         // the connection goes on
         QVERIFY(SessionInserts(*to) > 0);
