@@ -476,14 +476,20 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
     }
 }
 
+QString formatted(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings,
+                  bool fraction)
+{
+    QString out;
+    out.reserve(format.size() + 8);
+    appendFormatted(out, format, date, time, settings, fraction);
+    return out;
+}
+
 } // namespace
 
 QString FormatDateTime(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings)
 {
-    QString out;
-    out.reserve(format.size() + 8);
-    appendFormatted(out, format, date, time, settings, false);
-    return out;
+    return formatted(format, date, time, settings, false);
 }
 
 QString DateToStr(const QDate &value, const TFormatSettings &settings)
@@ -493,10 +499,7 @@ QString DateToStr(const QDate &value, const TFormatSettings &settings)
 
 QString TimeToStr(const QTime &value, const TFormatSettings &settings)
 {
-    QString out;
-    out.reserve(settings.LongTimeFormat.size() + 8);
-    appendFormatted(out, settings.LongTimeFormat, dateBase, value, settings, true);
-    return out;
+    return formatted(settings.LongTimeFormat, dateBase, value, settings, true);
 }
 
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings)

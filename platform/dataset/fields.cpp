@@ -99,7 +99,8 @@ QVariant DecimalText(const QString &text)
     QString result = integerPart;
     if (m.capturedLength(3) > 0)
         result += QLatin1Char('.') + m.captured(3);
-    if (m.captured(1) == QLatin1String("-") && result.contains(QRegularExpression(QStringLiteral("[1-9]"))))
+    static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+    if (m.captured(1) == QLatin1String("-") && result.contains(nonZero))
         result.prepend(QLatin1Char('-'));
     return result;
 }

@@ -10,6 +10,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace {
 
 // How the lines of the in-memory dataset hold values: separated by the
@@ -269,7 +271,7 @@ private:
 
     // A number: with both of the table's separators, as they say; otherwise
     // in the format settings, the file's first number deciding which
-    // separator is its decimal one (numbersSwapped). Thousands separators
+    // separator is its decimal one (numberSettings). Thousands separators
     // are then refused, as a float field refuses them: a text that could be
     // read either way is never read as another number.
     QString number(const QString &text)
@@ -282,10 +284,7 @@ private:
             const QChar thousands = m_layout.ThousandSeparator == decimal ? QChar() : m_layout.ThousandSeparator;
             read = TextToNumber(trimmed, decimal, thousands, value);
         } else {
-            TFormatSettings settings = FormatSettings();
-            if (numbersSwapped(trimmed, settings))
-                settings.DecimalSeparator = swappedSeparator(settings);
-            read = TryStrToFloat(trimmed.toString(), value, settings);
+            read = TryStrToFloat(trimmed.toString(), value, numberSettings(trimmed));
         }
         if (!read)
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
@@ -293,17 +292,21 @@ private:
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
     }
 
-    // Decided by the first number of the file: when it holds the separator
-    // the settings group thousands with and not their decimal separator, it
-    // writes its decimals with that separator, and so do all numbers of the
-    // file; otherwise they are written as the settings write them.
-    bool numbersSwapped(QStringView number, const TFormatSettings &settings)
+    // The settings the file's numbers are read with, decided by its first
+    // number: when it holds the separator the settings group thousands with
+    // and not their decimal separator, it writes its decimals with that
+    // separator, and so do all numbers of the file; otherwise they are
+    // written as the settings write them.
+    const TFormatSettings &numberSettings(QStringView number)
     {
-        if (m_firstNumber) {
-            m_firstNumber = false;
-            m_swapped = !number.contains(settings.DecimalSeparator) && number.contains(swappedSeparator(settings));
+        if (!m_numberSettings) {
+            TFormatSettings settings = FormatSettings();
+            const QChar swapped = swappedSeparator(settings);
+            if (!number.contains(settings.DecimalSeparator) && number.contains(swapped))
+                settings.DecimalSeparator = swapped;
+            m_numberSettings = settings;
         }
-        return m_swapped;
+        return *m_numberSettings;
     }
 
     // The separator a file written the other way round takes for decimals:
@@ -339,8 +342,7 @@ private:
     QStringList m_values;
     const TDateField m_dateField;
     const TTimeField m_timeField;
-    bool m_firstNumber = true;   // no number of the file read yet
-    bool m_swapped = false;      // its decimals written with the other separator than the settings'
+    std::optional<TFormatSettings> m_numberSettings;   // none before the file's first number
 };
 
 TXmlLayout layoutOf(const TXmlTable &table, const QString &fileName)
