@@ -10,8 +10,6 @@
 
 #include <QFile>
 
-#include <optional>
-
 namespace {
 
 // How the lines of the in-memory dataset hold values: separated by the
@@ -271,42 +269,36 @@ private:
 
     // A number: with both of the table's separators, as they say; otherwise
     // in the format settings, the file's first number deciding which
-    // separator is its decimal one (numberSettings). Thousands separators
+    // separator is its decimal one (numberDecimal). Thousands separators
     // are then refused, as a float field refuses them: a text that could be
     // read either way is never read as another number.
     QString number(const QString &text)
     {
         const QStringView trimmed = QStringView(text).trimmed();
+        const bool both = !m_layout.DecimalSeparator.isNull() && !m_layout.ThousandSeparator.isNull();
+        const QChar decimal = both ? m_layout.DecimalSeparator : numberDecimal(trimmed);
+        const QChar thousands = both && m_layout.ThousandSeparator != decimal ? m_layout.ThousandSeparator : QChar();
         double value = 0;
-        bool read = false;
-        if (!m_layout.DecimalSeparator.isNull() && !m_layout.ThousandSeparator.isNull()) {
-            const QChar decimal = m_layout.DecimalSeparator;
-            const QChar thousands = m_layout.ThousandSeparator == decimal ? QChar() : m_layout.ThousandSeparator;
-            read = TextToNumber(trimmed, decimal, thousands, value);
-        } else {
-            read = TryStrToFloat(trimmed.toString(), value, numberSettings(trimmed));
-        }
-        if (!read)
+        if (!TextToNumber(trimmed, decimal, thousands, value))
             throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
         // every digit kept: the shortest text that reads back as the same number
         return QString::number(value, 'g', QLocale::FloatingPointShortest);
     }
 
-    // The settings the file's numbers are read with, decided by its first
+    // The decimal separator of the file's numbers, decided by its first
     // number: when it holds the separator the settings group thousands with
     // and not their decimal separator, it writes its decimals with that
     // separator, and so do all numbers of the file; otherwise they are
     // written as the settings write them.
-    const TFormatSettings &numberSettings(QStringView number)
+    QChar numberDecimal(QStringView number)
     {
-        if (!m_numberSettings) {
-            TFormatSettings settings = FormatSettings();
+        if (m_decimal.isNull()) {
+            const TFormatSettings &settings = FormatSettings();
             const QChar swapped = swappedSeparator(settings);
-            if (!number.contains(settings.DecimalSeparator) && number.contains(swapped))
-                settings.DecimalSeparator = swapped;
-            m_numberSettings = settings;
+            const bool other = !number.contains(settings.DecimalSeparator) && number.contains(swapped);
+            m_decimal = other ? swapped : settings.DecimalSeparator;
         }
-        return *m_numberSettings;
+        return m_decimal;
     }
 
     // The separator a file written the other way round takes for decimals:
@@ -342,7 +334,7 @@ private:
     QStringList m_values;
     const TDateField m_dateField;
     const TTimeField m_timeField;
-    std::optional<TFormatSettings> m_numberSettings;   // none before the file's first number
+    QChar m_decimal;   // the numbers' decimal separator; none before the file's first number
 };
 
 TXmlLayout layoutOf(const TXmlTable &table, const QString &fileName)
