@@ -295,6 +295,8 @@ QVariant ParamValueText(const QVariant &value)
     case QMetaType::Float:
         return VarToStr(value);
     default:
+        if (IsWallTime(value) || IsWallDateTime(value))
+            return QLatin1Char('"') + VarToStr(value) + QLatin1Char('"');
         return value;
     }
 }

@@ -140,7 +140,7 @@ QDate DateByMask(QStringView text, const QString &mask, const QDate &today)
 
 QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate &today)
 {
-    return QDateTime(DateByMask(text, mask, today), QTime(0, 0));
+    return QDateTime(DateByMask(text, mask, today), QTime(0, 0), Qt::UTC);
 }
 
 QTime TimeByMask(QStringView text, const QString &mask)
@@ -167,7 +167,7 @@ QTime TimeByMask(QStringView text, const QString &mask)
 
 QDateTime StrToTimeByMask(const QString &text, const QString &mask)
 {
-    return QDateTime(ZeroDate(), TimeByMask(text, mask));
+    return QDateTime(ZeroDate(), TimeByMask(text, mask), Qt::UTC);
 }
 
 quint16 YearOf(const QDateTime &value)

@@ -17,9 +17,10 @@
 // A mask of neither form raises Exception ("Unable to parse date mask x.");
 // a part that is not a number or out of range raises EConvertError.
 
-// The date at midnight.
+// The date at midnight, in Qt::UTC (a reading every date has, whatever the
+// machine's time zone).
 QDateTime StrToDateByMask(const QString &text, const QString &mask, const QDate &today = QDate());
-// The time of day on the zero date (1899-12-30).
+// The time of day on the zero date (1899-12-30), in Qt::UTC.
 QDateTime StrToTimeByMask(const QString &text, const QString &mask);
 
 // The same as Qt's plain date and time, which need no time zone.

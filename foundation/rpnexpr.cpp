@@ -46,7 +46,7 @@ VKind kindOf(const QVariant &value)
     case QMetaType::QDateTime:
         return VKind::Date;
     default:
-        return VKind::String;
+        return IsWallTime(value) || IsWallDateTime(value) ? VKind::Date : VKind::String;
     }
 }
 
@@ -71,11 +71,11 @@ const char *typeName(VKind kind)
 
 double dateNumber(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QDate)
-        return DateTimeToDouble(value.toDate(), QTime(0, 0));
-    if (value.typeId() == QMetaType::QTime)
-        return DateTimeToDouble(ZeroDate(), value.toTime());
-    return DateTimeToDouble(value.toDateTime());
+    QDate date;
+    TWallTime time;
+    WallClockOf(value, date, time);
+    // a time alone stands on the day of date-time numbers
+    return DateTimeToDouble(date.isValid() ? date : ZeroDate(), time);
 }
 
 double toNumber(const QVariant &value)

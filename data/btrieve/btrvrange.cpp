@@ -215,7 +215,7 @@ std::optional<Bound> numberBound(const TBTRVField &field, bool descending, const
         QString format = FormatSettings().ShortDateFormat;
         if (!format.contains(QLatin1String("yyyy")))
             format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-        bound.text = FormatDateTime(format, QDateTime(date, QTime(0, 0)));
+        bound.text = FormatDateTime(format, date, QTime(0, 0));
         bound.pinned = term.Operator == opEqual && c == std::floor(c);
         return bound;
     }

@@ -4,6 +4,7 @@
 #include "data/btrieve/btrvblobstream.h"
 #include "data/btrieve/btrvdatabase.h"
 #include "data/btrieve/btrvtableio.h"
+#include "platform/core/wallclock.h"
 #include "platform/recordmanager/btrcall.h"
 
 #include <QDir>
@@ -537,7 +538,14 @@ bool TBTRVTable::GetFieldData(TField *field, const TRecordBuffer &buffer, QVaria
             return false;
         return (variable ? quint32(get16(buffer.Data.constData() + offset)) : get32(buffer.Data.constData() + offset)) > 0;
     }
-    return btrvField->GetValue(buffer.Data, m_text, value);
+    if (!btrvField->GetValue(buffer.Data, m_text, value))
+        return false;
+    // a time or a time stamp as the wall-clock reading the fields hold (a time stamp's in the zone it is shown in)
+    if (value.typeId() == QMetaType::QTime)
+        value = QVariant::fromValue(TWallTime::FromTime(value.toTime()));
+    else if (value.typeId() == QMetaType::QDateTime)
+        value = QVariant::fromValue(TWallDateTime::FromDateTime(value.toDateTime()));
+    return true;
 }
 
 void TBTRVTable::SetFieldData(TField *field, TRecordBuffer &buffer, const QVariant &value)

@@ -192,7 +192,7 @@ Domain dateDomain()
     Domain d;
     d.min = QDate(1, 1, 1).toJulianDay();
     d.max = QDate(65535, 12, 31).toJulianDay();
-    d.value = [](qint64 n) { return Value(DateTimeToDouble(QDateTime(QDate::fromJulianDay(n), QTime(0, 0)))); };
+    d.value = [](qint64 n) { return Value(DateTimeToDouble(QDate::fromJulianDay(n), QTime(0, 0))); };
     d.first = [](qint64 n) {
         QByteArray out(4, '\0');
         BTRVDateToBytes(QDate::fromJulianDay(n), out.data());
@@ -210,7 +210,7 @@ Domain timeDomain()
     d.max = 8639998;
     d.value = [](qint64 n) {
         const QTime time = n == 1 ? QTime(0, 0) : QTime::fromMSecsSinceStartOfDay(int(n * 10));
-        return Value(DateTimeToDouble(QDateTime(ZeroDateTime().date(), time)));
+        return Value(DateTimeToDouble(ZeroDate(), time));
     };
     d.first = [](qint64 n) {
         QByteArray out(4, '\0');

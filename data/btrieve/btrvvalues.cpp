@@ -6,6 +6,7 @@
 #include "data/btrieve/btrvvalues.h"
 
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 
 #include <QDate>
@@ -333,9 +334,12 @@ void TBTRVField::SetValue(QByteArray &record, const QVariant &value, const TBTRV
         else
             BTRVTimeToBytes(value.typeId() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime(), p);
         return;
-    case btTimeStamp:
-        writeBits(p, empty ? 0 : quint64(BTRVTicksFromDateTime(value.toDateTime())), 8);
+    case btTimeStamp: {
+        // the reading a field holds, in the zone the record manager's time stamps are shown in
+        const TWallDateTime reading = ToWallDateTime(value);
+        writeBits(p, empty ? 0 : quint64(BTRVTicksFromDateTime(QDateTime(reading.Date(), reading.Time().ToTime(), BTRVLocalZone()))), 8);
         return;
+    }
     case btBit:
         if (!empty && value.toBool())
             p[0] = char(uchar(p[0]) | m_offsetBit);

@@ -333,7 +333,7 @@ bool TdsTxtDataset::GetFieldData(TField *field, const TRecordBuffer &buffer, QVa
             if (txt.DataType() == tdtDate)
                 value = DateByMask(corrected(text), m_dateFormat);
             else
-                value = TimeByMask(corrected(text), m_timeFormat);
+                value = QVariant::fromValue(TWallTime::FromTime(TimeByMask(corrected(text), m_timeFormat)));
             return true;
         } catch (const Exception &) {
             return false; // a text that is no date reads as null
@@ -391,20 +391,22 @@ QString TdsTxtDataset::valueText(const TTxtField &txt, const QVariant &value) co
     case tdtTime: {
         const bool date = txt.DataType() == tdtDate;
         const QString &format = date ? m_dateFormat : m_timeFormat;
+        const TWallTime time = ToWallTime(value);
         const QString text = date ? FormatDateTime(format, value.toDate(), QTime(0, 0), maskSettings())
-                                  : FormatDateTime(format, ZeroDate(), value.toTime(), maskSettings());
+                                  : FormatDateTime(format, ZeroDate(), time, maskSettings());
         // the file keeps what the mask writes: a value it would read back as
         // another (a fraction of a second, a year of two digits beyond their
         // window) is refused
         bool same = false;
         try {
-            same = date ? DateByMask(text, format) == value.toDate() : TimeByMask(text, format) == value.toTime();
+            same = date ? DateByMask(text, format) == value.toDate()
+                        : TWallTime::FromTime(TimeByMask(text, format)) == time;
         } catch (const Exception &) {
         }
         if (!same)
             DatabaseError(QStringLiteral("The value %1 of field '%2' would be written %3 by its format %4, which does "
                                          "not read back as that value.")
-                              .arg(date ? DateToStr(value.toDate()) : TimeToStr(value.toTime()), txt.FieldName(), text,
+                              .arg(date ? DateToStr(value.toDate()) : TimeToStr(time), txt.FieldName(), text,
                                    format),
                           this);
         return text;

@@ -36,19 +36,27 @@ QString InvariantDate(const QDate &value)
 
 QString InvariantTime(const QTime &value)
 {
-    return value.isValid() ? TimeToStr(value, Invariant()) : QString();
+    return InvariantTime(TWallTime::FromTime(value));
+}
+
+QString InvariantTime(const TWallTime &value)
+{
+    return value.ToIso();
 }
 
 QString InvariantDateTime(const QDate &date, const QTime &time)
 {
-    if (!date.isValid() || !time.isValid())
-        return QString();
-    return DateToStr(date, Invariant()) + QLatin1Char(' ') + TimeToStr(time, Invariant());
+    return InvariantDateTime(TWallDateTime(date, TWallTime::FromTime(time)));
 }
 
 QString InvariantDateTime(const QDateTime &value)
 {
     return InvariantDateTime(value.date(), value.time());
+}
+
+QString InvariantDateTime(const TWallDateTime &value)
+{
+    return value.ToIso();
 }
 
 QString InvariantText(const QVariant &value)
@@ -72,6 +80,10 @@ QString InvariantText(const QVariant &value)
     case QMetaType::QByteArray:
         return QString::fromLatin1(value.toByteArray());
     default:
+        if (IsWallTime(value))
+            return InvariantTime(WallTimeOf(value));
+        if (IsWallDateTime(value))
+            return InvariantDateTime(WallDateTimeOf(value));
         // integers, and whatever else Qt writes without a locale
         return value.toString();
     }

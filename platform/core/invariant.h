@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/wallclock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -10,13 +12,16 @@
 //   numbers     "." for the point and the fewest digits that tell the value
 //               from every other double (1.5, 0.1, 1e+20)
 //   dates       yyyy-MM-dd
-//   times       HH:mm:ss, and .zzz where the time has milliseconds
+//   times       HH:mm:ss, and the fraction where the time has one (three
+//               digits for whole milliseconds, else four to six: ToIso)
 //   date-times  the date, a blank and the time, midnight too
 QString InvariantFloat(double value);
 QString InvariantDate(const QDate &value);
 QString InvariantTime(const QTime &value);
+QString InvariantTime(const TWallTime &value);
 QString InvariantDateTime(const QDate &date, const QTime &time);
 QString InvariantDateTime(const QDateTime &value);
+QString InvariantDateTime(const TWallDateTime &value);
 
 // Any value by its type as above; integers as their digits, Booleans as
 // "True" and "False", texts as they are, bytes as Latin-1, Null and

@@ -114,16 +114,16 @@ public:
         return length > 0;
     }
     // The digits of a fraction of a second, right after its separator, as
-    // milliseconds: "5" is 500 and "25" 250; digits beyond the third are cut.
-    bool milliseconds(int &value)
+    // microseconds: "5" is 500000 and "25" 250000; digits beyond the sixth are cut.
+    bool microseconds(int &value)
     {
         const int start = m_pos;
         value = 0;
         for (; m_pos < m_text.size() && m_text.at(m_pos).isDigit(); ++m_pos) {
-            if (m_pos - start < 3)
+            if (m_pos - start < 6)
                 value = value * 10 + m_text.at(m_pos).digitValue();
         }
-        for (int digits = m_pos - start; digits < 3; ++digits)
+        for (int digits = m_pos - start; digits < 6; ++digits)
             value *= 10;
         return m_pos > start;
     }
@@ -209,7 +209,7 @@ bool scanDate(Scanner &s, QDate &date, const TFormatSettings &settings)
     return date.isValid() && year >= 1;
 }
 
-bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
+bool scanTime(Scanner &s, TWallTime &time, const TFormatSettings &settings)
 {
     auto amPm = [&]() {
         if (s.word(settings.TimeAMString) || s.word(QStringLiteral("AM")))
@@ -219,7 +219,7 @@ bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
         return -1;
     };
     int baseHour = amPm();
-    int hour, minute = 0, second = 0, msec = 0, length;
+    int hour, minute = 0, second = 0, usecs = 0, length;
     if (!s.number(hour, length))
         return false;
     if (s.character(settings.TimeSeparator)) {
@@ -228,7 +228,7 @@ bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
         if (s.character(settings.TimeSeparator)) {
             if (!s.number(second, length))
                 return false;
-            if (s.character(settings.DecimalSeparator) && !s.milliseconds(msec))
+            if (s.character(settings.DecimalSeparator) && !s.microseconds(usecs))
                 return false;
         }
     }
@@ -239,8 +239,8 @@ bool scanTime(Scanner &s, QTime &time, const TFormatSettings &settings)
             return false;
         hour = hour % 12 + baseHour;
     }
-    time = QTime(hour, minute, second, msec);
-    return time.isValid();
+    time = TWallTime(hour, minute, second, usecs);
+    return time.IsValid();
 }
 
 [[noreturn]] void convertError(const QString &text, const char *what)
@@ -302,10 +302,20 @@ double DateTimeToDouble(const QDateTime &value)
     return DateTimeToDouble(value.date(), value.time());
 }
 
+double DateTimeToDouble(const TWallDateTime &value)
+{
+    return DateTimeToDouble(value.Date(), value.Time());
+}
+
 double DateTimeToDouble(const QDate &date, const QTime &time)
 {
+    return DateTimeToDouble(date, TWallTime::FromTime(time));
+}
+
+double DateTimeToDouble(const QDate &date, const TWallTime &time)
+{
     const qint64 days = dateBase.daysTo(date);
-    const double fraction = double(time.msecsSinceStartOfDay()) / msecsPerDay;
+    const double fraction = double(time.USecs()) / double(TWallTime::USecsPerDay);
     // before the base the fraction counts away from zero, as the class library does
     return days >= 0 ? days + fraction : days - fraction;
 }
@@ -318,24 +328,46 @@ bool IsDateTimeValue(double value)
     return value > firstDay - 1 && value < lastDay + 1;
 }
 
+namespace {
+
+// The day of a date-time number from the base, and its time in units of
+// which a day has unitsPerDay, rounded to the nearest.
+void SplitDateTime(double value, qint64 unitsPerDay, QDate &day, qint64 &units)
+{
+    qint64 days = qint64(std::trunc(value));
+    units = qRound64(std::fabs(value - double(days)) * double(unitsPerDay));
+    if (units == unitsPerDay) {   // a time of day rounded up to the next midnight
+        ++days;
+        units = 0;
+    }
+    day = dateBase.addDays(days);
+}
+
+} // namespace
+
+TWallDateTime DoubleToWallDateTime(double value)
+{
+    if (!IsDateTimeValue(value))
+        return {};
+    QDate day;
+    qint64 usecs = 0;
+    SplitDateTime(value, TWallTime::USecsPerDay, day, usecs);
+    return TWallDateTime(day, TWallTime::FromUSecs(usecs));
+}
+
 QDateTime DoubleToDateTime(double value)
 {
     if (!IsDateTimeValue(value))
         return {};
-    qint64 days = qint64(std::trunc(value));
-    qint64 msecs = qRound64(std::fabs(value - double(days)) * msecsPerDay);
-    if (msecs == msecsPerDay) {   // a time of day rounded up to the next midnight
-        ++days;
-        msecs = 0;
-    }
-    // from the date and the time of day: a midnight the zone skips would
-    // make the day's QDateTime invalid, and every time added to it too
-    return QDateTime(dateBase.addDays(days), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    QDate day;
+    qint64 msecs = 0;
+    SplitDateTime(value, msecsPerDay, day, msecs);
+    return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::UTC);
 }
 
 QDateTime ZeroDateTime()
 {
-    return QDateTime(dateBase, QTime(0, 0));
+    return QDateTime(dateBase, QTime(0, 0), Qt::UTC);
 }
 
 QDate ZeroDate()
@@ -363,8 +395,8 @@ QString FormatDateTime(const QString &format, const QDateTime &value, const TFor
 namespace {
 
 // FormatDateTime at the end of out. With fraction, the seconds of a time
-// that has milliseconds are followed by them, after the decimal separator.
-void appendFormatted(QString &out, const QString &format, const QDate &date, const QTime &time,
+// that has a fraction are followed by its digits, after the decimal separator.
+void appendFormatted(QString &out, const QString &format, const QDate &date, const TWallTime &time,
                      const TFormatSettings &settings, bool fraction)
 {
     bool lastWasHour = false;
@@ -380,7 +412,7 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
         const QStringView rest = QStringView(format).mid(i);
         if (lower == QLatin1Char('a') && (rest.startsWith(u"am/pm", Qt::CaseInsensitive) || rest.startsWith(u"ampm", Qt::CaseInsensitive)
             || rest.startsWith(u"a/p", Qt::CaseInsensitive))) {
-            const bool pm = time.hour() >= 12;
+            const bool pm = time.Hour() >= 12;
             if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
                 out += pm ? settings.TimePMString : settings.TimeAMString;
                 i += 4;
@@ -398,7 +430,7 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
         switch (lower.toLatin1()) {
         case 'c':
             appendFormatted(out, settings.ShortDateFormat, date, time, settings, false);
-            if (time.msecsSinceStartOfDay() != 0) {
+            if (time.USecs() != 0) {
                 out += QLatin1Char(' ');
                 appendFormatted(out, settings.LongTimeFormat, date, time, settings, true);
             }
@@ -415,7 +447,7 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
             break;
         case 'm':
             if (lastWasHour && n <= 2)
-                appendDigits(out, time.minute(), n);
+                appendDigits(out, time.Minute(), n);
             else if (n <= 2)
                 appendDigits(out, date.month(), n);
             else
@@ -427,7 +459,7 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
             i += n;
             break;
         case 'h': {
-            int hour = time.hour();
+            int hour = time.Hour();
             if (hasAmPm(format)) {
                 hour %= 12;
                 if (hour == 0)
@@ -439,19 +471,22 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
             break;
         }
         case 'n':
-            appendDigits(out, time.minute(), n == 1 ? 1 : 2);
+            appendDigits(out, time.Minute(), n == 1 ? 1 : 2);
             i += qMin(n, 2);
             break;
         case 's':
-            appendDigits(out, time.second(), n == 1 ? 1 : 2);
-            if (fraction && time.msec() != 0) {
+            appendDigits(out, time.Second(), n == 1 ? 1 : 2);
+            if (const int digits = time.FractionDigits(); fraction && digits > 0) {
                 out += settings.DecimalSeparator;
-                appendDigits(out, time.msec(), 3);
+                int value = time.Microsecond();
+                for (int d = 6; d > digits; --d)
+                    value /= 10;
+                appendDigits(out, value, digits);
             }
             i += qMin(n, 2);
             break;
         case 'z':
-            appendDigits(out, time.msec(), n < 3 ? 1 : 3);
+            appendDigits(out, time.Microsecond() / 1000, n < 3 ? 1 : 3);
             i += qMin(n, 3);
             break;
         case 't':
@@ -476,7 +511,7 @@ void appendFormatted(QString &out, const QString &format, const QDate &date, con
     }
 }
 
-QString formatted(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings,
+QString formatted(const QString &format, const QDate &date, const TWallTime &time, const TFormatSettings &settings,
                   bool fraction)
 {
     QString out;
@@ -489,15 +524,25 @@ QString formatted(const QString &format, const QDate &date, const QTime &time, c
 
 QString FormatDateTime(const QString &format, const QDate &date, const QTime &time, const TFormatSettings &settings)
 {
+    return formatted(format, date, TWallTime::FromTime(time), settings, false);
+}
+
+QString FormatDateTime(const QString &format, const QDate &date, const TWallTime &time, const TFormatSettings &settings)
+{
     return formatted(format, date, time, settings, false);
 }
 
 QString DateToStr(const QDate &value, const TFormatSettings &settings)
 {
-    return FormatDateTime(settings.ShortDateFormat, value, QTime(0, 0), settings);
+    return formatted(settings.ShortDateFormat, value, TWallTime(0, 0, 0), settings, false);
 }
 
 QString TimeToStr(const QTime &value, const TFormatSettings &settings)
+{
+    return TimeToStr(TWallTime::FromTime(value), settings);
+}
+
+QString TimeToStr(const TWallTime &value, const TFormatSettings &settings)
 {
     return formatted(settings.LongTimeFormat, dateBase, value, settings, true);
 }
@@ -505,6 +550,11 @@ QString TimeToStr(const QTime &value, const TFormatSettings &settings)
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings)
 {
     return FormatDateTime(QStringLiteral("c"), value, settings);
+}
+
+QString DateTimeToStr(const TWallDateTime &value, const TFormatSettings &settings)
+{
+    return formatted(QStringLiteral("c"), value.Date(), value.Time(), settings, false);
 }
 
 bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &settings)
@@ -517,33 +567,51 @@ bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &sett
     return true;
 }
 
-bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings)
+bool TryStrToTime(const QString &text, TWallTime &value, const TFormatSettings &settings)
 {
     Scanner s(text);
-    QTime time;
+    TWallTime time;
     if (!scanTime(s, time, settings) || !s.atEnd())
         return false;
     value = time;
     return true;
 }
 
-bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings)
+bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings)
+{
+    TWallTime time;
+    if (!TryStrToTime(text, time, settings))
+        return false;
+    value = time.ToTime();
+    return true;
+}
+
+bool TryStrToDateTime(const QString &text, TWallDateTime &value, const TFormatSettings &settings)
 {
     Scanner dateScanner(text);
     QDate date;
-    QTime time(0, 0);
+    TWallTime time(0, 0, 0);
     if (scanDate(dateScanner, date, settings)) {
         if (!dateScanner.atEnd() && !scanTime(dateScanner, time, settings))
             return false;
         if (!dateScanner.atEnd())
             return false;
-        value = QDateTime(date, time);
+        value = TWallDateTime(date, time);
         return true;
     }
     Scanner timeScanner(text);
     if (!scanTime(timeScanner, time, settings) || !timeScanner.atEnd())
         return false;
-    value = QDateTime(dateBase, time);
+    value = TWallDateTime(dateBase, time);
+    return true;
+}
+
+bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings)
+{
+    TWallDateTime dateTime;
+    if (!TryStrToDateTime(text, dateTime, settings))
+        return false;
+    value = dateTime.ToDateTime();
     return true;
 }
 
@@ -563,9 +631,25 @@ QTime StrToTime(const QString &text, const TFormatSettings &settings)
     return value;
 }
 
+TWallTime StrToWallTime(const QString &text, const TFormatSettings &settings)
+{
+    TWallTime value;
+    if (!TryStrToTime(text, value, settings))
+        convertError(text, "time");
+    return value;
+}
+
 QDateTime StrToDateTime(const QString &text, const TFormatSettings &settings)
 {
     QDateTime value;
+    if (!TryStrToDateTime(text, value, settings))
+        convertError(text, "date and time");
+    return value;
+}
+
+TWallDateTime StrToWallDateTime(const QString &text, const TFormatSettings &settings)
+{
+    TWallDateTime value;
     if (!TryStrToDateTime(text, value, settings))
         convertError(text, "date and time");
     return value;

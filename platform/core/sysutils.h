@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/wallclock.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QLocale>
@@ -41,14 +43,20 @@ void ReadLocalTimeZoneOnce();
 
 // Date-time values as the class library counts them: days since 1899-12-30,
 // the fraction of a day as the time. Zero is "no date" for many fields.
+// A QDateTime counts by the date and time it reads, whatever its zone.
 double DateTimeToDouble(const QDateTime &value);
+double DateTimeToDouble(const TWallDateTime &value);
 // The same from a date and a time of day, without a QDateTime (see FormatDateTime).
 double DateTimeToDouble(const QDate &date, const QTime &time);
+double DateTimeToDouble(const QDate &date, const TWallTime &time);
 // Whether the value is a date the class library can hold, 0001-01-01 to
 // 9999-12-31 (day numbers -693593 to 2958465 with their times).
 bool IsDateTimeValue(double value);
-// An invalid QDateTime for a value that is no date (IsDateTimeValue).
+// An invalid value for a number that is no date (IsDateTimeValue); the
+// time to the microsecond, the QDateTime (in Qt::UTC) to the millisecond.
+TWallDateTime DoubleToWallDateTime(double value);
 QDateTime DoubleToDateTime(double value);
+// 1899-12-30 00:00, in Qt::UTC.
 QDateTime ZeroDateTime();
 // Its day, 1899-12-30: the date a time of day alone stands on.
 QDate ZeroDate();
@@ -59,32 +67,43 @@ QDate ZeroDate();
 // the year 10000. Anything after the fraction (a zone) stays.
 QString IsoWithMilliseconds(const QString &text);
 
+// A value in a format of the class library's pattern language ("z" its
+// milliseconds, "c" DateTimeToStr's text); a QDateTime by the date and time
+// it reads.
 QString FormatDateTime(const QString &format, const QDateTime &value,
                        const TFormatSettings &settings = FormatSettings());
-// The same from a date and a time of day. A date or a time alone is formatted
-// through this rather than through a QDateTime in local time, whose making
-// looks its offset up in the system's time zone, for every value.
+// The same from a date and a time of day.
 QString FormatDateTime(const QString &format, const QDate &date, const QTime &time,
                        const TFormatSettings &settings = FormatSettings());
+QString FormatDateTime(const QString &format, const QDate &date, const TWallTime &time,
+                       const TFormatSettings &settings = FormatSettings());
 // The short date format; the long time format, its seconds followed by the
-// decimal separator and the milliseconds where the time has any.
+// decimal separator and the fraction's digits where the time has any (three
+// for whole milliseconds, else as many of four to six as it takes).
 QString DateToStr(const QDate &value, const TFormatSettings &settings = FormatSettings());
 QString TimeToStr(const QTime &value, const TFormatSettings &settings = FormatSettings());
+QString TimeToStr(const TWallTime &value, const TFormatSettings &settings = FormatSettings());
 // The date, followed by the time (as TimeToStr gives it) unless it is midnight.
 QString DateTimeToStr(const QDateTime &value, const TFormatSettings &settings = FormatSettings());
+QString DateTimeToStr(const TWallDateTime &value, const TFormatSettings &settings = FormatSettings());
 
 // Reading dates and times in the settings' order and separators; the
 // Str... forms raise EConvertError ("'x' is not a valid date" and so on).
 // Two digits of a year fall into the hundred years that begin
 // TwoDigitYearCenturyWindow years before this one; a fraction of a second
 // after the decimal separator is a fraction (".5" half a second), its
-// digits beyond the milliseconds cut.
+// digits beyond the microseconds cut (a QTime's and a QDateTime's beyond
+// the milliseconds). A QDateTime is made in Qt::UTC: every reading exists.
 bool TryStrToDate(const QString &text, QDate &value, const TFormatSettings &settings = FormatSettings());
 bool TryStrToTime(const QString &text, QTime &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToTime(const QString &text, TWallTime &value, const TFormatSettings &settings = FormatSettings());
 bool TryStrToDateTime(const QString &text, QDateTime &value, const TFormatSettings &settings = FormatSettings());
+bool TryStrToDateTime(const QString &text, TWallDateTime &value, const TFormatSettings &settings = FormatSettings());
 QDate StrToDate(const QString &text, const TFormatSettings &settings = FormatSettings());
 QTime StrToTime(const QString &text, const TFormatSettings &settings = FormatSettings());
+TWallTime StrToWallTime(const QString &text, const TFormatSettings &settings = FormatSettings());
 QDateTime StrToDateTime(const QString &text, const TFormatSettings &settings = FormatSettings());
+TWallDateTime StrToWallDateTime(const QString &text, const TFormatSettings &settings = FormatSettings());
 
 // Numbers with the settings' decimal separator (no thousands separators).
 bool TryStrToFloat(const QString &text, double &value, const TFormatSettings &settings = FormatSettings());

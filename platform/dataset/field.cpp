@@ -1,6 +1,7 @@
 #include "platform/dataset/field.h"
 
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/core/utf8text.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
@@ -27,7 +28,10 @@ TFieldType FieldTypeOfValue(const QVariant &value)
     case QMetaType::QDate: return ftDate;
     case QMetaType::QTime: return ftTime;
     case QMetaType::QDateTime: return ftDateTime;
-    default: return ftUnknown;
+    default:
+        if (IsWallTime(value))
+            return ftTime;
+        return IsWallDateTime(value) ? ftDateTime : ftUnknown;
     }
 }
 

@@ -111,13 +111,9 @@ const QDate &DateBase()
     return base;
 }
 
-QDateTime IsoDateTime(const QString &text)
+QVariant WallDateTimeOrNull(const TWallDateTime &value)
 {
-    const QString iso = IsoWithMilliseconds(text.trimmed());
-    QDateTime value = QDateTime::fromString(iso, Qt::ISODateWithMs);
-    if (!value.isValid())
-        value = QDateTime::fromString(iso, Qt::ISODate);
-    return value;
+    return value.IsValid() ? QVariant::fromValue(value) : Null();
 }
 
 } // namespace
@@ -153,11 +149,10 @@ bool TStringField::NativeToBoolean(const QVariant &native) const
 QDateTime TStringField::NativeToDateTime(const QVariant &native) const
 {
     const QString text = native.toString();
-    QDateTime value;
-    if (TryStrToDateTime(text, value))
-        return value;
-    value = IsoDateTime(text);
-    return value.isValid() ? value : StrToDateTime(text);
+    TWallDateTime value;
+    if (TryStrToDateTime(text, value) || ReadIsoDateTime(text, value))
+        return value.ToDateTime();
+    return StrToDateTime(text);
 }
 
 QByteArray TStringField::NativeToBytes(const QVariant &native) const
@@ -235,12 +230,13 @@ QVariant TFloatField::ConvertToNative(const QVariant &value) const
         return StrToFloat(value.toString().trimmed());
     case QMetaType::QByteArray:
         return StrToFloat(QString::fromLatin1(value.toByteArray()).trimmed());
-    case QMetaType::QDate:
-        return DateTimeToDouble(QDateTime(value.toDate(), QTime(0, 0)));
-    case QMetaType::QDateTime:
-        return DateTimeToDouble(value.toDateTime());
-    default:
-        ConversionError(value, QStringLiteral("Double"));
+    default: {
+        QDate date;
+        TWallTime time;
+        if (!WallClockOf(value, date, time))
+            ConversionError(value, QStringLiteral("Double"));
+        return DateTimeToDouble(date.isValid() ? date : DateBase(), time);
+    }
     }
 }
 
@@ -407,55 +403,49 @@ bool TBooleanField::NativeToBoolean(const QVariant &native) const
 
 QVariant TDateTimeField::ConvertToNative(const QVariant &value) const
 {
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime().isValid() ? value : Null();
-    case QMetaType::QDate:
-        return value.toDate().isValid() ? QVariant(QDateTime(value.toDate(), QTime(0, 0))) : Null();
-    case QMetaType::QTime:
-        return value.toTime().isValid() ? QVariant(QDateTime(DateBase(), value.toTime())) : Null();
-    case QMetaType::QString:
+    if (value.typeId() == QMetaType::QString)
         return NativeFromString(value.toString());
-    default:
-        if (IsIntegerType(value) || IsFloatType(value))
-            return DoubleToDateTime(value.toDouble());
+    if (IsIntegerType(value) || IsFloatType(value))
+        return WallDateTimeOrNull(DoubleToWallDateTime(value.toDouble()));
+    QDate date;
+    TWallTime time;
+    if (!WallClockOf(value, date, time))
         ConversionError(value, QStringLiteral("Date"));
-    }
+    // a time alone stands on the day of date-time numbers
+    return WallDateTimeOrNull(TWallDateTime(date.isValid() ? date : DateBase(), time));
 }
 
 QVariant TDateTimeField::NativeFromString(const QString &text) const
 {
     if (text.trimmed().isEmpty())
         return Null();
-    QDateTime value;
-    if (TryStrToDateTime(text, value))
-        return value;
-    value = IsoDateTime(text);
-    return value.isValid() ? value : StrToDateTime(text);
+    TWallDateTime value;
+    if (TryStrToDateTime(text, value) || ReadIsoDateTime(text, value))
+        return QVariant::fromValue(value);
+    return QVariant::fromValue(StrToWallDateTime(text));
 }
 
 QString TDateTimeField::NativeToString(const QVariant &native) const
 {
-    return DateTimeToStr(native.toDateTime());
+    return DateTimeToStr(ToWallDateTime(native));
 }
 
 double TDateTimeField::NativeToFloat(const QVariant &native) const
 {
-    return DateTimeToDouble(NativeToDateTime(native));
+    return DateTimeToDouble(NativeToWall(native));
 }
 
 QDateTime TDateTimeField::NativeToDateTime(const QVariant &native) const
 {
-    return native.toDateTime();
+    return NativeToWall(native).ToDateTime();
 }
 
 QVariant TDateField::ConvertToNative(const QVariant &value) const
 {
-    // a date as it is, not through a date-time in local time (whose making looks the zone up)
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().isValid() ? value : Null();
     const QVariant dateTime = TDateTimeField::ConvertToNative(value);
-    return VarIsNull(dateTime) ? dateTime : QVariant(dateTime.toDateTime().date());
+    return VarIsNull(dateTime) ? dateTime : QVariant(WallDateTimeOf(dateTime).Date());
 }
 
 QVariant TDateField::NativeFromString(const QString &text) const
@@ -468,8 +458,8 @@ QVariant TDateField::NativeFromString(const QString &text) const
     value = QDate::fromString(text.trimmed(), Qt::ISODate);
     if (value.isValid())
         return value;
-    const QDateTime dateTime = IsoDateTime(text);
-    return dateTime.isValid() ? dateTime.date() : StrToDate(text);
+    TWallDateTime dateTime;
+    return ReadIsoDateTime(text, dateTime) ? dateTime.Date() : StrToDate(text);
 }
 
 QString TDateField::NativeToString(const QVariant &native) const
@@ -477,41 +467,39 @@ QString TDateField::NativeToString(const QVariant &native) const
     return DateToStr(native.toDate());
 }
 
-QDateTime TDateField::NativeToDateTime(const QVariant &native) const
+TWallDateTime TDateField::NativeToWall(const QVariant &native) const
 {
-    return QDateTime(native.toDate(), QTime(0, 0));
+    return TWallDateTime(native.toDate());
 }
 
 QVariant TTimeField::ConvertToNative(const QVariant &value) const
 {
-    if (value.typeId() == QMetaType::QTime)
-        return value.toTime().isValid() ? value : Null();
+    if (value.typeId() == QMetaType::QTime) {
+        const TWallTime time = TWallTime::FromTime(value.toTime());
+        return time.IsValid() ? QVariant::fromValue(time) : Null();
+    }
     const QVariant dateTime = TDateTimeField::ConvertToNative(value);
-    return VarIsNull(dateTime) ? dateTime : QVariant(dateTime.toDateTime().time());
+    return VarIsNull(dateTime) ? dateTime : QVariant::fromValue(WallDateTimeOf(dateTime).Time());
 }
 
 QVariant TTimeField::NativeFromString(const QString &text) const
 {
     if (text.trimmed().isEmpty())
         return Null();
-    QTime value;
-    if (TryStrToTime(text, value))
-        return value;
-    const QString iso = IsoWithMilliseconds(text.trimmed());
-    value = QTime::fromString(iso, Qt::ISODateWithMs);
-    if (!value.isValid())
-        value = QTime::fromString(iso, Qt::ISODate);
-    return value.isValid() ? value : StrToTime(text);
+    TWallTime value;
+    if (TryStrToTime(text, value) || ReadIsoTime(text, value))
+        return QVariant::fromValue(value);
+    return QVariant::fromValue(StrToWallTime(text));
 }
 
 QString TTimeField::NativeToString(const QVariant &native) const
 {
-    return TimeToStr(native.toTime());
+    return TimeToStr(ToWallTime(native));
 }
 
-QDateTime TTimeField::NativeToDateTime(const QVariant &native) const
+TWallDateTime TTimeField::NativeToWall(const QVariant &native) const
 {
-    return QDateTime(DateBase(), native.toTime());
+    return TWallDateTime(DateBase(), ToWallTime(native));
 }
 
 // --- bytes and blobs ---

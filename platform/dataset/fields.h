@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/wallclock.h"
 #include "platform/dataset/field.h"
 
 #include <limits>
@@ -10,7 +11,9 @@
 //   float, currency       double
 //   BCD                   QString, the exact decimal text with a '.' point
 //   Boolean               bool
-//   date, time, date-time QDate, QTime, QDateTime
+//   date                  QDate
+//   time, date-time       TWallTime, TWallDateTime (platform/core/wallclock.h):
+//                         wall-clock readings to the microsecond, in no zone
 //   bytes, blobs          QByteArray
 
 class TStringField : public TField
@@ -202,7 +205,9 @@ private:
     QString m_false = QStringLiteral("False");
 };
 
-// Date-times; also time stamps (ftTimeStamp).
+// Date-times; also time stamps (ftTimeStamp). A text typed is read in the
+// format settings, or else in ISO form; a fraction of a second keeps six
+// digits. AsDateTime gives a QDateTime in Qt::UTC, to the millisecond.
 class TDateTimeField : public TField
 {
 public:
@@ -211,10 +216,13 @@ public:
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return IsWallDateTime(value); }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;
     QDateTime NativeToDateTime(const QVariant &native) const override;
+    // The native value as a date and a time of day.
+    virtual TWallDateTime NativeToWall(const QVariant &native) const { return ToWallDateTime(native); }
     int DefaultDisplayWidth() const override { return 18; }
 };
 
@@ -226,12 +234,14 @@ public:
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::QDate; }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
-    QDateTime NativeToDateTime(const QVariant &native) const override;
+    TWallDateTime NativeToWall(const QVariant &native) const override;
     int DefaultDisplayWidth() const override { return 10; }
 };
 
+// Times of day; a date-time given is its time.
 class TTimeField : public TDateTimeField
 {
 public:
@@ -240,9 +250,11 @@ public:
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
+    bool IsNative(const QVariant &value) const override { return IsWallTime(value); }
     QVariant NativeFromString(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
-    QDateTime NativeToDateTime(const QVariant &native) const override;
+    // On the date a time alone stands on, 1899-12-30.
+    TWallDateTime NativeToWall(const QVariant &native) const override;
 };
 
 // Bytes: fixed (TBytesField) or variable (TVarBytesField) length. A grid

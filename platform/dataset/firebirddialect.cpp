@@ -1,5 +1,6 @@
 #include "platform/dataset/firebirddialect.h"
 
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 
@@ -224,10 +225,10 @@ public:
         case SQL_TYPE_DATE:
             return Day(read(ISC_DATE()));
         case SQL_TYPE_TIME:
-            return Time(read(ISC_TIME()));
+            return QVariant::fromValue(Time(read(ISC_TIME())));
         case SQL_TIMESTAMP: {
             const ISC_TIMESTAMP stamp = read(ISC_TIMESTAMP());
-            return QDateTime(Day(stamp.timestamp_date), Time(stamp.timestamp_time));
+            return QVariant::fromValue(TWallDateTime(Day(stamp.timestamp_date), Time(stamp.timestamp_time)));
         }
         case SQL_BOOLEAN:
             return read(FB_BOOLEAN()) != 0;
@@ -263,10 +264,10 @@ private:
         static const QDate base(1858, 11, 17);
         return base.addDays(day);
     }
-    static QTime Time(ISC_TIME time)
+    static TWallTime Time(ISC_TIME time)
     {
-        // ten-thousandths of a second; the driver keeps milliseconds
-        return QTime(0, 0).addMSecs(int(time / 10));
+        // ten-thousandths of a second, every one of them (the driver keeps milliseconds)
+        return TWallTime::FromUSecs(qint64(time) * 100);
     }
 
     QByteArray Blob(ISC_QUAD id)
@@ -306,11 +307,16 @@ private:
     std::vector<ISC_SHORT> m_nulls;
 };
 
-// The statement's columns hold NUMERIC or DECIMAL values beyond the 15 digits of a double.
-bool HasWideDecimals(const QSqlRecord &record)
+// The statement's columns hold values the driver reads otherwise than the
+// database holds them: NUMERIC or DECIMAL values beyond the 15 digits of a
+// double, times and time stamps (the driver keeps their milliseconds, and
+// makes a time stamp in the machine's time zone, where 02:30 on the night
+// the clocks go forward is no time).
+bool HasMendedColumns(const QSqlRecord &record)
 {
     for (int c = 0; c < record.count(); ++c) {
-        if (SqlTypeOf(record.field(c)) == SQL_INT64 && record.field(c).precision() > 0)
+        const int type = SqlTypeOf(record.field(c));
+        if ((type == SQL_INT64 && record.field(c).precision() > 0) || type == SQL_TIMESTAMP || type == SQL_TYPE_TIME)
             return true;
     }
     return false;
@@ -350,7 +356,7 @@ public:
         const isc_stmt_handle statement = handle.typeId() == QMetaType::UInt ? handle.toUInt() : 0;
         const int type = statement ? StatementType(statement) : 0;
         m_oneRow = type == isc_info_sql_stmt_exec_procedure;
-        if ((type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && HasWideDecimals(driverRecord))
+        if ((type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && HasMendedColumns(driverRecord))
             m_fetch = OwnFetch(database, statement);
         SetRecord(record);
     }
@@ -520,10 +526,44 @@ QString TFirebirdDialect::ExactParameters(const QSqlDatabase &database, const QS
     QString exact = statement;
     for (qsizetype i = marks.size() - 1; i >= 0; --i) {
         const XSQLVAR &parameter = parameters->sqlvar[i];
-        if ((parameter.sqltype & ~1) == SQL_INT64 && parameter.sqlscale < 0)
+        const int type = parameter.sqltype & ~1;
+        if (type == SQL_INT64 && parameter.sqlscale < 0)
             exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS NUMERIC(18, %1))").arg(-parameter.sqlscale));
+        else if (type == SQL_TIMESTAMP)
+            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS TIMESTAMP)"));
+        else if (type == SQL_TYPE_TIME)
+            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS TIME)"));
     }
     return exact;
+}
+
+namespace {
+
+// A time's text with the ten-thousandths of a second Firebird keeps, the
+// digits beyond cut (as its clients cut a time they give it: its string
+// conversion refuses more).
+QString FirebirdTimeText(const TWallTime &time)
+{
+    const TWallTime kept = TWallTime::FromUSecs(time.USecs() - time.USecs() % 100);
+    return kept.ToIso();
+}
+
+} // namespace
+
+QVariantList TFirebirdDialect::BindValues(const QVariantList &values) const
+{
+    QVariantList bound = values;
+    for (QVariant &value : bound) {
+        if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QString)
+            continue;
+        QDate date;
+        TWallTime time;
+        if (!WallClockOf(value, date, time) || !time.IsValid())
+            continue;
+        const QString clock = FirebirdTimeText(time);
+        value = date.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ') + clock : clock;
+    }
+    return bound;
 }
 
 QString FirebirdName(const QVariant &value)

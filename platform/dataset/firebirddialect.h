@@ -11,11 +11,14 @@
 // names arrive as UTF-8 (the driver reads them as Latin-1), a CHAR value has
 // the length of its column and not the column's length in bytes, a NUMERIC or
 // DECIMAL value is the exact decimal text of its scale (the driver reads it
-// through a double, which keeps some 15 of its 18 digits: the rows of a
-// statement with such columns of 10 digits or more are fetched by the client
-// library itself, save where the statement makes blobs or reads a temporary
-// table's, which only the driver's transaction reads, and a procedure's
-// EXECUTE, whose one row the driver holds),
+// through a double, which keeps some 15 of its 18 digits), a TIME or
+// TIMESTAMP keeps its ten-thousandths of a second and is the wall-clock
+// reading it is (the driver keeps milliseconds, in the machine's time zone):
+// the rows of a statement with such columns (decimals of 10 digits or more)
+// are fetched by the client library itself, save where the statement makes
+// blobs or reads a temporary table's, which only the driver's transaction
+// reads, and a procedure's EXECUTE, whose one row the driver holds; there
+// the driver's time stamps keep their readings, to the millisecond),
 // and a text BLOB of a table's column is text. A table without a primary key
 // cannot be written: its row id cannot be selected beside "*".
 class TFirebirdDialect : public TSqlDialect
@@ -30,8 +33,14 @@ public:
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // The driver binds a NUMERIC or DECIMAL parameter through a double: one
-    // of 10 digits or more is given as a text, which the database reads whole.
+    // of 10 digits or more is given as a text, which the database reads
+    // whole. It binds a TIME or TIMESTAMP to the millisecond: those are
+    // given as texts too (BindValues).
     QString ExactParameters(const QSqlDatabase &database, const QString &statement) const override;
+    // Times and date-times as the texts Firebird reads (yyyy-MM-dd
+    // HH:mm:ss.ffff), to the ten-thousandth of a second it keeps: the digits
+    // beyond are cut.
+    QVariantList BindValues(const QVariantList &values) const override;
     // The tables that are no system tables and no views, sorted by name.
     QStringList TableNames(const QSqlDatabase &database) const override;
     // In the order of the table's columns.

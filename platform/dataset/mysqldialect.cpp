@@ -1,6 +1,9 @@
 #include "platform/dataset/mysqldialect.h"
 
+#include "platform/core/invariant.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/utf8text.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/sqlcursor.h"
@@ -126,25 +129,88 @@ qulonglong BitValue(const char *data, qsizetype size)
     return value;
 }
 
-// A date, time or date-time value as the text protocol sends it; an invalid
-// QVariant for the zero date and for times beyond a day. The fraction of a
-// second is cut to the milliseconds the value holds, never rounded.
-QVariant TemporalValue(int typeId, const char *data, unsigned long size)
+// A value as the server writes it (its text protocol, and a prepared
+// statement's values read as texts), of a column whose values are read as
+// typeId (ColumnType), given to a sink: the row store, or TVariantSink.
+// Dates and times keep every digit of their fraction; a date with a zero
+// part (0000-00-00, 2024-00-15) and a time beyond a day or negative are
+// the text they are.
+template <typename Sink>
+void ReadColumnValue(Sink &sink, int typeId, const char *data, unsigned long size)
 {
-    const QString text = IsoWithMilliseconds(QString::fromLatin1(data, qsizetype(size)));
+    if (!data) {
+        sink.AddNull();
+        return;
+    }
     switch (typeId) {
-    case QMetaType::QDate: {
-        const QDate date = QDate::fromString(text, Qt::ISODate);
-        return date.isValid() ? QVariant(date) : QVariant();
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
+    case QMetaType::LongLong:
+        sink.AddInteger(QByteArrayView(data, qsizetype(size)).toLongLong());
+        return;
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qulonglong value = QByteArrayView(data, qsizetype(size)).toULongLong(&ok);
+        if (ok && value <= qulonglong(std::numeric_limits<qint64>::max()))
+            sink.AddInteger(qint64(value));
+        else
+            sink.AddValue(ok ? QVariant(value) : QVariant(BitValue(data, qsizetype(size))));
+        return;
     }
-    case QMetaType::QTime: {
-        const QTime time = QTime::fromString(text, Qt::ISODateWithMs);
-        return time.isValid() ? QVariant(time) : QVariant();
+    case QMetaType::Double:
+        sink.AddFloat(QByteArrayView(data, qsizetype(size)).toDouble());
+        return;
+    case QMetaType::QDate:
+        if (QDate date; ReadIsoDate(data, qsizetype(size), date)) {
+            sink.AddValue(date);
+            return;
+        }
+        break;
+    case QMetaType::QTime:
+        if (TWallTime time; ReadIsoTime(data, qsizetype(size), time)) {
+            sink.AddTime(time);
+            return;
+        }
+        break;
+    case QMetaType::QDateTime:
+        if (TWallDateTime dateTime; ReadIsoDateTime(data, qsizetype(size), dateTime)) {
+            sink.AddDateTime(dateTime);
+            return;
+        }
+        break;
+    case QMetaType::QByteArray:
+        sink.AddBytes(data, qsizetype(size));
+        return;
+    default:
+        break;
     }
-    default: {
-        const QDateTime dateTime = QDateTime::fromString(text, Qt::ISODateWithMs);
-        return dateTime.isValid() ? QVariant(dateTime) : QVariant();
-    }
+    sink.AddText(data, qsizetype(size));
+}
+
+// One value as ReadColumnValue gives it, as the row store would read it back.
+struct TVariantSink
+{
+    QVariant Value;
+
+    void AddNull() { Value = Null(); }
+    void AddInteger(qint64 value) { Value = value; }
+    void AddFloat(double value) { Value = value; }
+    void AddValue(const QVariant &value) { Value = value; }
+    void AddTime(const TWallTime &value) { Value = QVariant::fromValue(value); }
+    void AddDateTime(const TWallDateTime &value) { Value = QVariant::fromValue(value); }
+    void AddBytes(const char *data, qsizetype size) { Value = QByteArray(data, size); }
+    void AddText(const char *data, qsizetype size) { Value = TextFromUtf8(data, size); }
+};
+
+// The columns of a result as a record, and the type each one's values are read as.
+void DescribeColumns(const MYSQL_FIELD *fields, unsigned count, QSqlRecord &record, QList<int> &types)
+{
+    for (unsigned c = 0; c < count; ++c) {
+        QSqlField field(QString::fromUtf8(fields[c].name), ColumnType(fields[c]), QString::fromUtf8(fields[c].table));
+        field.setLength(int(qMin<unsigned long>(fields[c].length, INT_MAX)));
+        field.setPrecision(int(fields[c].decimals));
+        field.setSqlType(int(fields[c].type));
+        record.append(field);
+        types << record.field(int(c)).metaType().id();
     }
 }
 
@@ -180,17 +246,7 @@ public:
                 Raise();
             NoRowsError();
         }
-        const unsigned count = mysql_num_fields(m_result);
-        const MYSQL_FIELD *fields = mysql_fetch_fields(m_result);
-        for (unsigned c = 0; c < count; ++c) {
-            QSqlField field(QString::fromUtf8(fields[c].name), ColumnType(fields[c]),
-                            QString::fromUtf8(fields[c].table));
-            field.setLength(int(qMin<unsigned long>(fields[c].length, INT_MAX)));
-            field.setPrecision(int(fields[c].decimals));
-            field.setSqlType(int(fields[c].type));
-            m_record.append(field);
-            m_types << m_record.field(int(c)).metaType().id();
-        }
+        DescribeColumns(mysql_fetch_fields(m_result), mysql_num_fields(m_result), m_record, m_types);
     }
 
     ~TMySQLCursor() override
@@ -216,7 +272,7 @@ public:
         const unsigned long *lengths = mysql_fetch_lengths(m_result);
         store.BeginRow();
         for (int c = 0; c < m_types.size(); ++c)
-            AddValue(store, m_types.at(c), row[c], lengths[c]);
+            ReadColumnValue(store, m_types.at(c), row[c], lengths[c]);
         store.EndRow();
         return true;
     }
@@ -235,46 +291,6 @@ public:
 private:
     [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(mysql_error(m_mysql))); }
 
-    static void AddValue(TRowStore &store, int typeId, const char *data, unsigned long size)
-    {
-        if (!data) {
-            store.AddNull();
-            return;
-        }
-        switch (typeId) {
-        case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
-        case QMetaType::LongLong:
-            store.AddInteger(QByteArrayView(data, qsizetype(size)).toLongLong());
-            break;
-        case QMetaType::ULongLong: {
-            bool ok = false;
-            const qulonglong value = QByteArrayView(data, qsizetype(size)).toULongLong(&ok);
-            if (ok && value <= qulonglong(std::numeric_limits<qint64>::max()))
-                store.AddInteger(qint64(value));
-            else
-                store.AddValue(ok ? QVariant(value) : QVariant(BitValue(data, qsizetype(size))));
-            break;
-        }
-        case QMetaType::Double:
-            store.AddFloat(QByteArrayView(data, qsizetype(size)).toDouble());
-            break;
-        case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime: {
-            const QVariant value = TemporalValue(typeId, data, size);
-            if (value.isValid())
-                store.AddValue(value);
-            else
-                store.AddText(data, qsizetype(size));
-            break;
-        }
-        case QMetaType::QByteArray:
-            store.AddBytes(data, qsizetype(size));
-            break;
-        default:
-            store.AddText(data, qsizetype(size));
-            break;
-        }
-    }
-
     QString m_connectionName;
     MYSQL *m_mysql;
     MYSQL_RES *m_result = nullptr;
@@ -288,61 +304,17 @@ bool IsDecimal(const QSqlField &column)
     return column.typeID() == MYSQL_TYPE_NEWDECIMAL || column.typeID() == MYSQL_TYPE_DECIMAL;
 }
 
-// The rows of a statement with parameters, through the driver's prepared
-// statement, which is given the numbers' texts (high precision): a DECIMAL
-// keeps its digits, a FLOAT or DOUBLE is read as the number it is. The driver
-// hands a BIT column's value over as a text of its bytes: it is read as the
-// number it is.
-class TMySQLQueryCursor : public TQueryCursor
+// A statement prepared by the client library on the connection's handle,
+// and its parameters' values bound as the driver would bind them (numbers
+// as numbers, texts as UTF-8, bytes as a BLOB), but for dates and times:
+// the library's time values with every digit of their microseconds, from
+// the wall-clock readings they are, never through the machine's zone. A
+// text bound is a text whatever column it goes to (a zero date, a TIME
+// beyond a day): the server reads it.
+class TMySQLPrepared
 {
-public:
-    explicit TMySQLQueryCursor(QSqlQuery executed)
-        : TQueryCursor(std::move(executed))
-    {
-        QSqlRecord record = Record();
-        m_mends.resize(record.count(), None);
-        for (int c = 0; c < record.count(); ++c) {
-            QSqlField field = record.field(c);
-            if (field.typeID() == MYSQL_TYPE_BIT) {
-                m_mends[c] = Bits;
-                field.setMetaType(QMetaType::fromType<qulonglong>());
-            } else if (IsDecimal(field)) {
-                field.setMetaType(QMetaType::fromType<QString>());
-            } else if (field.metaType().id() == QMetaType::Double) {
-                m_mends[c] = Float;
-            }
-            record.replace(c, field);
-        }
-        SetRecord(record);
-    }
-
-private:
-    enum TMend { None, Bits, Float };
-
-    QVariant Value(int column) const override
-    {
-        const QVariant value = TQueryCursor::Value(column);
-        if (m_mends.at(column) == None || value.isNull())
-            return value;
-        if (m_mends.at(column) == Float)
-            return value.toString().toDouble();
-        const QByteArray bytes = value.toString().toLatin1();
-        return BitValue(bytes.constData(), bytes.size());
-    }
-
-    QList<TMend> m_mends;
-};
-
-// A statement that writes (INSERT, UPDATE, DELETE), prepared by the client
-// library on the connection's handle and given its parameters as the driver
-// gives them (numbers as numbers, texts as UTF-8, bytes as a BLOB, dates and
-// times as the library's time values), without the driver's bookkeeping per
-// value: Qt's driver names each placeholder it binds and looks the name up,
-// which costs more than the value's way to the server.
-class TMySQLWriteStatement : public TSqlStatement
-{
-public:
-    TMySQLWriteStatement(MYSQL *mysql, const QString &statement)
+protected:
+    TMySQLPrepared(MYSQL *mysql, const QString &statement)
         : m_statement(mysql_stmt_init(mysql))
     {
         if (!m_statement)
@@ -352,10 +324,28 @@ public:
             Raise();
     }
 
-    void Exec(const QVariantList &parameters) override
+    struct Close
+    {
+        void operator()(MYSQL_STMT *statement) const { mysql_stmt_close(statement); }
+    };
+    // Where a parameter's value stays while the statement runs.
+    struct TValue
+    {
+        union {
+            qint64 integer;
+            double real;
+            MYSQL_TIME time;
+        };
+        qsizetype textAt;   // its UTF-8 in m_texts; -1 for other values
+    };
+
+    MYSQL_STMT *Statement() const { return m_statement.get(); }
+    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(mysql_stmt_error(m_statement.get()))); }
+
+    // Binds one row of parameters, in order (one not given as NULL).
+    void BindParameters(const QVariantList &parameters)
     {
         MYSQL_STMT *statement = m_statement.get();
-        SetArraySize(0);
         const qsizetype count = qsizetype(mysql_stmt_param_count(statement));
         m_binds.assign(size_t(count), MYSQL_BIND{});
         m_values.resize(size_t(count));
@@ -367,7 +357,269 @@ public:
             if (m_values[size_t(i)].textAt >= 0)
                 m_binds[size_t(i)].buffer = m_texts.data() + m_values[size_t(i)].textAt;
         }
-        if (mysql_stmt_bind_param(statement, m_binds.data()) != 0 || mysql_stmt_execute(statement) != 0)
+        if (mysql_stmt_bind_param(statement, m_binds.data()) != 0)
+            Raise();
+    }
+
+    // Binds value, held where it stays while the statement runs (a text's
+    // UTF-8 in m_texts, whose place bind learns once they are all there; a
+    // QByteArray's bytes in the value itself).
+    void Bind(MYSQL_BIND &bind, TValue &held, const QVariant &value)
+    {
+        held.textAt = -1;
+        if (VarIsNullOrEmpty(value)) {
+            bind.buffer_type = MYSQL_TYPE_NULL;
+            return;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool: case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
+        case QMetaType::Char: case QMetaType::SChar: case QMetaType::Long: case QMetaType::UInt:
+        case QMetaType::UShort: case QMetaType::UChar:
+            held.integer = value.toLongLong();
+            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, false);
+            return;
+        case QMetaType::ULongLong: case QMetaType::ULong:
+            held.integer = qint64(value.toULongLong());
+            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, true);
+            return;
+        case QMetaType::Double: case QMetaType::Float:
+            held.real = value.toDouble();
+            BindNumber(bind, MYSQL_TYPE_DOUBLE, &held.real, false);
+            return;
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            bind.buffer_type = MYSQL_TYPE_BLOB;
+            bind.buffer = const_cast<char *>(bytes.constData());
+            bind.buffer_length = (unsigned long)bytes.size();
+            return;
+        }
+        case QMetaType::QString:
+            break;
+        default: {
+            QDate date;
+            TWallTime clock;
+            if (WallClockOf(value, date, clock)) {
+                BindTime(bind, held.time, date, clock, value);
+                return;
+            }
+            break;
+        }
+        }
+        const QString text = value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
+                                                                  : value.toString();
+        held.textAt = m_texts.size();
+        m_texts.resize(held.textAt + text.size() * 3);
+        char *end = m_encoder.appendToBuffer(m_texts.data() + held.textAt, text);
+        m_texts.truncate(end - m_texts.constData());
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer_length = (unsigned long)(m_texts.size() - held.textAt);
+    }
+    static void BindNumber(MYSQL_BIND &bind, enum_field_types type, void *number, bool isUnsigned)
+    {
+        bind.buffer_type = type;
+        bind.buffer = number;
+        bind.is_unsigned = isUnsigned;
+    }
+    // A date (value a QDate), a time of day (a time: date invalid) or both.
+    static void BindTime(MYSQL_BIND &bind, MYSQL_TIME &time, const QDate &date, const TWallTime &clock,
+                         const QVariant &value)
+    {
+        time = MYSQL_TIME{};
+        if (date.isValid()) {
+            time.year = unsigned(date.year());
+            time.month = unsigned(date.month());
+            time.day = unsigned(date.day());
+        }
+        if (clock.IsValid()) {
+            time.hour = unsigned(clock.Hour());
+            time.minute = unsigned(clock.Minute());
+            time.second = unsigned(clock.Second());
+            time.second_part = (unsigned long)clock.Microsecond();
+        }
+        if (value.typeId() == QMetaType::QDate) {
+            time.time_type = MYSQL_TIMESTAMP_DATE;
+            bind.buffer_type = MYSQL_TYPE_DATE;
+        } else if (!date.isValid()) {
+            time.time_type = MYSQL_TIMESTAMP_TIME;
+            bind.buffer_type = MYSQL_TYPE_TIME;
+        } else {
+            time.time_type = MYSQL_TIMESTAMP_DATETIME;
+            bind.buffer_type = MYSQL_TYPE_DATETIME;
+        }
+        bind.buffer = &time;
+        bind.buffer_length = sizeof(MYSQL_TIME);
+    }
+
+    std::unique_ptr<MYSQL_STMT, Close> m_statement;
+    std::vector<MYSQL_BIND> m_binds;
+    std::vector<TValue> m_values;
+    QByteArray m_texts;   // the UTF-8 of the texts bound, one after another
+    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+};
+
+// A SELECT prepared by the client library, run with parameters and its
+// whole result held by the library; each value is read as the text the
+// library writes of it, as the rows of a statement without parameters are
+// (TMySQLCursor): every digit of a decimal and of a fraction of a second, a
+// zero date as its text, a float as the number it is.
+class TMySQLReadStatement : public TSqlStatement, private TMySQLPrepared
+{
+public:
+    TMySQLReadStatement(MYSQL *mysql, const QString &statement)
+        : TMySQLPrepared(mysql, statement)
+    {
+        // the result's longest values told, so that each column's buffer holds them
+        const my_bool longest = 1;
+        if (mysql_stmt_attr_set(Statement(), STMT_ATTR_UPDATE_MAX_LENGTH, &longest) != 0)
+            Raise();
+    }
+
+    void Exec(const QVariantList &parameters) override
+    {
+        MYSQL_STMT *prepared = Statement();
+        mysql_stmt_free_result(prepared);
+        BindParameters(parameters);
+        if (mysql_stmt_execute(prepared) != 0 || mysql_stmt_store_result(prepared) != 0)
+            Raise();
+        m_metadata.reset(mysql_stmt_result_metadata(prepared));
+        if (!m_metadata)
+            NoRowsError();
+        const unsigned count = mysql_num_fields(m_metadata.get());
+        const MYSQL_FIELD *fields = mysql_fetch_fields(m_metadata.get());
+        if (m_types.isEmpty())   // the same columns each time it runs
+            DescribeColumns(fields, count, m_record, m_types);
+        m_columns.resize(count);
+        m_results.assign(count, MYSQL_BIND{});
+        for (unsigned c = 0; c < count; ++c) {
+            // texts and bytes as long as the longest; another value's text is short
+            const qsizetype size = qMax<qsizetype>(qsizetype(fields[c].max_length) + 1, 128);
+            if (m_columns[c].buffer.size() < size)
+                m_columns[c].buffer.resize(size);
+            BindResult(c);
+        }
+        if (mysql_stmt_bind_result(prepared, m_results.data()) != 0)
+            Raise();
+    }
+    bool Next() override
+    {
+        MYSQL_STMT *prepared = Statement();
+        const int fetched = mysql_stmt_fetch(prepared);
+        if (fetched == MYSQL_NO_DATA)
+            return false;
+        if (fetched == 1)
+            Raise();
+        for (unsigned c = 0; c < unsigned(m_columns.size()); ++c) {
+            TColumn &column = m_columns[c];
+            if (column.isNull || column.length <= (unsigned long)column.buffer.size())
+                continue;
+            // longer than its buffer: read whole
+            column.buffer.resize(qsizetype(column.length) + 1);
+            BindResult(c);
+            if (mysql_stmt_fetch_column(prepared, &m_results[c], c, 0) != 0
+                || mysql_stmt_bind_result(prepared, m_results.data()) != 0)
+                Raise();
+        }
+        return true;
+    }
+    QVariant Value(int column) const override
+    {
+        TVariantSink value;
+        Read(value, column);
+        return value.Value;
+    }
+    int RowsAffected() const override { return int(mysql_stmt_affected_rows(Statement())); }
+    void Finish() override { mysql_stmt_free_result(Statement()); }
+
+    const QSqlRecord &Record() const { return m_record; }
+    // The values of the row Next went to.
+    void AddRow(TRowStore &store) const
+    {
+        for (int c = 0; c < m_types.size(); ++c)
+            Read(store, c);
+    }
+
+private:
+    struct TColumn
+    {
+        QByteArray buffer;
+        unsigned long length = 0;
+        my_bool isNull = 0;
+        my_bool error = 0;
+    };
+    struct FreeResult
+    {
+        void operator()(MYSQL_RES *result) const { mysql_free_result(result); }
+    };
+
+    template <typename Sink>
+    void Read(Sink &sink, int c) const
+    {
+        const TColumn &column = m_columns[size_t(c)];
+        ReadColumnValue(sink, m_types.at(c), column.isNull ? nullptr : column.buffer.constData(), column.length);
+    }
+    void BindResult(unsigned c)
+    {
+        TColumn &column = m_columns[c];
+        MYSQL_BIND &bind = m_results[c];
+        bind = MYSQL_BIND{};
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = column.buffer.data();
+        bind.buffer_length = (unsigned long)column.buffer.size();
+        bind.length = &column.length;
+        bind.is_null = &column.isNull;
+        bind.error = &column.error;
+    }
+
+    std::unique_ptr<MYSQL_RES, FreeResult> m_metadata;
+    QSqlRecord m_record;
+    QList<int> m_types;
+    std::vector<TColumn> m_columns;
+    std::vector<MYSQL_BIND> m_results;
+};
+
+// The rows of a statement with parameters (TMySQLReadStatement).
+class TMySQLStatementCursor : public TSqlCursor
+{
+public:
+    TMySQLStatementCursor(MYSQL *mysql, const QString &statement, const QVariantList &parameters)
+        : m_statement(mysql, statement)
+    {
+        m_statement.Exec(parameters);
+    }
+
+    QSqlRecord Record() const override { return m_statement.Record(); }
+    bool Fetch(TRowStore &store) override
+    {
+        if (!m_statement.Next())
+            return false;
+        store.BeginRow();
+        m_statement.AddRow(store);
+        store.EndRow();
+        return true;
+    }
+
+private:
+    TMySQLReadStatement m_statement;
+};
+
+// A statement that writes (INSERT, UPDATE, DELETE), prepared by the client
+// library on the connection's handle and given its parameters as
+// TMySQLPrepared binds them, without the driver's bookkeeping per value:
+// Qt's driver names each placeholder it binds and looks the name up, which
+// costs more than the value's way to the server.
+class TMySQLWriteStatement : public TSqlStatement, private TMySQLPrepared
+{
+public:
+    TMySQLWriteStatement(MYSQL *mysql, const QString &statement)
+        : TMySQLPrepared(mysql, statement)
+    {
+    }
+
+    void Exec(const QVariantList &parameters) override
+    {
+        SetArraySize(0);
+        BindParameters(parameters);
+        if (mysql_stmt_execute(Statement()) != 0)
             Raise();
     }
     // MariaDB's bulk execution: each parameter bound as an array of the
@@ -440,23 +692,6 @@ public:
     void Finish() override {}
 
 private:
-    struct Close
-    {
-        void operator()(MYSQL_STMT *statement) const { mysql_stmt_close(statement); }
-    };
-    // Where a parameter's value stays while the statement runs.
-    struct TValue
-    {
-        union {
-            qint64 integer;
-            double real;
-            MYSQL_TIME time;
-        };
-        qsizetype textAt;   // its UTF-8 in m_texts; -1 for other values
-    };
-
-    [[noreturn]] void Raise() const { DatabaseError(QString::fromUtf8(mysql_stmt_error(m_statement.get()))); }
-
     // The parameters' values are the rows' arrays (ExecRows), or one row's.
     void SetArraySize(unsigned rows)
     {
@@ -467,98 +702,7 @@ private:
     // The types Bind binds in place: 8 bytes each.
     static bool IsNumber(enum_field_types type) { return type == MYSQL_TYPE_LONGLONG || type == MYSQL_TYPE_DOUBLE; }
 
-    // Binds value, held where it stays while the statement runs (a text's
-    // UTF-8 in m_texts, whose place bind learns once they are all there; a
-    // QByteArray's bytes in the value itself).
-    void Bind(MYSQL_BIND &bind, TValue &held, const QVariant &value)
-    {
-        held.textAt = -1;
-        if (VarIsNullOrEmpty(value)) {
-            bind.buffer_type = MYSQL_TYPE_NULL;
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Bool: case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Short:
-        case QMetaType::Char: case QMetaType::SChar: case QMetaType::Long: case QMetaType::UInt:
-        case QMetaType::UShort: case QMetaType::UChar:
-            held.integer = value.toLongLong();
-            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, false);
-            return;
-        case QMetaType::ULongLong: case QMetaType::ULong:
-            held.integer = qint64(value.toULongLong());
-            BindNumber(bind, MYSQL_TYPE_LONGLONG, &held.integer, true);
-            return;
-        case QMetaType::Double: case QMetaType::Float:
-            held.real = value.toDouble();
-            BindNumber(bind, MYSQL_TYPE_DOUBLE, &held.real, false);
-            return;
-        case QMetaType::QByteArray: {
-            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-            bind.buffer_type = MYSQL_TYPE_BLOB;
-            bind.buffer = const_cast<char *>(bytes.constData());
-            bind.buffer_length = (unsigned long)bytes.size();
-            return;
-        }
-        case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
-            BindTime(bind, held.time, value);
-            return;
-        default:
-            break;
-        }
-        const QString text = value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
-                                                                  : value.toString();
-        held.textAt = m_texts.size();
-        m_texts.resize(held.textAt + text.size() * 3);
-        char *end = m_encoder.appendToBuffer(m_texts.data() + held.textAt, text);
-        m_texts.truncate(end - m_texts.constData());
-        bind.buffer_type = MYSQL_TYPE_STRING;
-        bind.buffer_length = (unsigned long)(m_texts.size() - held.textAt);
-    }
-    static void BindNumber(MYSQL_BIND &bind, enum_field_types type, void *number, bool isUnsigned)
-    {
-        bind.buffer_type = type;
-        bind.buffer = number;
-        bind.is_unsigned = isUnsigned;
-    }
-    // As the driver gives them: a date-time in local time, milliseconds as microseconds.
-    static void BindTime(MYSQL_BIND &bind, MYSQL_TIME &time, const QVariant &value)
-    {
-        time = MYSQL_TIME{};
-        const QDate date = value.typeId() == QMetaType::QTime ? QDate() : value.toDate();
-        const QTime clock = value.typeId() == QMetaType::QDate ? QTime() : value.toTime();
-        if (date.isValid()) {
-            time.year = unsigned(date.year());
-            time.month = unsigned(date.month());
-            time.day = unsigned(date.day());
-        }
-        if (clock.isValid()) {
-            time.hour = unsigned(clock.hour());
-            time.minute = unsigned(clock.minute());
-            time.second = unsigned(clock.second());
-            time.second_part = (unsigned long)(clock.msec()) * 1000;
-        }
-        switch (value.typeId()) {
-        case QMetaType::QDate:
-            time.time_type = MYSQL_TIMESTAMP_DATE;
-            bind.buffer_type = MYSQL_TYPE_DATE;
-            break;
-        case QMetaType::QTime:
-            time.time_type = MYSQL_TIMESTAMP_TIME;
-            bind.buffer_type = MYSQL_TYPE_TIME;
-            break;
-        default:
-            time.time_type = MYSQL_TIMESTAMP_DATETIME;
-            bind.buffer_type = MYSQL_TYPE_DATETIME;
-            break;
-        }
-        bind.buffer = &time;
-        bind.buffer_length = sizeof(MYSQL_TIME);
-    }
-
-    std::unique_ptr<MYSQL_STMT, Close> m_statement;
     unsigned m_arraySize = 0;
-    std::vector<MYSQL_BIND> m_binds;
-    std::vector<TValue> m_values;
     // ExecRows: each value bound alone, the values, and the parameters' arrays
     std::vector<MYSQL_BIND> m_cells;
     QVariantList m_variants;
@@ -566,8 +710,6 @@ private:
     std::vector<qint64> m_numbers;
     std::vector<void *> m_pointers;
     std::vector<unsigned long> m_lengths;
-    QByteArray m_texts;   // the UTF-8 of the texts bound, one after another
-    QStringEncoder m_encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
 };
 
 bool IsSelect(const QString &statement)
@@ -614,19 +756,31 @@ std::unique_ptr<TSqlCursor> TMySQLDialect::OpenCursor(const QSqlDatabase &databa
                                                       const QVariantList &parameters) const
 {
     MYSQL *mysql = MySQLHandle(database);
-    if (mysql && parameters.isEmpty())
+    if (!mysql)
+        DatabaseError(QStringLiteral("The database connection is not open"));
+    if (parameters.isEmpty())
         return std::make_unique<TMySQLCursor>(database, mysql, statement);
-    QSqlQuery query = ExecuteSelectQuery(database, statement, parameters);
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    return std::make_unique<TMySQLQueryCursor>(std::move(query));
+    return std::make_unique<TMySQLStatementCursor>(mysql, statement, parameters);
+}
+
+QVariantList TMySQLDialect::BindValues(const QVariantList &values) const
+{
+    QVariantList bound = values;
+    for (QVariant &value : bound) {
+        if (IsWallTime(value) || IsWallDateTime(value))
+            value = InvariantText(value);
+    }
+    return bound;
 }
 
 std::unique_ptr<TSqlStatement> TMySQLDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
     MYSQL *mysql = MySQLHandle(database);
-    if (mysql && !IsSelect(statement))
-        return std::make_unique<TMySQLWriteStatement>(mysql, statement);
-    return TSqlDialect::PrepareStatement(database, statement);
+    if (!mysql)
+        return TSqlDialect::PrepareStatement(database, statement);
+    if (IsSelect(statement))
+        return std::make_unique<TMySQLReadStatement>(mysql, statement);
+    return std::make_unique<TMySQLWriteStatement>(mysql, statement);
 }
 
 TSqlDialect::TInsertBatch TMySQLDialect::InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const
@@ -741,20 +895,48 @@ bool IsDuration(const QString &text)
     return !withinADay && hours <= 838;
 }
 
+// A date the server writes with a zero part (0000-00-00, 2024-00-15,
+// 0000-01-01), which no QDate holds; with a time of day after it where
+// withTime says so (the zero date-time, 0000-00-00 00:00:00, too).
+bool IsZeroDate(const QString &text, bool withTime)
+{
+    static const QRegularExpression date(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?: (\\d{2}:\\d{2}:\\d{2}(?:\\.\\d{1,6})?))?$"));
+    const QRegularExpressionMatch match = date.match(text);
+    if (!match.hasMatch() || (match.capturedLength(4) > 0 && !withTime))
+        return false;
+    const int year = match.captured(1).toInt();
+    const int month = match.captured(2).toInt();
+    const int day = match.captured(3).toInt();
+    TWallTime time;
+    if (match.capturedLength(4) > 0 && !ReadIsoTime(match.captured(4), time))
+        return false;
+    return (year == 0 || month == 0 || day == 0) && month <= 12 && day <= 31;
+}
+
+// Whether a text is one the server holds in a column of the field's type
+// that the field's type holds no value for.
+bool IsKeptText(const TField &field, const QString &text)
+{
+    switch (field.DataType()) {
+    case ftTime: return IsDuration(text);
+    case ftDate: return IsZeroDate(text, false);
+    case ftDateTime: case ftTimeStamp: return IsZeroDate(text, true);
+    default: return false;
+    }
+}
+
 } // namespace
 
 QVariant TMySQLDialect::KeptText(const TField &field, const QString &text) const
 {
-    if (field.DataType() != ftTime)
-        return QVariant();
     QString held = text.trimmed();
     held.replace(FormatSettings().DecimalSeparator, QLatin1Char('.'));
-    return IsDuration(held) ? QVariant(held) : QVariant();
+    return IsKeptText(field, held) ? QVariant(held) : QVariant();
 }
 
 QString TMySQLDialect::KeptTextShown(const TField &field, const QString &kept) const
 {
-    if (field.DataType() != ftTime || !IsDuration(kept))
+    if (!IsKeptText(field, kept))
         return kept;
     return QString(kept).replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
 }
@@ -767,8 +949,8 @@ QString TMySQLDialect::ColumnType(const TField &field) const
     case ftCurrency: return QStringLiteral("DECIMAL(19,4)");
     case ftBCD: case ftFMTBcd: return DecimalType(field, MaxDecimalDigits);
     case ftDate: return QStringLiteral("DATE");
-    case ftTime: return QStringLiteral("TIME(3)");
-    case ftDateTime: case ftTimeStamp: return QStringLiteral("DATETIME(3)");
+    case ftTime: return QStringLiteral("TIME(6)");
+    case ftDateTime: case ftTimeStamp: return QStringLiteral("DATETIME(6)");
     case ftAutoInc: return QStringLiteral("INT");
     case ftBlob: return QStringLiteral("LONGBLOB");
     case ftMemo: case ftFmtMemo: case ftWideMemo: return QStringLiteral("LONGTEXT");

@@ -13,8 +13,10 @@
 // rows are there at once, however many follow. Until its last row is read
 // the connection can run nothing else (one active statement), so the rest
 // is fetched first when another statement comes. A statement with
-// parameters goes through the driver's prepared statement, which holds its
-// whole result.
+// parameters goes through the client library's prepared statement, which
+// holds its whole result; its values are read as the same texts. Dates and
+// times keep every digit of their microseconds, wall-clock readings in no
+// zone; a date with a zero part, which no date value holds, is its text.
 //
 // Rows are written through the client library's own prepared statements,
 // many rows an INSERT into an InnoDB table without triggers (whose
@@ -34,7 +36,12 @@ public:
     bool OneActiveStatement() const override { return true; }
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
-    // An INSERT, UPDATE or DELETE through the client library's own statement; a SELECT through the driver's.
+    // For the driver's statements (a row's INSERT, UPDATE or DELETE): times
+    // and date-times as their texts, with every digit, which the server reads.
+    QVariantList BindValues(const QVariantList &values) const override;
+    // Through the client library's own statement: a SELECT's values read as
+    // a cursor's are; dates and times bound as the library's time values, to
+    // the microsecond.
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // Into an InnoDB table without triggers, rows within the parameters of a
     // statement and half the server's packet; on a MariaDB server, as
@@ -60,9 +67,11 @@ public:
     // DECIMAL columns are BCD fields, their values the server's exact texts.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     // A TIME beyond a day or negative, as the server writes it ([-]h:mm:ss
-    // with up to six decimals, up to 838 hours): a time field keeps it as its
-    // text, which the server reads. It is shown and typed with the decimal
-    // separator of the user's locale, as a time of day is; a point is taken too.
+    // with up to six decimals, up to 838 hours), and a DATE or DATETIME with
+    // a zero part (0000-00-00, 2024-00-15 00:00:00, with up to six decimals):
+    // the field keeps it as its text, which the server reads. It is shown and
+    // typed with the decimal separator of the user's locale, as a time of
+    // day is; a point is taken too.
     QVariant KeptText(const TField &field, const QString &text) const override;
     QString KeptTextShown(const TField &field, const QString &kept) const override;
     QStringList TableNames(const QSqlDatabase &database) const override;
@@ -78,6 +87,6 @@ public:
     TSession Session(const QSqlDatabase &database) const override;
     void ResumeSession(const QSqlDatabase &database, const TSession &session) const override;
     // DOUBLE for floats (FLOAT holds four bytes), dates and times of their
-    // own, long texts and blobs, no MONEY and no IDENTITY.
+    // own (with microseconds), long texts and blobs, no MONEY and no IDENTITY.
     QString ColumnType(const TField &field) const override;
 };

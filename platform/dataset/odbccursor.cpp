@@ -2,6 +2,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/odbc/odbcapi.h"
 
 #include <QDateTime>
@@ -23,9 +24,9 @@ namespace {
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "unixODBC speaks UTF-16");
 
 // How a column's values are asked for, by the type of its field.
-enum class TRead { Integer, Unsigned, Float, Number, Text, Text8, Bytes, Date, Time, DateTime };
+enum class TRead { Integer, Unsigned, Float, Number, Text, Text8, Bytes, Date, Time, DateTime, DateText, DateTimeText };
 
-TRead ReadOf(const QSqlField &field, TOdbcTexts texts)
+TRead ReadOf(const QSqlField &field, TOdbcTexts texts, TOdbcDates dates)
 {
     switch (field.metaType().id()) {
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::Int: case QMetaType::UInt:
@@ -40,11 +41,11 @@ TRead ReadOf(const QSqlField &field, TOdbcTexts texts)
     case QMetaType::QByteArray:
         return TRead::Bytes;
     case QMetaType::QDate:
-        return TRead::Date;
+        return dates == TOdbcDates::Texts ? TRead::DateText : TRead::Date;
     case QMetaType::QTime:
         return TRead::Time;
     case QMetaType::QDateTime:
-        return TRead::DateTime;
+        return dates == TOdbcDates::Texts ? TRead::DateTimeText : TRead::DateTime;
     default:
         // what Qt's driver reads as a text of 8-bit characters
         return TRead::Text8;
@@ -78,7 +79,7 @@ private:
 class TOdbcCursor : public TSqlCursor
 {
 public:
-    TOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType)
+    TOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType, TOdbcDates dates)
         : m_query(std::move(executed))
         , m_record(m_query.record())
     {
@@ -101,7 +102,7 @@ public:
             if (numbers)
                 field.setMetaType(QMetaType::fromType<double>());
             m_record.replace(c, field);
-            m_reads << (numbers ? TRead::Number : ReadOf(field, texts));
+            m_reads << (numbers ? TRead::Number : ReadOf(field, texts, dates));
         }
     }
 
@@ -265,7 +266,9 @@ private:
         }
         case TRead::Text8:
         case TRead::Number:
-        case TRead::Time: {
+        case TRead::Time:
+        case TRead::DateText:
+        case TRead::DateTimeText: {
             // a time as text too: ODBC's time structure holds no fraction, no sign and no hours beyond a day
             const qsizetype size = Variable(store, column, SQL_C_CHAR, m_bytes, 1);
             if (size >= 0) {
@@ -273,10 +276,10 @@ private:
                 const qsizetype length = WithoutNul(text, size);
                 if (read == TRead::Number)
                     AddNumber(store, text, length);
-                else if (read == TRead::Time)
-                    AddTime(store, text, length);
-                else
+                else if (read == TRead::Text8)
                     store.AddText(text, length);
+                else
+                    AddTemporal(store, read, text, length);
             }
             m_bytes.Shrink();
             return;
@@ -295,10 +298,11 @@ private:
             return;
         }
         case TRead::DateTime: {
+            // the fraction in billionths of a second, of which six digits are kept
             TIMESTAMP_STRUCT value{};
             if (Fixed(store, column, SQL_C_TIMESTAMP, value)) {
-                store.AddValue(QDateTime(QDate(value.year, value.month, value.day),
-                                         QTime(value.hour, value.minute, value.second, int(value.fraction / 1000000))));
+                store.AddDateTime(TWallDateTime(QDate(value.year, value.month, value.day),
+                                                TWallTime(value.hour, value.minute, value.second, int(value.fraction / 1000))));
             }
             return;
         }
@@ -323,13 +327,21 @@ private:
         store.AddText(text, size);
     }
 
-    // A time of day with its milliseconds; a time beyond a day or negative
-    // (MySQL's TIME counts up to 838 hours either way) as the text it is.
-    static void AddTime(TRowStore &store, const char *text, qsizetype size)
+    // A time of day, a date or a date-time given as text, with every digit
+    // of its fraction; one that is no such value (MySQL's TIME beyond a day
+    // or negative, up to 838 hours either way, and its dates with a zero
+    // part, 0000-00-00) as the text it is.
+    static void AddTemporal(TRowStore &store, TRead read, const char *text, qsizetype size)
     {
-        const QTime time = QTime::fromString(IsoWithMilliseconds(QString::fromLatin1(text, size)), Qt::ISODateWithMs);
-        if (time.isValid())
-            store.AddValue(time);
+        QDate date;
+        TWallTime time;
+        TWallDateTime dateTime;
+        if (read == TRead::Time && ReadIsoTime(text, size, time))
+            store.AddTime(time);
+        else if (read == TRead::DateText && ReadIsoDate(text, size, date))
+            store.AddValue(date);
+        else if (read == TRead::DateTimeText && ReadIsoDateTime(text, size, dateTime))
+            store.AddDateTime(dateTime);
         else
             store.AddText(text, size);
     }
@@ -352,7 +364,8 @@ bool IsOdbcDecimal(const QSqlField &column)
     return column.typeID() == SQL_DECIMAL || column.typeID() == SQL_NUMERIC;
 }
 
-std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType)
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType,
+                                           TOdbcDates dates)
 {
-    return std::make_unique<TOdbcCursor>(std::move(executed), texts, numberType);
+    return std::make_unique<TOdbcCursor>(std::move(executed), texts, numberType, dates);
 }

@@ -9,6 +9,11 @@
 // finds unable to give UTF-16, and as SQLite's driver keeps them).
 enum class TOdbcTexts { Wide, Utf8 };
 
+// How the driver is asked for dates and date-times: as ODBC's structures,
+// or as texts, for a database whose dates ODBC's structures do not all hold
+// (MySQL's 0000-00-00, which its driver gives as no date).
+enum class TOdbcDates { Structures, Texts };
+
 // Whether a column of Qt's ODBC driver is of SQL's exact DECIMAL or NUMERIC type.
 bool IsOdbcDecimal(const QSqlField &column);
 
@@ -23,10 +28,13 @@ using TOdbcNumberType = bool (*)(const QString &typeName);
 // no QVariant on its way. The columns (Record) are the query's; values are
 // those the query would give, except that integers are read 64 bits wide
 // whatever the column's declared size, a DECIMAL or NUMERIC value is the text
-// of its digits (the query gives a double), a time keeps its milliseconds
-// and one beyond a day or negative (MySQL's) is its text, a column of
+// of its digits (the query gives a double), a time and a date-time are the
+// wall-clock readings they are (TWallTime, TWallDateTime) with six digits of
+// their fraction, a time beyond a day or negative (MySQL's) and, read as
+// texts, a date with a zero part are their texts, a column of
 // numberType a float column whose values are read as SQLite holds them (an
 // integer, a float, or a text that is no number as that text), and a failure
 // while reading raises (a value the driver cannot convert to its column's
 // type stays NULL).
-std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType = nullptr);
+std::unique_ptr<TSqlCursor> OpenOdbcCursor(QSqlQuery executed, TOdbcTexts texts, TOdbcNumberType numberType = nullptr,
+                                           TOdbcDates dates = TOdbcDates::Structures);

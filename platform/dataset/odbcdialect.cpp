@@ -1,5 +1,6 @@
 #include "platform/dataset/odbcdialect.h"
 
+#include "platform/core/invariant.h"
 #include "platform/dataset/field.h"
 #include "platform/dataset/mssqldialect.h"
 #include "platform/dataset/mysqldialect.h"
@@ -59,13 +60,30 @@ QString TOdbcDialect::EmptyInsert(const QString &table, const QStringList &colum
     return TSqlDialect::EmptyInsert(table, columns);
 }
 
+QVariant TOdbcDialect::BoundTemporal(const QVariant &value) const
+{
+    QDate date;
+    TWallTime time;
+    if (value.typeId() == QMetaType::QDate || !WallClockOf(value, date, time) || !time.IsValid())
+        return value;
+    // ODBC's time structure has no place for a fraction of a second: a time
+    // with one goes as its text, which the database reads
+    if (!date.isValid())
+        return time.Microsecond() != 0 ? QVariant(InvariantTime(time)) : QVariant(time.ToTime());
+    // MySQL's and SQLite's drivers write a time stamp's fraction to the
+    // millisecond: its text keeps every digit (and is what SQLite holds)
+    const TWallDateTime dateTime(date, time);
+    if (IsMySQLFamily() || IsSQLite())
+        return InvariantDateTime(dateTime);
+    return dateTime.ToDateTime();
+}
+
 QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
 {
-    if (!IsMySQLFamily())
-        return values;
     QVariantList bound = values;
     for (QVariant &value : bound) {
-        if (value.typeId() == QMetaType::QString)
+        value = BoundTemporal(value);
+        if (IsMySQLFamily() && value.typeId() == QMetaType::QString)
             value = value.toString().toUtf8();
     }
     return bound;
@@ -119,7 +137,7 @@ std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &databas
         return TSQLiteDialect::DeclaredValueType(typeName) == QMetaType::fromType<double>();
     };
     return OpenOdbcCursor(ExecuteSelectQuery(database, statement, BindValues(parameters)), m_texts,
-                          IsSQLite() ? numberType : nullptr);
+                          IsSQLite() ? numberType : nullptr, IsMySQLFamily() ? TOdbcDates::Texts : TOdbcDates::Structures);
 }
 
 TSqlDialect::TNewRowKey TOdbcDialect::NewRowKey() const

@@ -45,11 +45,15 @@ public:
     // for them; SQLite's driver gives its texts as the UTF-8 they are stored
     // in, and reports a DECIMAL column as VARCHAR: those are float columns, as
     // the SQLite kind reads every column whose declared type is a number's.
+    // MySQL's dates are read as texts, which its zero dates have.
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
     // Qt's ODBC driver hands a text over with its terminating NUL counted,
     // which MySQL's driver stores as a character of the value: texts go to
     // it as their UTF-8 bytes, which the database takes as the same text.
+    // A time with a fraction of a second goes as its text (ODBC's time
+    // structure has none), and a date-time to MySQL and SQLite too, with
+    // every digit; else as a QTime or a QDateTime in Qt::UTC.
     QVariantList BindValues(const QVariantList &values) const override;
     // An INSERT, UPDATE or DELETE run with ODBC's own calls (platform/dataset/odbcstatement.h).
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
@@ -81,6 +85,8 @@ public:
     QString ColumnType(const TField &field) const override;
 
 private:
+    // A date, time or date-time value as BindValues gives it.
+    QVariant BoundTemporal(const QVariant &value) const;
     bool IsMySQLFamily() const { return m_mySQLFamily; }
     bool IsSQLite() const { return m_sqlite; }
     bool IsSqlServer() const { return m_sqlServer; }

@@ -42,10 +42,9 @@ public:
             m_values[size_t(i)].utf8At = -1;
             if (VarIsNullOrEmpty(value))
                 continue;
-            const bool text = m_texts == TOdbcTexts::Utf8 && IsText(value);
-            if (text || HasMilliseconds(value)) {
+            if (m_texts == TOdbcTexts::Utf8 && IsText(value)) {
                 m_values[size_t(i)].utf8At = m_utf8.size();
-                m_utf8 += text ? value.toString().toUtf8() : value.toTime().toString(u"HH:mm:ss.zzz").toLatin1();
+                m_utf8 += value.toString().toUtf8();
                 m_values[size_t(i)].utf8Size = m_utf8.size() - m_values[size_t(i)].utf8At;
             }
         }
@@ -97,13 +96,6 @@ private:
         }
     }
 
-    // A time of day with milliseconds, which ODBC's time structure has no
-    // place for: it goes to the database as its text.
-    static bool HasMilliseconds(const QVariant &value)
-    {
-        return value.typeId() == QMetaType::QTime && value.toTime().msec() != 0;
-    }
-
     [[noreturn]] void Raise() const
     {
         const QString message = OdbcDiagnostic(SQL_HANDLE_STMT, m_statement).Message;
@@ -152,8 +144,6 @@ private:
             return BindAs(number, SQL_C_DATE, SQL_DATE, 10, 0, &held.date, 0, held);
         }
         case QMetaType::QTime: {
-            if (held.utf8At >= 0)
-                break;   // as its text
             const QTime time = value.toTime();
             held.time = {SQLUSMALLINT(time.hour()), SQLUSMALLINT(time.minute()), SQLUSMALLINT(time.second())};
             return BindAs(number, SQL_C_TIME, SQL_TIME, 8, 0, &held.time, 0, held);

@@ -1,5 +1,6 @@
 #include "platform/dataset/params.h"
 
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 
 #include <algorithm>
@@ -23,7 +24,10 @@ TFieldType TypeOfValue(const QVariant &value)
     case QMetaType::QTime: return ftTime;
     case QMetaType::QDateTime: return ftDateTime;
     case QMetaType::QByteArray: return ftBlob;
-    default: return ftUnknown;
+    default:
+        if (IsWallTime(value))
+            return ftTime;
+        return IsWallDateTime(value) ? ftDateTime : ftUnknown;
     }
 }
 
@@ -87,7 +91,7 @@ QDateTime TParam::AsDateTime() const
     if (IsNull())
         return QDateTime();
     if (m_value.typeId() == QMetaType::QDate)
-        return QDateTime(m_value.toDate(), QTime(0, 0));
+        return QDateTime(m_value.toDate(), QTime(0, 0), Qt::UTC);
     return m_value.toDateTime();
 }
 

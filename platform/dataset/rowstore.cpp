@@ -1,6 +1,7 @@
 #include "platform/dataset/rowstore.h"
 
 #include "platform/core/utf8text.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/variants.h"
 
 #include <QDataStream>
@@ -241,6 +242,27 @@ void TRowStore::AddBytes(const char *data, qsizetype size)
         PutBytes(TagBytes, data, size);
 }
 
+void TRowStore::AddTime(const TWallTime &value)
+{
+    if (!value.IsValid()) {
+        AddNull();
+        return;
+    }
+    PutByte(TagTime);
+    PutNumber(quint64(value.USecs()));
+}
+
+void TRowStore::AddDateTime(const TWallDateTime &value)
+{
+    if (!value.IsValid()) {
+        AddNull();
+        return;
+    }
+    PutByte(TagDateTime);
+    PutSigned(value.JulianDay());
+    PutNumber(quint64(value.USecsOfDay()));
+}
+
 void TRowStore::AddValue(const QVariant &value)
 {
     if (value.isNull()) {
@@ -276,17 +298,21 @@ void TRowStore::AddValue(const QVariant &value)
         PutSigned(value.toDate().toJulianDay());
         return;
     case QMetaType::QTime:
-        PutByte(TagTime);
-        PutNumber(quint64(value.toTime().msecsSinceStartOfDay()));
+        // a driver's time, its date-time below: kept as the wall-clock reading it is
+        AddTime(TWallTime::FromTime(value.toTime()));
         return;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        PutByte(TagDateTime);
-        PutSigned(dt.date().toJulianDay());
-        PutNumber(quint64(dt.time().msecsSinceStartOfDay()));
+    case QMetaType::QDateTime:
+        AddDateTime(TWallDateTime::FromDateTime(value.toDateTime()));
         return;
-    }
     default: {
+        if (IsWallTime(value)) {
+            AddTime(WallTimeOf(value));
+            return;
+        }
+        if (IsWallDateTime(value)) {
+            AddDateTime(WallDateTimeOf(value));
+            return;
+        }
         QByteArray streamed;
         QDataStream stream(&streamed, QIODevice::WriteOnly);
         stream << value;
@@ -347,10 +373,10 @@ public:
         case TagFalse: return false;
         case TagTrue: return true;
         case TagDate: return QDate::fromJulianDay(Signed());
-        case TagTime: return QTime::fromMSecsSinceStartOfDay(int(Number()));
+        case TagTime: return QVariant::fromValue(TWallTime::FromUSecs(qint64(Number())));
         case TagDateTime: {
             const QDate date = QDate::fromJulianDay(Signed());
-            return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(Number())));
+            return QVariant::fromValue(TWallDateTime(date, TWallTime::FromUSecs(qint64(Number()))));
         }
         case TagOther: {
             const qsizetype n = qsizetype(Number());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/wallclock.h"
 #include "platform/dataset/storedvalue.h"
 
 #include <QByteArray>
@@ -39,6 +40,10 @@ public:
     void AddFloat(double value);
     void AddText(const char *utf8, qsizetype size);
     void AddBytes(const char *data, qsizetype size);
+    // Read back as TWallTime and TWallDateTime, as a QTime and a QDateTime
+    // given to AddValue are (their wall-clock readings); an invalid one as null.
+    void AddTime(const TWallTime &value);
+    void AddDateTime(const TWallDateTime &value);
     qint64 EndRow();
     qint64 Append(const QVariantList &values);
     // Inserts a row before index (index Count() appends); returns its id.

@@ -1,6 +1,7 @@
 #include "platform/dataset/sqldialect.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/fields.h"
 
 #include <QHash>
@@ -89,6 +90,18 @@ QVariant TSqlDialect::FieldValue(const TField &field, const QVariant &stored) co
     } catch (const Exception &) {
         return stored;
     }
+}
+
+QVariantList TSqlDialect::BindValues(const QVariantList &values) const
+{
+    QVariantList bound = values;
+    for (QVariant &value : bound) {
+        if (IsWallTime(value))
+            value = WallTimeOf(value).ToTime();
+        else if (IsWallDateTime(value))
+            value = WallDateTimeOf(value).ToDateTime();
+    }
+    return bound;
 }
 
 QSqlQuery TSqlDialect::PrepareQuery(const QSqlDatabase &database, const QString &statement,

@@ -241,8 +241,10 @@ public:
     // values bound reach the database whole; the base gives it as it is.
     virtual QString ExactParameters(const QSqlDatabase &database, const QString &statement) const { return statement; }
     // The parameter values of a statement as the driver is to be given them;
-    // the base gives them as they are.
-    virtual QVariantList BindValues(const QVariantList &values) const { return values; }
+    // the base gives times and date-times (TWallTime, TWallDateTime) as a
+    // QTime and a QDateTime in Qt::UTC, which Qt's drivers bind by the
+    // readings they hold (to the millisecond), and the rest as they are.
+    virtual QVariantList BindValues(const QVariantList &values) const;
     // A statement a dataset runs on its own (a row's INSERT, UPDATE or
     // DELETE, a query that returns no rows), prepared, its parameters ("?")
     // bound in order; raises with the database's message. The base prepares

@@ -147,8 +147,8 @@ int BindText(sqlite3_stmt *statement, int index, const QString &text, TTextEncod
 // Binds a value as the QSQLITE driver binds it, but for dates and times,
 // which go as the texts SQLite's tables hold (those of its date and time
 // functions, the invariant forms): 2024-03-05, 12:30:00, 2024-03-05
-// 12:30:00, milliseconds only where the value has them. A parameter then
-// equals the column's text.
+// 12:30:00, a fraction only where the value has one, with its digits
+// (.250, .1234). A parameter then equals the column's text.
 int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncoding encoding)
 {
     if (value.isNull())
@@ -166,10 +166,9 @@ int Bind(sqlite3_stmt *statement, int index, const QVariant &value, TTextEncodin
     }
     case QMetaType::QString:
         return BindText(statement, index, *static_cast<const QString *>(value.constData()), encoding);
-    case QMetaType::QDate: case QMetaType::QTime: case QMetaType::QDateTime:
-        return BindText(statement, index, InvariantText(value), encoding);
     default:
-        return BindText(statement, index, value.toString(), encoding);
+        // dates and times (TWallTime and TWallDateTime too) as their invariant texts
+        return BindText(statement, index, InvariantText(value), encoding);
     }
 }
 

@@ -60,6 +60,10 @@ QString VarToStr(const QVariant &value, const TFormatSettings &settings)
     case QMetaType::QByteArray:
         return QString::fromLatin1(value.toByteArray());
     default:
+        if (IsWallTime(value))
+            return TimeToStr(WallTimeOf(value), settings);
+        if (IsWallDateTime(value))
+            return DateTimeToStr(WallDateTimeOf(value), settings);
         return value.toString();
     }
 }

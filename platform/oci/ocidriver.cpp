@@ -2,6 +2,8 @@
 
 #include "platform/oci/ocilibrary.h"
 
+#include "platform/core/wallclock.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -24,9 +26,12 @@ constexpr uint32_t CommitOnSuccess = 0x20;
 constexpr int16_t NullIndicator = -1;
 constexpr uint16_t TruncatedCode = 1406;
 
-QString DateTimeText(const QDateTime &value)
+// A date or date-time value's text in the session's date format (whole
+// seconds): the reading it is, never through the machine's zone.
+QString DateTimeText(const QDate &date, const TWallTime &time)
 {
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return date.toString(Qt::ISODate) + QLatin1Char(' ')
+        + TWallTime::FromUSecs(time.USecs() - time.USecs() % 1'000'000).ToIso();
 }
 
 } // namespace
@@ -174,13 +179,15 @@ protected:
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &value = values.at(i);
             uint16_t bindType = Oci::TypeString;
+            QDate date;
+            TWallTime time;
             if (value.isNull())
                 indicators[i] = NullIndicator;
             else if (value.typeId() == QMetaType::QByteArray) {
                 buffers[i] = value.toByteArray();
                 bindType = Oci::TypeLongRaw;
-            } else if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate)
-                buffers[i] = DateTimeText(value.toDateTime()).toUtf8();
+            } else if (WallClockOf(value, date, time) && date.isValid())
+                buffers[i] = DateTimeText(date, time).toUtf8();
             else if (value.typeId() == QMetaType::Bool)
                 buffers[i] = value.toBool() ? "1" : "0";
             else if (value.typeId() == QMetaType::Double)
@@ -363,8 +370,9 @@ private:
         case QMetaType::Double:
             return text.toDouble();
         case QMetaType::QDateTime:
-            return QDateTime::fromString(text.left(23), text.size() > 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
-                                                                         : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (TWallDateTime dateTime; ReadIsoDateTime(text, dateTime))
+                return QVariant::fromValue(dateTime);
+            return text;
         default:
             return text;
         }

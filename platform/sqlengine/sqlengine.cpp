@@ -1,7 +1,9 @@
 #include "platform/sqlengine/sqlengine.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/invariant.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
 #include "platform/dataset/params.h"
@@ -268,13 +270,11 @@ void resultValue(sqlite3_context *context, const TField &field)
     case ftDate:
         resultText(context, value.toDate().toString(Qt::ISODate));
         return;
-    case ftTime: {
-        const QTime time = value.typeId() == QMetaType::QTime ? value.toTime() : value.toDateTime().time();
-        resultText(context, time.toString(time.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss")));
+    case ftTime:
+        resultText(context, InvariantTime(ToWallTime(value)));
         return;
-    }
     case ftDateTime: case ftTimeStamp:
-        resultText(context, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        resultText(context, InvariantDateTime(ToWallDateTime(value)));
         return;
     case ftBlob: case ftGraphic: case ftBytes: case ftVarBytes: {
         const QByteArray bytes = value.toByteArray();
@@ -332,13 +332,11 @@ QVariant fieldValue(sqlite3_value *value, const TField &field)
         if (date.isValid())
             return date;
     } else if (field.DataType() == ftTime) {
-        const QTime time = QTime::fromString(IsoWithMilliseconds(text), Qt::ISODateWithMs);
-        if (time.isValid())
-            return time;
+        if (TWallTime time; ReadIsoTime(text, time))
+            return QVariant::fromValue(time);
     } else if (field.DataType() == ftDateTime || field.DataType() == ftTimeStamp) {
-        const QDateTime dateTime = QDateTime::fromString(IsoWithMilliseconds(text), Qt::ISODateWithMs);
-        if (dateTime.isValid())
-            return dateTime;
+        if (TWallDateTime dateTime; ReadIsoDateTime(text, dateTime))
+            return QVariant::fromValue(dateTime);
     } else if (field.DataType() == ftBoolean) {
         if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
             return true;

@@ -61,7 +61,7 @@ private slots:
         try {
             const QDateTime value = StrToDateByMask(text, mask, today);
             QVERIFY2(error.isEmpty(), qPrintable(value.toString()));
-            QCOMPARE(value, QDateTime(expected, QTime(0, 0)));
+            QCOMPARE(value, QDateTime(expected, QTime(0, 0), Qt::UTC));
             QCOMPARE(int(YearOf(value)), expected.year());
         } catch (const Exception &e) {
             QCOMPARE(e.message(), error);
@@ -113,7 +113,7 @@ private slots:
         try {
             const QDateTime value = StrToTimeByMask(text, mask);
             QVERIFY2(error.isEmpty(), qPrintable(value.toString()));
-            QCOMPARE(value, QDateTime(QDate(1899, 12, 30), expected));
+            QCOMPARE(value, QDateTime(QDate(1899, 12, 30), expected, Qt::UTC));
         } catch (const Exception &e) {
             QCOMPARE(e.message(), error);
         }

@@ -3,7 +3,9 @@
 // SQLite, which holds dates and times as texts, under the C, American,
 // German and French settings: the grid's text, the editor's text typed back
 // unchanged and the database's own text of what it stored then, texts typed
-// anew, and the exports and parameters of the same values.
+// anew, and the exports and parameters of the same values. Dates and times
+// with every digit a column keeps, in the hours time zones skip, under the
+// zones that skip them; MySQL's zero dates; ODBC's fractions of a second.
 #include "app/statements.h"
 #include "data/connection/connection.h"
 #include "data/kinds/ado/connectionado.h"
@@ -25,6 +27,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -51,6 +54,17 @@ public:
     // Whether d, t and dt are dates and times; the SQLite kind reads the
     // texts SQLite holds in them.
     virtual bool TypedDates() const { return true; }
+    // Runs a statement with the database's own client or a connection of the
+    // test's; the first row of a SELECT as its values joined by "|".
+    virtual void Exec(const QString &statement) const = 0;
+    virtual QString Row(const QString &select) const = 0;
+    // The database's own text of a value of a column.
+    virtual QString AsText(const QString &column) const { return column; }
+    // The types of a date-time and of a time column that keep the digits of a
+    // fraction of a second the database keeps (Digits: six or four).
+    virtual QString DateTimeType() const = 0;
+    virtual QString TimeType() const = 0;
+    virtual int Digits() const { return 6; }
 };
 
 QString Row1(bool timeFractions)
@@ -89,6 +103,11 @@ public:
     }
     bool TimeFractions() const override { return !m_odbc; }
     const MariaDBDatabase &Database() const { return m_database; }
+    void Exec(const QString &statement) const override { m_database.Exec(statement); }
+    QString Row(const QString &select) const override { return m_database.Rows(select).value(0); }
+    QString AsText(const QString &column) const override { return QStringLiteral("CAST(%1 AS CHAR)").arg(column); }
+    QString DateTimeType() const override { return QStringLiteral("DATETIME(6)"); }
+    QString TimeType() const override { return QStringLiteral("TIME(6)"); }
     QString Stored(int id) const override
     {
         return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
@@ -122,6 +141,12 @@ public:
                                           "CAST(n AS VARCHAR(30)) FROM v WHERE id = %1").arg(id)).value(0);
     }
     QString Table() const override { return QStringLiteral("V"); }
+    void Exec(const QString &statement) const override { m_file.Exec(statement); }
+    QString Row(const QString &select) const override { return m_file.Rows(select).value(0); }
+    QString AsText(const QString &column) const override { return QStringLiteral("CAST(%1 AS VARCHAR(30))").arg(column); }
+    QString DateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
+    QString TimeType() const override { return QStringLiteral("TIME"); }
+    int Digits() const override { return 4; }
 
 private:
     FirebirdFile m_file;
@@ -152,6 +177,13 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, strftime('%Y-%m-%d %H:%M:%f', dt), n FROM v "
                                                           "WHERE id = %1;").arg(id)).trimmed();
     }
+    void Exec(const QString &statement) const override { SQLiteClient(m_file.Path(), statement + QLatin1Char(';')); }
+    QString Row(const QString &select) const override
+    {
+        return SQLiteClient(m_file.Path(), select + QLatin1Char(';')).section(QLatin1Char('\n'), 0, 0);
+    }
+    QString DateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
+    QString TimeType() const override { return QStringLiteral("TIME"); }
 
 private:
     SQLiteFile m_file;
@@ -180,6 +212,13 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, dt, n, typeof(d) || typeof(t) || typeof(dt) || typeof(n) "
                                                           "FROM v WHERE id = %1;").arg(id)).trimmed();
     }
+    void Exec(const QString &statement) const override { SQLiteClient(m_file.Path(), statement + QLatin1Char(';')); }
+    QString Row(const QString &select) const override
+    {
+        return SQLiteClient(m_file.Path(), select + QLatin1Char(';')).section(QLatin1Char('\n'), 0, 0);
+    }
+    QString DateTimeType() const override { return QStringLiteral("DATETIME"); }
+    QString TimeType() const override { return QStringLiteral("TIME"); }
 
 private:
     SQLiteFile m_file;
@@ -274,15 +313,84 @@ void AddKindsAndLocales()
     }
 }
 
+// The machine's time zone for the running test; cleanup() gives the test
+// program's own back.
+void SetZone(const QByteArray &zone)
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+// The rows of the table w of wall-clock values (id, dt, t, v): each dt and t
+// with the digits of a fraction of a second the kind keeps (six, or four),
+// in the hour Berlin skips on 2024-03-31 and at the midnight Sao Paulo
+// skipped on 2018-11-04, and at their ranges' ends. Written with the fewest
+// digits that hold the fraction, as the program writes a text.
+QList<QStringList> WallRows(int digits)
+{
+    const auto cut = [digits](const QString &iso) {
+        const qsizetype point = iso.indexOf(QLatin1Char('.'));
+        return point < 0 ? iso : iso.left(point + 1 + digits);
+    };
+    return {{cut("2024-03-31 02:30:00.123456"), cut("12:30:15.123456")},
+            {"2018-11-04 00:00:00", "00:00:00.0001"},
+            {"0001-01-01 00:00:00.0001", cut("23:59:59.999999")}};
+}
+
+// An ISO date-time or time as the grid shows it under C's or German
+// settings: the date in the locale's order, the fraction after its decimal
+// separator, a date-time at midnight as its date.
+QString ShownWallText(const QString &iso, const QString &locale)
+{
+    QString text = iso;
+    if (text.endsWith(QLatin1String(" 00:00:00")))
+        text.chop(9);
+    if (locale != QLatin1String("de_DE"))
+        return text;
+    const bool hasDate = text.size() >= 10 && text.at(4) == QLatin1Char('-');
+    const QString date = hasDate ? text.mid(8, 2) + QLatin1Char('.') + text.mid(5, 2) + QLatin1Char('.') + text.left(4) : QString();
+    const QString time = (hasDate ? text.mid(11) : text).replace(QLatin1Char('.'), QLatin1Char(','));
+    return date.isEmpty() ? time : time.isEmpty() ? date : date + QLatin1Char(' ') + time;
+}
+
+void AddWallKinds(const QStringList &kinds, const QStringList &locales)
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("locale");
+    for (const QString &kind : kinds) {
+        for (const char *zone : {"UTC", "Europe/Berlin", "America/Sao_Paulo"}) {
+            for (const QString &locale : locales)
+                QTest::addRow("%s, %s, %s", qPrintable(kind), zone, qPrintable(locale)) << kind << QByteArray(zone) << locale;
+        }
+    }
+}
+
 } // namespace
 
 class TestValueTexts : public QObject
 {
     Q_OBJECT
 
+    bool m_zoneSet = false;
+    QByteArray m_zone;
+
 private slots:
-    void initTestCase() { RegisterConnections(); }
-    void cleanup() { FormatSettings() = TFormatSettings(); }
+    void initTestCase()
+    {
+        RegisterConnections();
+        m_zoneSet = qEnvironmentVariableIsSet("TZ");
+        m_zone = qgetenv("TZ");
+    }
+    void cleanup()
+    {
+        FormatSettings() = TFormatSettings();
+        if (m_zoneSet)
+            qputenv("TZ", m_zone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
 
     // The grid shows each value in the locale's form with four digits of
     // its year and the milliseconds it has; each text typed back unchanged
@@ -530,6 +638,235 @@ private slots:
             QVERIFY2(!found->Eof(), qPrintable(column));
             QCOMPARE(found->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
         }
+    }
+
+    // Dates and times with every digit their columns keep (MariaDB's
+    // microseconds, Firebird's ten-thousandths, SQLite's texts), in the hours
+    // time zones skip, under each of those zones: shown with their digits,
+    // typed back as they are, kept when another cell of the row is posted and
+    // the row read back, read again, found as parameters and exported as
+    // shown; one typed anew in the skipped hour is stored with its digits.
+    void wallClockValues_data()
+    {
+        AddWallKinds({"MariaDB", "Firebird", "ODBC MariaDB", "ODBC SQLite", "SQLite"}, {"C", "de_DE"});
+    }
+    void wallClockValues()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        SetZone(zone);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const auto target = MakeKind(kind);
+        const QList<QStringList> rows = WallRows(target->Digits());
+        target->Exec(QStringLiteral("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, dt %1, t %2, v INTEGER)")
+                         .arg(target->DateTimeType(), target->TimeType()));
+        for (int r = 0; r < rows.size(); ++r)
+            target->Exec(QStringLiteral("INSERT INTO w VALUES (%1, '%2', '%3', %1)").arg(r + 1).arg(rows[r][0], rows[r][1]));
+        const QString held = QStringLiteral("SELECT %1, %2 FROM w WHERE id = %3").arg(target->AsText("dt"), target->AsText("t"));
+        QStringList stored;
+        QList<QStringList> shown;
+        for (int r = 0; r < rows.size(); ++r) {
+            stored << target->Row(held.arg(r + 1));
+            shown << (target->TypedDates() ? QStringList{ShownWallText(rows[r][0], locale), ShownWallText(rows[r][1], locale)}
+                                           : rows[r]);
+        }
+
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, kind == QLatin1String("Firebird") ? "W" : "w"));
+        table->Open();
+        TField *dt = table->FieldByName(QStringLiteral("dt"));
+        TField *t = table->FieldByName(QStringLiteral("t"));
+        QList<QVariantList> values;
+        for (int r = 0; r < rows.size(); ++r, table->Next()) {
+            QCOMPARE((QStringList{dt->DisplayText(), t->DisplayText()}), shown.at(r));
+            QCOMPARE((QStringList{dt->Text(), t->Text()}), shown.at(r));
+            values << QVariantList{dt->AsVariant(), t->AsVariant()};
+            table->Edit();
+            dt->SetText(dt->Text());
+            t->SetText(t->Text());
+            table->Post();
+            QCOMPARE(target->Row(held.arg(r + 1)), stored.at(r));
+            table->Edit();
+            table->FieldByName(QStringLiteral("v"))->SetAsInteger(r + 10);
+            table->Post();
+            QCOMPARE((QVariantList{dt->AsVariant(), t->AsVariant()}), values.at(r));
+            QCOMPARE(target->Row(held.arg(r + 1)), stored.at(r));
+        }
+        table->Close();
+        table->Open();
+        for (int r = 0; r < rows.size(); ++r, table->Next())
+            QCOMPARE((QVariantList{dt->AsVariant(), t->AsVariant()}), values.at(r));
+
+        for (int r = 0; r < rows.size(); ++r) {
+            std::unique_ptr<TDataSet> found(connection->CreateQuery(
+                nullptr, QStringLiteral("SELECT id FROM w WHERE dt = :p AND t = :q"),
+                {{QStringLiteral("p"), values.at(r).at(0)}, {QStringLiteral("q"), values.at(r).at(1)}}));
+            found->Open();
+            QVERIFY2(!found->Eof(), qPrintable(rows.at(r).join(u' ')));
+            QCOMPARE(found->FieldByName(QStringLiteral("id"))->AsInteger(), r + 1);
+            found->Next();
+            QVERIFY(found->Eof());
+        }
+
+        std::unique_ptr<TDataSet> query(connection->CreateQuery(nullptr, QStringLiteral("SELECT dt, t FROM w ORDER BY id"), {}));
+        query->Open();
+        QCOMPARE(ExportedRows(*query, QStringLiteral("csv")).mid(1), shown);
+        const QList<QStringList> xml = ExportedRows(*query, QStringLiteral("xml"));
+        QCOMPARE(xml.size(), rows.size());
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE((QStringList{xml[r][0].section(u'=', 1), xml[r][1].section(u'=', 1)}), shown.at(r));
+
+        // a value typed anew in the hour Berlin skips, with every digit
+        const QString anew = WallRows(target->Digits()).at(0).at(0).replace(QStringLiteral("02:30:00"), QStringLiteral("02:45:59"));
+        const QString typed = target->TypedDates() ? ShownWallText(anew, locale) : anew;
+        table->First();
+        table->Edit();
+        dt->SetText(typed);
+        table->Post();
+        QCOMPARE(target->Row(held.arg(1)).section(u'|', 0, 0),
+                 QString(stored.at(0)).section(u'|', 0, 0).replace(QStringLiteral("02:30:00"), QStringLiteral("02:45:59")));
+    }
+
+    // MySQL's zero dates and dates with a zero part are what the server holds
+    // on every way: shown as the server writes them (a fraction after the
+    // locale's decimal separator), kept when another cell of the row is
+    // posted and the row read back, typed back, typed anew, and shown by a
+    // query with a parameter; a row holding one can be edited again and
+    // again, in a table with a key and in one without (written by all its values).
+    void zeroDates_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<QString>("locale");
+        for (const char *locale : {"C", "de_DE"}) {
+            QTest::addRow("MariaDB, keyed, %s", locale) << "MariaDB" << true << QString::fromLatin1(locale);
+            QTest::addRow("MariaDB, no key, %s", locale) << "MariaDB" << false << QString::fromLatin1(locale);
+            QTest::addRow("ODBC MariaDB, keyed, %s", locale) << "ODBC MariaDB" << true << QString::fromLatin1(locale);
+        }
+    }
+    void zeroDates()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, keyed);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        const MariaDBKind target(kind.startsWith(QLatin1String("ODBC")));
+        const MariaDBDatabase &database = target.Database();
+        database.Exec(QStringLiteral("CREATE TABLE z (id INT NOT NULL%1, dt0 DATETIME, d0 DATE, dt6 DATETIME(6), t6 TIME(6), v INT)")
+                          .arg(keyed ? QStringLiteral(" PRIMARY KEY") : QString()));
+        database.Exec(QStringLiteral("INSERT INTO z VALUES (1, '0000-00-00 00:00:00', '0000-00-00', '2024-03-05 12:30:15.123456', "
+                                     "'12:30:15.123456', 1), (2, '2024-00-15 00:00:00', '2024-03-00', '0000-00-00 00:00:00', "
+                                     "'-01:00:00.5', 2)"));
+        const QString select = QStringLiteral("SELECT CAST(dt0 AS CHAR), CAST(d0 AS CHAR), CAST(dt6 AS CHAR), CAST(t6 AS CHAR), v "
+                                              "FROM z ORDER BY id");
+        const QStringList held = database.Rows(select);
+        QCOMPARE(held, (QStringList{"0000-00-00 00:00:00|0000-00-00|2024-03-05 12:30:15.123456|12:30:15.123456|1",
+                                    "2024-00-15 00:00:00|2024-03-00|0000-00-00 00:00:00.000000|-01:00:00.500000|2"}));
+        const QString point(settings.DecimalSeparator);
+        const QList<QStringList> shown{
+            {"0000-00-00 00:00:00", "0000-00-00", ShownWallText("2024-03-05 12:30:15.123456", locale),
+             ShownWallText("12:30:15.123456", locale)},
+            {"2024-00-15 00:00:00", "2024-03-00", "0000-00-00 00:00:00" + point + "000000", "-01:00:00" + point + "500000"}};
+        const QStringList columns{"dt0", "d0", "dt6", "t6"};
+        const auto texts = [&](const TDataSet &dataSet) {
+            QStringList row;
+            for (const QString &column : columns)
+                row << dataSet.FieldByName(column)->DisplayText();
+            return row;
+        };
+
+        const auto connection = target.Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("z")));
+        table->Open();
+        TField *v = table->FieldByName(QStringLiteral("v"));
+        for (int r = 0; r < 2; ++r, table->Next()) {
+            QCOMPARE(texts(*table), shown.at(r));
+            for (int edit = 1; edit <= 2; ++edit) {
+                table->Edit();
+                v->SetAsInteger(v->AsInteger() + 10);
+                table->Post();
+                QCOMPARE(texts(*table), shown.at(r));
+            }
+            table->Edit();
+            for (const QString &column : columns)
+                table->FieldByName(column)->SetText(table->FieldByName(column)->Text());
+            table->Post();
+            QCOMPARE(texts(*table), shown.at(r));
+        }
+        QStringList edited = held;
+        for (QString &row : edited)
+            row = row.section(u'|', 0, 3) + QLatin1Char('|') + QString::number(row.section(u'|', 4).toInt() + 20);
+        QCOMPARE(database.Rows(select), edited);
+
+        std::unique_ptr<TDataSet> query(connection->CreateQuery(
+            nullptr, QStringLiteral("SELECT dt0, d0, dt6, t6 FROM z WHERE v = :v"), {{QStringLiteral("v"), 21}}));
+        query->Open();
+        QCOMPARE(texts(*query), shown.at(0));
+
+        table->Last();
+        table->Edit();
+        table->FieldByName(QStringLiteral("d0"))->SetText(QStringLiteral("0000-00-00"));
+        table->FieldByName(QStringLiteral("dt0"))->SetText(QStringLiteral("0000-01-00 12:00:00"));
+        table->Post();
+        QCOMPARE(database.Rows(select).at(1).section(u'|', 0, 1), QStringLiteral("0000-01-00 12:00:00|0000-00-00"));
+    }
+
+    // Through ODBC a time's fraction of a second is kept in a grid's post
+    // and found as a parameter, as IMPORT keeps it: a time edited keeps its
+    // milliseconds, one typed with a fraction is stored with it, and a
+    // parameter with milliseconds finds its row and not the whole second's.
+    void odbcFractions_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("locale");
+        for (const char *kind : {"ODBC MariaDB", "ODBC SQLite"}) {
+            for (const char *locale : {"C", "de_DE"})
+                QTest::addRow("%s, %s", kind, locale) << QString::fromLatin1(kind) << QString::fromLatin1(locale);
+        }
+    }
+    void odbcFractions()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const auto target = MakeKind(kind);
+        const bool sqlite = kind.contains(QLatin1String("SQLite"));
+        target->Exec(QStringLiteral("CREATE TABLE f (id INTEGER NOT NULL PRIMARY KEY, t %1)")
+                         .arg(sqlite ? QStringLiteral("TIME") : QStringLiteral("TIME(3)")));
+        target->Exec(QStringLiteral("INSERT INTO f VALUES (1, '12:30:15.123'), (2, '12:30:15')"));
+        const auto connection = target->Connect();
+        connection->Open();
+
+        std::unique_ptr<TDataSet> found(connection->CreateQuery(
+            nullptr, QStringLiteral("SELECT id FROM f WHERE t = :p"),
+            {{QStringLiteral("p"), QVariant::fromValue(TWallTime(12, 30, 15, 123000))}}));
+        found->Open();
+        QVERIFY(!found->Eof());
+        QCOMPARE(found->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
+        found->Next();
+        QVERIFY(found->Eof());
+
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("f")));
+        table->Open();
+        TField *t = table->FieldByName(QStringLiteral("t"));
+        QCOMPARE(t->Text(), ShownWallText(QStringLiteral("12:30:15.123"), locale));
+        table->Edit();
+        t->SetText(QString(t->Text()).replace(0, 2, QStringLiteral("13")));
+        table->Post();
+        table->Next();
+        table->Edit();
+        t->SetText(ShownWallText(QStringLiteral("20:17:40.5"), locale));
+        table->Post();
+        const QString held = QStringLiteral("SELECT %1 FROM f WHERE id = %2").arg(target->AsText(QStringLiteral("t")));
+        QCOMPARE(target->Row(held.arg(1)), QStringLiteral("13:30:15.123"));
+        QCOMPARE(target->Row(held.arg(2)), QStringLiteral("20:17:40.500"));
     }
 };
 

@@ -163,8 +163,8 @@ private slots:
         QCOMPARE(StrToTime(QStringLiteral("2:07 PM"), american()), QTime(14, 7));
         QCOMPARE(StrToTime(QStringLiteral("12:00 AM"), american()), QTime(0, 0));
         QCOMPARE(StrToDateTime(QStringLiteral("5.3.2006 14:07:09"), german()),
-                 QDateTime(QDate(2006, 3, 5), QTime(14, 7, 9)));
-        QCOMPARE(StrToDateTime(QStringLiteral("14:07"), german()), QDateTime(QDate(1899, 12, 30), QTime(14, 7)));
+                 QDateTime(QDate(2006, 3, 5), QTime(14, 7, 9), Qt::UTC));
+        QCOMPARE(StrToDateTime(QStringLiteral("14:07"), german()), QDateTime(QDate(1899, 12, 30), QTime(14, 7), Qt::UTC));
         QVERIFY_THROWS_EXCEPTION(EConvertError, StrToTime(QStringLiteral("13:00 PM"), american()));
         try {
             StrToDate(QStringLiteral("x"), german());
@@ -195,7 +195,7 @@ private slots:
         QFETCH(QString, time);
         QFETCH(QString, dateTime);
         const TFormatSettings s = TFormatSettings::fromLocale(QLocale(locale));
-        const QDateTime value(QDate(1969, 7, 20), QTime(13, 30, 45, 123));
+        const QDateTime value(QDate(1969, 7, 20), QTime(13, 30, 45, 123), Qt::UTC);
         QCOMPARE(DateToStr(value.date(), s), date);
         QCOMPARE(TimeToStr(QTime(13, 30, 45), s), time);
         QCOMPARE(DateTimeToStr(value, s), dateTime);
@@ -221,6 +221,7 @@ private slots:
     void shownTextsReadBack()
     {
         QFETCH(QDateTime, value);
+        value.setTimeSpec(Qt::UTC);
         for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
             const TFormatSettings s = TFormatSettings::fromLocale(QLocale(QLatin1String(locale)));
             const QString dateTime = DateTimeToStr(value, s);
@@ -263,7 +264,45 @@ private slots:
         const QString withDate = DateToStr(QDate(2024, 3, 5), s) + QLatin1Char(' ') + text;
         QCOMPARE(TryStrToDateTime(withDate, dateTime, s), expected.isValid());
         if (expected.isValid())
-            QCOMPARE(dateTime, QDateTime(QDate(2024, 3, 5), expected));
+            QCOMPARE(dateTime, QDateTime(QDate(2024, 3, 5), expected, Qt::UTC));
+    }
+
+    // A fraction of a second beyond the milliseconds is shown with the
+    // fewest digits that hold it (whole milliseconds as ever), and each
+    // locale's text reads back as the same value, to the microsecond.
+    void microseconds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("usecs");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("dateTime");
+        QTest::newRow("C, six digits") << "C" << 123456 << "13:30:45.123456" << "2024-03-31 13:30:45.123456";
+        QTest::newRow("C, four digits") << "C" << 123400 << "13:30:45.1234" << "2024-03-31 13:30:45.1234";
+        QTest::newRow("C, whole milliseconds") << "C" << 120000 << "13:30:45.120" << "2024-03-31 13:30:45.120";
+        QTest::newRow("en_US") << "en_US" << 1 << "1:30:45.000001 PM" << "3/31/2024 1:30:45.000001 PM";
+        QTest::newRow("de_DE") << "de_DE" << 123456 << "13:30:45,123456" << "31.03.2024 13:30:45,123456";
+        QTest::newRow("fr_FR") << "fr_FR" << 50 << "13:30:45,00005" << "31/03/2024 13:30:45,00005";
+    }
+    void microseconds()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, usecs);
+        QFETCH(QString, time);
+        QFETCH(QString, dateTime);
+        const TFormatSettings s = TFormatSettings::fromLocale(QLocale(locale));
+        const TWallTime clock(13, 30, 45, usecs);
+        const TWallDateTime value(QDate(2024, 3, 31), clock);
+        QCOMPARE(TimeToStr(clock, s), time);
+        QCOMPARE(DateTimeToStr(value, s), dateTime);
+        QCOMPARE(StrToWallTime(time, s), clock);
+        QCOMPARE(StrToWallDateTime(dateTime, s), value);
+        // a QTime's and a QDateTime's reading keeps the milliseconds
+        QCOMPARE(StrToTime(time, s), clock.ToTime());
+        QCOMPARE(StrToDateTime(dateTime, s), value.ToDateTime());
+        // digits beyond the sixth are cut, never carried into the next second
+        TWallTime cut;
+        QVERIFY(TryStrToTime(QStringLiteral("23:59:59") + s.DecimalSeparator + QStringLiteral("99999999"), cut, s));
+        QCOMPARE(cut, TWallTime(23, 59, 59, 999999));
     }
 
     void floats_data()
@@ -362,11 +401,13 @@ private slots:
         QFETCH(QDateTime, value);
         QFETCH(double, days);
         QCOMPARE(DateTimeToDouble(value), days);
-        QCOMPARE(DoubleToDateTime(days), value);
+        QCOMPARE(DoubleToDateTime(days), QDateTime(value.date(), value.time(), Qt::UTC));
+        QCOMPARE(DoubleToWallDateTime(days), TWallDateTime::FromDateTime(value));
     }
 
     // A day on which the clocks change keeps its date and its times of day,
-    // also where the zone skips its midnight (clocks going forward at 00:00).
+    // also where the zone skips its midnight (clocks going forward at 00:00):
+    // the value is made in UTC, where every reading exists.
     void daysOnWhichTheClocksChange_data()
     {
         QTest::addColumn<QByteArray>("zone");
@@ -398,8 +439,7 @@ private slots:
         tzset();
         QCOMPARE(value.date(), date);
         QCOMPARE(value.time(), time);
-        // midnight itself is no local time there
-        QCOMPARE(value.isValid(), time != QTime(0, 0));
+        QVERIFY(value.isValid());
     }
 
     void daysBeyondTheDatesAreNoDate_data()

@@ -34,6 +34,16 @@ public:
     }
 };
 
+// A time or a date-time as the fields hold them.
+QVariant Clock(int hour, int minute, int second, int usecs = 0)
+{
+    return QVariant::fromValue(TWallTime(hour, minute, second, usecs));
+}
+QVariant Stamp(const QDate &date, int hour, int minute, int second, int usecs = 0)
+{
+    return QVariant::fromValue(TWallDateTime(date, TWallTime(hour, minute, second, usecs)));
+}
+
 TFormatSettings CommaSettings()
 {
     TFormatSettings s;
@@ -82,15 +92,17 @@ private slots:
         QTest::newRow("date from settings text") << int(ftDate) << QVariant("2024-03-05") << "2024-03-05" << QVariant(QDate(2024, 3, 5)) << "";
         QTest::newRow("date from date-time") << int(ftDate) << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 0))) << "2024-03-05" << QVariant(QDate(2024, 3, 5)) << "";
         QTest::newRow("date from bad text") << int(ftDate) << QVariant("31.31.2024") << "" << QVariant() << "EConvertError";
-        QTest::newRow("time from ISO text") << int(ftTime) << QVariant("13:45:30") << "13:45:30" << QVariant(QTime(13, 45, 30)) << "";
-        QTest::newRow("date-time from ISO text") << int(ftDateTime) << QVariant("2024-03-05T13:45:30") << "2024-03-05 13:45:30" << QVariant(QDateTime(QDate(2024, 3, 5), QTime(13, 45, 30))) << "";
-        // digits beyond the milliseconds are cut, never carried into the next second, day or year
-        QTest::newRow("date-time fraction at the day's end") << int(ftDateTime) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01 23:59:59.999" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(23, 59, 59, 999))) << "";
-        QTest::newRow("date-time at the end of 9999") << int(ftDateTime) << QVariant("9999-12-31T23:59:59.999999") << "9999-12-31 23:59:59.999" << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999))) << "";
-        QTest::newRow("date-time fraction before a zone") << int(ftDateTime) << QVariant("2024-01-01T10:00:00.1239Z") << "2024-01-01 10:00:00.123" << QVariant(QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0, 123), Qt::UTC)) << "";
+        QTest::newRow("time from ISO text") << int(ftTime) << QVariant("13:45:30") << "13:45:30" << Clock(13, 45, 30) << "";
+        QTest::newRow("date-time from ISO text") << int(ftDateTime) << QVariant("2024-03-05T13:45:30") << "2024-03-05 13:45:30" << Stamp(QDate(2024, 3, 5), 13, 45, 30) << "";
+        // every digit to the microsecond kept, those beyond cut, never carried into the next second, day or year
+        QTest::newRow("date-time fraction at the day's end") << int(ftDateTime) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01 23:59:59.9996" << Stamp(QDate(2024, 1, 1), 23, 59, 59, 999600) << "";
+        QTest::newRow("date-time at the end of 9999") << int(ftDateTime) << QVariant("9999-12-31T23:59:59.9999999") << "9999-12-31 23:59:59.999999" << Stamp(QDate(9999, 12, 31), 23, 59, 59, 999999) << "";
+        QTest::newRow("date-time fraction before a zone") << int(ftDateTime) << QVariant("2024-01-01T10:00:00.1239Z") << "2024-01-01 10:00:00.1239" << Stamp(QDate(2024, 1, 1), 10, 0, 0, 123900) << "";
         QTest::newRow("date of a date-time at the day's end") << int(ftDate) << QVariant("2024-01-01 23:59:59.9996") << "2024-01-01" << QVariant(QDate(2024, 1, 1)) << "";
-        QTest::newRow("time fraction cut") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00.123" << QVariant(QTime(12, 0, 0, 123)) << "";
-        QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << QVariant(QDateTime(QDate(1900, 1, 1), QTime(12, 0))) << "";
+        QTest::newRow("time with ten-thousandths") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00.1239" << Clock(12, 0, 0, 123900) << "";
+        QTest::newRow("time from a QTime") << int(ftTime) << QVariant(QTime(12, 0, 0, 5)) << "12:00:00.005" << Clock(12, 0, 0, 5000) << "";
+        QTest::newRow("date-time in a skipped hour") << int(ftDateTime) << QVariant("2024-03-31 02:30:00.000001") << "2024-03-31 02:30:00.000001" << Stamp(QDate(2024, 3, 31), 2, 30, 0, 1) << "";
+        QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << Stamp(QDate(1900, 1, 1), 12, 0, 0) << "";
         QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
         QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
         QTest::newRow("blob keeps every byte") << int(ftBlob) << QVariant(QByteArray("\xff\x00\x01", 3)) << QString::fromLatin1("\xff\x00\x01", 3) << QVariant(QByteArray("\xff\x00\x01", 3)) << "";
@@ -217,12 +229,16 @@ private slots:
         const QList<Case> cases{
             {"date before the window", ftDate, QDate(1969, 7, 20), {"1969-07-20", "7/20/1969", "20.07.1969", "20/07/1969"}},
             {"date after the window", ftDate, QDate(2076, 1, 2), {"2076-01-02", "1/2/2076", "02.01.2076", "02/01/2076"}},
-            {"time with milliseconds", ftTime, QTime(0, 30, 5, 123),
+            {"time with milliseconds", ftTime, Clock(0, 30, 5, 123000),
              {"00:30:05.123", "12:30:05.123 AM", "00:30:05,123", "00:30:05,123"}},
-            {"time of whole seconds", ftTime, QTime(23, 59, 59), {"23:59:59", "11:59:59 PM", "23:59:59", "23:59:59"}},
-            {"date-time with half a second", ftDateTime, QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500)),
+            {"time with microseconds", ftTime, Clock(0, 30, 5, 123456),
+             {"00:30:05.123456", "12:30:05.123456 AM", "00:30:05,123456", "00:30:05,123456"}},
+            {"time of whole seconds", ftTime, Clock(23, 59, 59), {"23:59:59", "11:59:59 PM", "23:59:59", "23:59:59"}},
+            {"date-time with half a second", ftDateTime, Stamp(QDate(1969, 7, 20), 12, 30, 45, 500000),
              {"1969-07-20 12:30:45.500", "7/20/1969 12:30:45.500 PM", "20.07.1969 12:30:45,500", "20/07/1969 12:30:45,500"}},
-            {"date-time at midnight", ftDateTime, QDateTime(QDate(2075, 12, 31), QTime(0, 0)),
+            {"date-time with ten-thousandths", ftDateTime, Stamp(QDate(2024, 3, 31), 2, 30, 0, 123400),
+             {"2024-03-31 02:30:00.1234", "3/31/2024 2:30:00.1234 AM", "31.03.2024 02:30:00,1234", "31/03/2024 02:30:00,1234"}},
+            {"date-time at midnight", ftDateTime, Stamp(QDate(2075, 12, 31), 0, 0, 0),
              {"2075-12-31", "12/31/2075", "31.12.2075", "31/12/2075"}},
             {"decimal", ftBCD, QStringLiteral("1.234"), {"1.234", "1.234", "1,234", "1,234"}},
             {"negative decimal", ftBCD, QStringLiteral("-1234567.50"), {"-1234567.50", "-1234567.50", "-1234567,50", "-1234567,50"}},
@@ -259,12 +275,15 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("error");
-        QTest::newRow("half a second") << "C" << int(ftTime) << "12:30:45.5" << QVariant(QTime(12, 30, 45, 500)) << "";
-        QTest::newRow("quarter of a second, German") << "de_DE" << int(ftTime) << "12:30:45,25" << QVariant(QTime(12, 30, 45, 250)) << "";
+        QTest::newRow("half a second") << "C" << int(ftTime) << "12:30:45.5" << Clock(12, 30, 45, 500000) << "";
+        QTest::newRow("quarter of a second, German") << "de_DE" << int(ftTime) << "12:30:45,25" << Clock(12, 30, 45, 250000) << "";
+        QTest::newRow("microseconds, German") << "de_DE" << int(ftTime) << "12:30:45,123456" << Clock(12, 30, 45, 123456) << "";
         QTest::newRow("date-time with a tenth") << "fr_FR" << int(ftDateTime) << "05/03/2024 08:00:00,1"
-                                                << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 0, 0, 100))) << "";
+                                                << Stamp(QDate(2024, 3, 5), 8, 0, 0, 100000) << "";
         QTest::newRow("date-time with a fraction, American") << "en_US" << int(ftDateTime) << "3/5/2024 8:00:00.75 PM"
-                                                             << QVariant(QDateTime(QDate(2024, 3, 5), QTime(20, 0, 0, 750))) << "";
+                                                             << Stamp(QDate(2024, 3, 5), 20, 0, 0, 750000) << "";
+        QTest::newRow("date-time in the hour Berlin skips") << "de_DE" << int(ftDateTime) << "31.03.2024 02:30:00"
+                                                            << Stamp(QDate(2024, 3, 31), 2, 30, 0) << "";
         QTest::newRow("two digits of a year") << "en_US" << int(ftDate) << "7/20/69" << QVariant(QDate(2069, 7, 20)) << "";
         QTest::newRow("two digits of a year, German") << "de_DE" << int(ftDate) << "20.07.30" << QVariant(QDate(2030, 7, 20)) << "";
         QTest::newRow("decimal comma") << "de_DE" << int(ftBCD) << "1,234" << QVariant("1.234") << "";

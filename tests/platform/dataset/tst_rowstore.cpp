@@ -26,8 +26,10 @@ private slots:
         QTest::newRow("true") << QVariant(true);
         QTest::newRow("false") << QVariant(false);
         QTest::newRow("date") << QVariant(QDate(1, 1, 1));
-        QTest::newRow("time") << QVariant(QTime(23, 59, 59, 999));
-        QTest::newRow("date-time") << QVariant(QDateTime(QDate(1899, 12, 30), QTime(12, 30, 0, 5)));
+        QTest::newRow("time") << QVariant::fromValue(TWallTime(23, 59, 59, 999999));
+        QTest::newRow("date-time") << QVariant::fromValue(TWallDateTime(QDate(1899, 12, 30), TWallTime(12, 30, 0, 5)));
+        QTest::newRow("first microsecond") << QVariant::fromValue(TWallDateTime(QDate(1, 1, 1), TWallTime(0, 0, 0, 1)));
+        QTest::newRow("last microsecond") << QVariant::fromValue(TWallDateTime(QDate(9999, 12, 31), TWallTime(23, 59, 59, 999999)));
         QTest::newRow("other") << QVariant(QPoint(3, 4));
         QTest::newRow("large text") << QVariant(QString(TRowStore::LargeValue, QChar(0x20ac)));
         QTest::newRow("large bytes") << QVariant(QByteArray(TRowStore::LargeValue, '\0'));
@@ -40,6 +42,30 @@ private slots:
         QCOMPARE(store.Value(0, 1), value);
         QCOMPARE(store.Value(0, 2), QVariant(qint64(7)));
         QCOMPARE(store.Row(0), QVariantList({QStringLiteral("before"), value, qint64(7)}));
+    }
+
+    // A driver's QTime and QDateTime are kept as the wall-clock readings they
+    // hold, one Qt finds no time in the machine's zone too (Berlin's hour
+    // skipped in spring), and come back as TWallTime and TWallDateTime.
+    void driversTimesAreReadings()
+    {
+        const QByteArray previous = qgetenv("TZ");
+        const bool wasSet = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QDateTime skipped(QDate(2024, 3, 31), QTime(2, 30, 0, 123));
+        TRowStore store(3);
+        store.Append({skipped, QTime(12, 0, 0, 5), QDateTime()});
+        const QVariantList row = store.Row(0);
+        if (wasSet)
+            qputenv("TZ", previous);
+        else
+            qunsetenv("TZ");
+        tzset();
+        QVERIFY(!skipped.isValid());
+        QCOMPARE(row.at(0), QVariant::fromValue(TWallDateTime(QDate(2024, 3, 31), TWallTime(2, 30, 0, 123000))));
+        QCOMPARE(row.at(1), QVariant::fromValue(TWallTime(12, 0, 0, 5000)));
+        QVERIFY(VarIsNull(row.at(2)));
     }
 
     void rowsKeepTheirIds()
