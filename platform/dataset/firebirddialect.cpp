@@ -500,7 +500,7 @@ std::unique_ptr<TSqlCursor> TFirebirdDialect::OpenCursor(const QSqlDatabase &dat
                                                          const QVariantList &parameters) const
 {
     const QString exact = parameters.isEmpty() ? statement : ExactParameters(database, statement);
-    return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, exact, parameters), database);
+    return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, exact, BindValues(parameters)), database);
 }
 
 QString TFirebirdDialect::ExactParameters(const QSqlDatabase &database, const QString &statement) const

@@ -630,8 +630,11 @@ private slots:
         for (const QString &column : {QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("dt")}) {
             const QVariant value = query->FieldByName(column)->AsVariant();
             const QVariant typed = TypeParamValue(ParamValueText(value));
-            if (target->TypedDates())
-                QCOMPARE(typed, value);
+            // the same reading, whichever type holds it
+            if (target->TypedDates()) {
+                QCOMPARE(ToWallDateTime(typed), ToWallDateTime(value));
+                QCOMPARE(ToWallTime(typed), ToWallTime(value));
+            }
             std::unique_ptr<TDataSet> found(connection->CreateQuery(
                 nullptr, QStringLiteral("SELECT id FROM v WHERE %1 = :p").arg(column), {{QStringLiteral("p"), typed}}));
             found->Open();
@@ -697,6 +700,8 @@ private slots:
         }
         table->Close();
         table->Open();
+        dt = table->FieldByName(QStringLiteral("dt"));
+        t = table->FieldByName(QStringLiteral("t"));
         for (int r = 0; r < rows.size(); ++r, table->Next())
             QCOMPARE((QVariantList{dt->AsVariant(), t->AsVariant()}), values.at(r));
 
@@ -720,7 +725,7 @@ private slots:
             QCOMPARE((QStringList{xml[r][0].section(u'=', 1), xml[r][1].section(u'=', 1)}), shown.at(r));
 
         // a value typed anew in the hour Berlin skips, with every digit
-        const QString anew = WallRows(target->Digits()).at(0).at(0).replace(QStringLiteral("02:30:00"), QStringLiteral("02:45:59"));
+        const QString anew = QString(rows.at(0).at(0)).replace(QStringLiteral("02:30:00"), QStringLiteral("02:45:59"));
         const QString typed = target->TypedDates() ? ShownWallText(anew, locale) : anew;
         table->First();
         table->Edit();
