@@ -20,6 +20,8 @@ TField *TFieldDef::CreateField(TDataSet *dataSet) const
         bcd->SetPrecision(Precision);
     if (auto *flt = dynamic_cast<TFloatField *>(field.get()); flt && Precision > 0)
         flt->SetPrecision(Precision);
+    if (auto *stamp = dynamic_cast<TDateTimeField *>(field.get()))
+        stamp->SetDecimals(Precision);
     if (dataSet)
         field->SetDataSet(dataSet);
     return field.release();

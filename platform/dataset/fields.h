@@ -213,6 +213,10 @@ class TDateTimeField : public TField
 public:
     explicit TDateTimeField(TFieldType type = ftDateTime) : TField(type) {}
     int DataSize() const override { return 8; }
+    // The digits of a fraction of a second its column keeps (up to six),
+    // where the database tells; 0 when it does not or keeps none.
+    int Decimals() const { return m_decimals; }
+    void SetDecimals(int decimals) { m_decimals = qBound(0, decimals, 6); }
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
@@ -224,6 +228,9 @@ protected:
     // The native value as a date and a time of day.
     virtual TWallDateTime NativeToWall(const QVariant &native) const { return ToWallDateTime(native); }
     int DefaultDisplayWidth() const override { return 18; }
+
+private:
+    int m_decimals = 0;
 };
 
 class TDateField : public TDateTimeField

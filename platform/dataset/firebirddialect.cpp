@@ -492,6 +492,8 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
         def.Precision = declared ? column.length() : digits;
     } else if (SqlTypeOf(column) == SQL_SHORT) {
         def.DataType = ftSmallint;   // the driver reads it as an int
+    } else if (SqlTypeOf(column) == SQL_TIMESTAMP || SqlTypeOf(column) == SQL_TYPE_TIME) {
+        def.Precision = 4;   // ten-thousandths of a second
     }
     return def;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/dataset/fields.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -30,15 +31,20 @@ bool Editing(const TDataSet *dataSet)
 
 // The text a date, time or date-time field shows for a value as wide as
 // its format gives (a late hour of a Wednesday in September: the longest
-// English day and month names; milliseconds); empty for other fields.
+// English day and month names; the digits of a fraction its column keeps,
+// milliseconds at least); empty for other fields.
 QString WidestDateText(const TField &field)
 {
-    const QDateTime sample(QDate(2000, 9, 27), QTime(23, 58, 58, 888));
+    // microseconds of three to six digits
+    constexpr int fractions[] = {888000, 888800, 888880, 888888};
+    const auto *stamp = dynamic_cast<const TDateTimeField *>(&field);
+    const int digits = stamp ? qMax(3, stamp->Decimals()) : 3;
+    const TWallDateTime sample(QDate(2000, 9, 27), TWallTime(23, 58, 58, fractions[digits - 3]));
     switch (field.DataType()) {
     case ftDate:
-        return DateToStr(sample.date());
+        return DateToStr(sample.Date());
     case ftTime:
-        return TimeToStr(sample.time());
+        return TimeToStr(sample.Time());
     case ftDateTime:
     case ftTimeStamp:
     case ftOraTimeStamp:

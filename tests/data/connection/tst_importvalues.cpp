@@ -8,11 +8,11 @@
 #include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
-#include "foundation/scrambler/tokens.h"
 #include "app/datapath.h"
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "support/firebirdfile.h"
+#include "support/mariadbconnection.h"
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
 #include "support/testservers.h"
@@ -90,15 +90,7 @@ private:
     std::optional<FirebirdFile> m_firebird;
 
     // The connection to the test's MariaDB database, its password saved.
-    void Connect(TConnectionMySQL &maria) const
-    {
-        maria.SetHost(m_maria->Server().Host);
-        maria.SetPort(m_maria->Server().Port);
-        maria.SetDatabaseName(m_maria->Name());
-        maria.SetUserName(m_maria->Server().User);
-        maria.SetPassword(EncodeToken(m_maria->Server().Password));
-        maria.SetSavePassword(true);
-    }
+    void Connect(TConnectionMySQL &maria) const { ConnectTo(maria, *m_maria); }
 
     // Runs the child under the locale (LANG, nothing set above it) into a fresh folder.
     QString ImportUnder(const QString &lang)
@@ -260,8 +252,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("rows");
         QTest::newRow("MariaDB") << "maria"
-                                 << QStringList{"1|65535|99999999.99|12345678901234.5678|1980-02-29|23:59:58.125|"
-                                                "2000-01-01 00:00:00.250|Größe|long text|00FF",
+                                 << QStringList{"1|65535|99999999.99|12345678901234.5678|1980-02-29|23:59:58.125000|"
+                                                "2000-01-01 00:00:00.250000|Größe|long text|00FF",
                                                 "2|0|1e300|-0.0001|NULL|NULL|NULL|NULL|NULL|NULL"};
         QTest::newRow("Firebird") << "fire"
                                   << QStringList{"1|65535|99999999.98999999|12345678901234.5678|1980-02-29|23:59:58.1250|"

@@ -10,18 +10,18 @@
 #include "data/kinds/ib/connectionib.h"
 #include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
-#include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 #include "support/firebirdfile.h"
+#include "support/mariadbconnection.h"
 #include "support/savedfiles.h"
 #include "support/sqlitefile.h"
 #include "support/temporaryhome.h"
 #include "support/testservers.h"
+#include "support/timezone.h"
 
 #include <QtTest>
 
-#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -33,18 +33,7 @@ class TestImportWallClock : public QObject
     std::optional<MariaDBDatabase> m_maria;
     std::optional<FirebirdFile> m_firebird;
     std::optional<SQLiteFile> m_sqlite;
-    bool m_zoneSet = false;
-    QByteArray m_zone;
-
-    void ConnectMaria(TConnectionMySQL &maria) const
-    {
-        maria.SetHost(m_maria->Server().Host);
-        maria.SetPort(m_maria->Server().Port);
-        maria.SetDatabaseName(m_maria->Name());
-        maria.SetUserName(m_maria->Server().User);
-        maria.SetPassword(EncodeToken(m_maria->Server().Password));
-        maria.SetSavePassword(true);
-    }
+    std::optional<TimeZoneScope> m_zone;   // the running test's
     void ConnectFire(TConnectionIB &fire) const
     {
         fire.SetDatabaseName(m_firebird->Path());
@@ -55,7 +44,7 @@ class TestImportWallClock : public QObject
     {
         if (kind == QLatin1String("maria")) {
             auto maria = std::make_unique<TConnectionMySQL>();
-            ConnectMaria(*maria);
+            ConnectTo(*maria, *m_maria);
             return maria;
         }
         if (kind == QLatin1String("fire")) {
@@ -97,8 +86,6 @@ private slots:
         RegisterConnections();
         REQUIRE_MARIADB();
         REQUIRE_FIREBIRD();
-        m_zoneSet = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
         m_home.emplace();
         m_maria.emplace();
         const QString dateTimes = QStringLiteral("(ID INT PRIMARY KEY, DT DATETIME(%1), T TIME(%1))");
@@ -126,7 +113,7 @@ private slots:
             QStringLiteral("CREATE TABLE dst (id INTEGER PRIMARY KEY, dt DATETIME, t TIME)"),
             QStringLiteral("CREATE TABLE zdst (id INTEGER PRIMARY KEY, dt DATETIME, t DATE)")});
         TConnectionMySQL maria;
-        ConnectMaria(maria);
+        ConnectTo(maria, *m_maria);
         WriteFile(GetDataPath() + QStringLiteral("maria.tvlnk"), SavedConnectionLines(maria).join(QStringLiteral("\r\n")).toUtf8());
         TConnectionIB fire;
         ConnectFire(fire);
@@ -145,11 +132,7 @@ private slots:
     void cleanup()
     {
         FormatSettings() = TFormatSettings();
-        if (m_zoneSet)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
+        m_zone.reset();
     }
 
     // Every road between the kinds, in a time zone that skips an hour of the
@@ -208,8 +191,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QString, locale);
         QFETCH(QStringList, held);
-        qputenv("TZ", zone);
-        tzset();
+        m_zone.emplace(zone);
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         Empty(target, table);
         const auto into = Target(target);

@@ -111,8 +111,8 @@ private slots:
         QTest::newRow("date, day 0 is a date") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray("30.12.1899") << QVariant(QDate(1899, 12, 30));
         QTest::newRow("date, empty") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray(" ") << null;
         QTest::newRow("date, no date") << delimited << int(tdtDate) << 10 << ".," << 0 << QByteArray("31.02.2006") << null;
-        QTest::newRow("time, midnight is a time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("00:00:00") << QVariant(QTime(0, 0));
-        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("07:05:09") << QVariant(QTime(7, 5, 9));
+        QTest::newRow("time, midnight is a time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("00:00:00") << QVariant::fromValue(TWallTime(0, 0, 0));
+        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("07:05:09") << QVariant::fromValue(TWallTime(7, 5, 9));
         QTest::newRow("time, out of range") << delimited << int(tdtTime) << 8 << ".," << 0 << QByteArray("25:00:00") << null;
         QTest::newRow("Boolean true") << delimited << int(tdtBool) << 1 << ".," << 0 << QByteArray("T") << QVariant(true);
         QTest::newRow("Boolean, case counts") << delimited << int(tdtBool) << 1 << ".," << 0 << QByteArray("t") << QVariant(false);
@@ -171,7 +171,7 @@ private slots:
         QTest::newRow("currency") << delimited << int(tdtCurrency) << 10 << ".," << "" << false << QVariant(1.23456) << QByteArray("1.2346");
         QTest::newRow("date") << delimited << int(tdtDate) << 10 << ".," << "" << false << QVariant(QDate(2006, 12, 31)) << QByteArray("31.12.2006");
         QTest::newRow("date, slashes as written") << delimited << int(tdtDate) << 10 << ".," << "dd/mm/yyyy" << false << QVariant(QDate(2006, 12, 31)) << QByteArray("31/12/2006");
-        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << "" << false << QVariant(QTime(7, 5, 9)) << QByteArray("07:05:09");
+        QTest::newRow("time") << delimited << int(tdtTime) << 8 << ".," << "" << false << QVariant::fromValue(TWallTime(7, 5, 9)) << QByteArray("07:05:09");
         QTest::newRow("Boolean") << delimited << int(tdtBool) << 1 << ".," << "" << false << QVariant(false) << QByteArray("F");
         QTest::newRow("csv, comma and quote") << delimited << int(tdtString) << 20 << ".," << "" << true << QVariant("a,\"b\"") << QByteArray("\"a,\"\"b\"\"\"");
         QTest::newRow("csv, quote only") << delimited << int(tdtString) << 20 << ".," << "" << true << QVariant("say \"hi\"") << QByteArray("\"say \"\"hi\"\"\"");

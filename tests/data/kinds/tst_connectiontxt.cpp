@@ -455,7 +455,7 @@ private slots:
                     const TField *field = table->FieldByName(column);
                     texts << field->DisplayText();
                     const QVariant typed = TypeParamValue(ParamValueText(field->AsVariant()));
-                    QCOMPARE(typed, field->AsVariant());
+                    QCOMPARE(field->ToNative(typed), field->AsVariant());
                     params << TTarvelParam{column, typed};
                 }
                 QCOMPARE(texts, shown.at(row));

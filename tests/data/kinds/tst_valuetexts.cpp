@@ -23,12 +23,13 @@
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
 #include "support/testservers.h"
+#include "support/timezone.h"
 
 #include <QLineEdit>
 #include <QtTest>
 
-#include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -313,14 +314,6 @@ void AddKindsAndLocales()
     }
 }
 
-// The machine's time zone for the running test; cleanup() gives the test
-// program's own back.
-void SetZone(const QByteArray &zone)
-{
-    qputenv("TZ", zone);
-    tzset();
-}
-
 // The rows of the table w of wall-clock values (id, dt, t, v): each dt and t
 // with the digits of a fraction of a second the kind keeps (six, or four),
 // in the hour Berlin skips on 2024-03-31 and at the midnight Sao Paulo
@@ -372,24 +365,14 @@ class TestValueTexts : public QObject
 {
     Q_OBJECT
 
-    bool m_zoneSet = false;
-    QByteArray m_zone;
+    std::optional<TimeZoneScope> m_zone;   // the running test's
 
 private slots:
-    void initTestCase()
-    {
-        RegisterConnections();
-        m_zoneSet = qEnvironmentVariableIsSet("TZ");
-        m_zone = qgetenv("TZ");
-    }
+    void initTestCase() { RegisterConnections(); }
     void cleanup()
     {
         FormatSettings() = TFormatSettings();
-        if (m_zoneSet)
-            qputenv("TZ", m_zone);
-        else
-            qunsetenv("TZ");
-        tzset();
+        m_zone.reset();
     }
 
     // The grid shows each value in the locale's form with four digits of
@@ -630,11 +613,8 @@ private slots:
         for (const QString &column : {QStringLiteral("d"), QStringLiteral("t"), QStringLiteral("dt")}) {
             const QVariant value = query->FieldByName(column)->AsVariant();
             const QVariant typed = TypeParamValue(ParamValueText(value));
-            // the same reading, whichever type holds it
-            if (target->TypedDates()) {
-                QCOMPARE(ToWallDateTime(typed), ToWallDateTime(value));
-                QCOMPARE(ToWallTime(typed), ToWallTime(value));
-            }
+            if (target->TypedDates())
+                QCOMPARE(query->FieldByName(column)->ToNative(typed), value);
             std::unique_ptr<TDataSet> found(connection->CreateQuery(
                 nullptr, QStringLiteral("SELECT id FROM v WHERE %1 = :p").arg(column), {{QStringLiteral("p"), typed}}));
             found->Open();
@@ -659,7 +639,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QString, locale);
         REQUIRE_KIND(kind);
-        SetZone(zone);
+        m_zone.emplace(zone);
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         const auto target = MakeKind(kind);
         const QList<QStringList> rows = WallRows(target->Digits());

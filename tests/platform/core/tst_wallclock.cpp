@@ -1,26 +1,9 @@
 #include "platform/core/wallclock.h"
+#include "support/timezone.h"
 
 #include <QtTest>
 
-#include <ctime>
-
 namespace {
-
-// Runs work with the machine's time zone set to zone.
-template <typename Work>
-void InZone(const QByteArray &zone, Work work)
-{
-    const QByteArray previous = qgetenv("TZ");
-    const bool wasSet = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", zone);
-    tzset();
-    work();
-    if (wasSet)
-        qputenv("TZ", previous);
-    else
-        qunsetenv("TZ");
-    tzset();
-}
 
 TWallDateTime At(int year, int month, int day, int hour, int minute, int second, int usecs = 0)
 {
@@ -146,7 +129,8 @@ private slots:
     {
         QFETCH(QByteArray, zone);
         QFETCH(TWallDateTime, value);
-        InZone(zone, [&] {
+        const TimeZoneScope inZone(zone);
+        {
             const QVariant variant = QVariant::fromValue(value);
             const QDateTime dateTime = variant.toDateTime();
             QVERIFY(dateTime.isValid());
@@ -159,7 +143,7 @@ private slots:
             const QDateTime local(value.Date(), value.Time().ToTime());
             QCOMPARE(TWallDateTime::FromDateTime(local), TWallDateTime::FromDateTime(dateTime));
             QCOMPARE(QVariant(local).value<TWallDateTime>(), TWallDateTime::FromDateTime(dateTime));
-        });
+        }
     }
 
     // Times convert to and from QTime and text; any date, time or

@@ -1,5 +1,6 @@
 #include "platform/dataset/rowstore.h"
 #include "platform/dataset/variants.h"
+#include "support/timezone.h"
 
 #include <QtTest>
 
@@ -49,19 +50,11 @@ private slots:
     // skipped in spring), and come back as TWallTime and TWallDateTime.
     void driversTimesAreReadings()
     {
-        const QByteArray previous = qgetenv("TZ");
-        const bool wasSet = qEnvironmentVariableIsSet("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
+        const TimeZoneScope berlin("Europe/Berlin");
         const QDateTime skipped(QDate(2024, 3, 31), QTime(2, 30, 0, 123));
         TRowStore store(3);
         store.Append({skipped, QTime(12, 0, 0, 5), QDateTime()});
         const QVariantList row = store.Row(0);
-        if (wasSet)
-            qputenv("TZ", previous);
-        else
-            qunsetenv("TZ");
-        tzset();
         QVERIFY(!skipped.isValid());
         QCOMPARE(row.at(0), QVariant::fromValue(TWallDateTime(QDate(2024, 3, 31), TWallTime(2, 30, 0, 123000))));
         QCOMPARE(row.at(1), QVariant::fromValue(TWallTime(12, 0, 0, 5000)));

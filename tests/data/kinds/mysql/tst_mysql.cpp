@@ -545,11 +545,12 @@ private slots:
         m_db->Exec(QStringLiteral("DROP TABLE DECS, COPIES"));
     }
 
-    // Dates and times hold milliseconds: finer fractions are cut, never
-    // carried into the next second, day or year, in the grid and through
-    // IMPORT into MariaDB and into SQLite; read as the server sends them and
-    // through the driver (which gives a time of day as its text, every digit).
-    void fractionsCutToMilliseconds_data()
+    // Dates and times keep every digit of their microseconds, never carried
+    // into the next second, day or year, in the grid and through IMPORT into
+    // MariaDB and into SQLite; read as the server sends them and through a
+    // statement with a parameter. A fraction is shown with the fewest digits
+    // that hold it (three for whole milliseconds).
+    void fractionsKeepEveryDigit_data()
     {
         QTest::addColumn<bool>("withParameter");
         QTest::addColumn<QString>("type");
@@ -558,28 +559,26 @@ private slots:
         QTest::addColumn<QString>("copied");
         QTest::addColumn<QString>("lite");
         for (const bool withParameter : {false, true}) {
-            const char *path = withParameter ? "through the driver" : "as the server sends them";
+            const char *path = withParameter ? "with a parameter" : "as the server sends them";
             QTest::addRow("last instant of 9999, %s", path)
-                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59.999"
-                << "9999-12-31 23:59:59.999000" << "9999-12-31 23:59:59.999";
+                << withParameter << "DATETIME(6)" << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59.999999"
+                << "9999-12-31 23:59:59.999999" << "9999-12-31 23:59:59.999999";
             QTest::addRow("last instant of a day, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59.999"
-                << "2024-01-01 23:59:59.999000" << "2024-01-01 23:59:59.999";
+                << withParameter << "DATETIME(6)" << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59.9996"
+                << "2024-01-01 23:59:59.999600" << "2024-01-01 23:59:59.9996";
             QTest::addRow("under a millisecond more, %s", path)
-                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12.345"
-                << "2024-02-29 10:11:12.345000" << "2024-02-29 10:11:12.345";
+                << withParameter << "DATETIME(6)" << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12.345999"
+                << "2024-02-29 10:11:12.345999" << "2024-02-29 10:11:12.345999";
             QTest::addRow("milliseconds as they are, %s", path)
                 << withParameter << "DATETIME(3)" << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345"
                 << "2024-02-29 10:11:12.345" << "2024-02-29 10:11:12.345";
+            QTest::addRow("last instant of a day, time %s", path)
+                << withParameter << "TIME(6)" << "23:59:59.999999" << "23:59:59.999999" << "23:59:59.999999" << "23:59:59.999999";
+            QTest::addRow("under a millisecond, time %s", path)
+                << withParameter << "TIME(6)" << "12:00:00.000999" << "12:00:00.000999" << "12:00:00.000999" << "12:00:00.000999";
         }
-        QTest::newRow("last instant of a day, time as the server sends it")
-            << false << "TIME(6)" << "23:59:59.999999" << "23:59:59.999" << "23:59:59.999000" << "23:59:59.999";
-        QTest::newRow("under a millisecond, time as the server sends it")
-            << false << "TIME(6)" << "12:00:00.000999" << "12:00:00" << "12:00:00.000000" << "12:00:00";
-        QTest::newRow("last instant of a day, time through the driver")
-            << true << "TIME(6)" << "23:59:59.999999" << "23:59:59.999999" << "23:59:59.999000" << "23:59:59.999999";
     }
-    void fractionsCutToMilliseconds()
+    void fractionsKeepEveryDigit()
     {
         QFETCH(bool, withParameter);
         QFETCH(QString, type);
