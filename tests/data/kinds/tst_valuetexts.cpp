@@ -802,6 +802,40 @@ private slots:
         QCOMPARE(database.Rows(select).at(1).section(u'|', 0, 1), QStringLiteral("0000-01-00 12:00:00|0000-00-00"));
     }
 
+    // A shown grid's columns of dates and times are as wide as the digits
+    // of a fraction their columns keep: every digit of a value is seen.
+    void gridColumnsHoldEveryDigit_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"MariaDB", "Firebird", "ODBC MariaDB"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void gridColumnsHoldEveryDigit()
+    {
+        QFETCH(QString, kind);
+        REQUIRE_KIND(kind);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
+        const auto target = MakeKind(kind);
+        target->Exec(QStringLiteral("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, dt %1, t %2)")
+                         .arg(target->DateTimeType(), target->TimeType()));
+        target->Exec(QStringLiteral("INSERT INTO w VALUES (1, '2024-09-27 23:58:58.888888', '23:58:58.888888')")
+                         .replace(QStringLiteral("888888"), target->Digits() == 4 ? QStringLiteral("8888") : QStringLiteral("888888")));
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, kind == QLatin1String("Firebird") ? "W" : "w"));
+        TDataSource source;
+        source.SetDataSet(table.get());
+        TDBGridEh grid(&source);
+        grid.resize(900, 300);
+        grid.show();
+        table->Open();
+        for (const int column : {1, 2}) {
+            const QString shown = table->Fields().Fields(column)->DisplayText();
+            QVERIFY2(shown.contains(target->Digits() == 4 ? QLatin1String(".8888") : QLatin1String(".888888")), qPrintable(shown));
+            QVERIFY2(grid.columnWidth(column) > grid.fontMetrics().horizontalAdvance(shown), qPrintable(shown));
+        }
+    }
+
     // Through ODBC a time's fraction of a second is kept in a grid's post
     // and found as a parameter, as IMPORT keeps it: a time edited keeps its
     // milliseconds, one typed with a fraction is stored with it, and a
