@@ -297,7 +297,8 @@ QDateTime TField::AsDateTime() const
 
 void TField::SetAsDateTime(const QDateTime &value)
 {
-    SetData(value.isValid() ? ConvertToNative(value) : Null());
+    // the reading it holds, also where Qt finds no such time in its zone
+    SetData(value.date().isValid() && value.time().isValid() ? ConvertToNative(value) : Null());
 }
 
 QByteArray TField::AsBytes() const

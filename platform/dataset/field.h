@@ -94,7 +94,9 @@ public:
     void SetAsCurrency(double value) { SetAsFloat(value); }
     bool AsBoolean() const;
     void SetAsBoolean(bool value);
+    // In Qt::UTC, to the millisecond: the date and time the value reads.
     QDateTime AsDateTime() const;
+    // The date and time the value reads, whatever its zone.
     void SetAsDateTime(const QDateTime &value);
     QByteArray AsBytes() const;
     void SetAsBytes(const QByteArray &value);
