@@ -247,7 +247,10 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
     query->SetDialect(m_dialect);
     query->SetReconnect(Reconnect());
     query->SetSQL(sql);
-    BindParams(query->Params(), params);
+    TTarvelParams bound = params;
+    for (TTarvelParam &param : bound)
+        param.Value = m_dialect->TypedParameter(param.Value, param.Text);
+    BindParams(query->Params(), bound);
     return query;
 }
 

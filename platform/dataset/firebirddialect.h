@@ -32,6 +32,12 @@ public:
     // The driver binds a NUMERIC or DECIMAL parameter through a double: one
     // of 10 digits or more is given as a text, which the database reads whole.
     QString ExactParameters(const QSqlDatabase &database, const QString &statement) const override;
+    // So is a number, date or time parameter given a text (a decimal no
+    // double holds, a time with ten-thousandths of a second), which the
+    // driver would read through a double or a time of milliseconds; here and
+    // in OpenCursor, where the values are known.
+    QSqlQuery PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                           const QVariantList &parameters) const override;
     // The tables that are no system tables and no views, sorted by name.
     QStringList TableNames(const QSqlDatabase &database) const override;
     // In the order of the table's columns.

@@ -71,6 +71,11 @@ QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
     return bound;
 }
 
+QVariant TOdbcDialect::TypedParameter(const QVariant &value, const QString &typed) const
+{
+    return IsSQLite() ? TSQLiteDialect::TypedParameterOf(value, typed) : value;
+}
+
 std::unique_ptr<TSqlStatement> TOdbcDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
     if (QStringView(statement).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))

@@ -51,6 +51,8 @@ public:
     // which MySQL's driver stores as a character of the value: texts go to
     // it as their UTF-8 bytes, which the database takes as the same text.
     QVariantList BindValues(const QVariantList &values) const override;
+    // SQLite's, through its driver (which would write a date-time with .000).
+    QVariant TypedParameter(const QVariant &value, const QString &typed) const override;
     // An INSERT, UPDATE or DELETE run with ODBC's own calls (platform/dataset/odbcstatement.h).
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // Many rows an INSERT where the database takes them and a statement that

@@ -4,6 +4,7 @@
 // German and French settings: the grid's text, the editor's text typed back
 // unchanged and the database's own text of what it stored then, texts typed
 // anew, and the exports and parameters of the same values.
+#include "app/dialogs/paramsform.h"
 #include "app/statements.h"
 #include "data/connection/connection.h"
 #include "data/kinds/ado/connectionado.h"
@@ -17,6 +18,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/modal.h"
 #include "support/exportreadback.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
@@ -41,6 +43,8 @@ public:
     virtual std::unique_ptr<TConnection> Connect() const = 0;
     // d|t|dt|n of the row as the database writes them.
     virtual QString Stored(int id) const = 0;
+    // Runs a statement on a connection of the test's own.
+    virtual void Exec(const QString &statement) const = 0;
     // The table's name as the kind lists it.
     virtual QString Table() const { return QStringLiteral("v"); }
     // Whether a time alone has milliseconds: ODBC's structure of a time
@@ -89,6 +93,7 @@ public:
     }
     bool TimeFractions() const override { return !m_odbc; }
     const MariaDBDatabase &Database() const { return m_database; }
+    void Exec(const QString &statement) const override { m_database.Exec(statement); }
     QString Stored(int id) const override
     {
         return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
@@ -122,6 +127,7 @@ public:
                                           "CAST(n AS VARCHAR(30)) FROM v WHERE id = %1").arg(id)).value(0);
     }
     QString Table() const override { return QStringLiteral("V"); }
+    void Exec(const QString &statement) const override { m_file.Exec(statement); }
 
 private:
     FirebirdFile m_file;
@@ -153,6 +159,11 @@ public:
                                                           "WHERE id = %1;").arg(id)).trimmed();
     }
 
+    void Exec(const QString &statement) const override
+    {
+        QCOMPARE(SQLiteClient(m_file.Path(), statement + QLatin1Char(';')), QString());
+    }
+
 private:
     SQLiteFile m_file;
 };
@@ -179,6 +190,11 @@ public:
     {
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, dt, n, typeof(d) || typeof(t) || typeof(dt) || typeof(n) "
                                                           "FROM v WHERE id = %1;").arg(id)).trimmed();
+    }
+
+    void Exec(const QString &statement) const override
+    {
+        QCOMPARE(SQLiteClient(m_file.Path(), statement + QLatin1Char(';')), QString());
     }
 
 private:
@@ -262,6 +278,95 @@ QLineEdit *OpenEditor(const TDBGridEh &grid)
             return editor;
     }
     return nullptr;
+}
+
+// A text typed in the parameters dialog for a column of table p, and the
+// rows that hold the value typed; %1 stands for the locale's decimal
+// separator, %2 for its text of the date 5 March 2024.
+struct TypedParameter
+{
+    QString Column;
+    QString Typed;
+    QList<int> Ids;
+};
+
+// Table p of a kind: values at their column's full precision beside
+// neighbours that a double or a time of milliseconds does not tell apart,
+// and the texts typed to find them.
+struct ParameterTable
+{
+    QStringList Statements;
+    QList<TypedParameter> Typed;
+};
+
+ParameterTable ParametersOf(const QString &kind)
+{
+    // a double's every digit, and the double next to it
+    const QList<TypedParameter> doubles{{"r", "0%130000000000000004", {1}}, {"r", "0%13", {2}}};
+    if (kind.contains(QLatin1String("MariaDB"))) {
+        ParameterTable table{
+            {"CREATE TABLE p (id INT PRIMARY KEY, n DECIMAL(38,10), r DOUBLE, t TIME(6), dt DATETIME(6))",
+             "INSERT INTO p VALUES (1, 1234567890123456789012345678.1234567891, 0.1e0 + 0.2e0, '12:30:15.123456', "
+             "'2024-03-05 12:30:15.123456'), (2, 1234567890123456789012345678.1234567892, 0.3, '12:30:15.123', "
+             "'2024-03-05 12:30:15.123'), (3, 0, 0, '24:00:00', '2024-03-05 00:00:00'), "
+             "(4, 0, 0, '00:00:00', '2024-03-06 00:00:00')"},
+            doubles + QList<TypedParameter>{{"n", "1234567890123456789012345678%11234567891", {1}},
+                                           {"t", "12:30:15.123456", {1}},
+                                           {"t", "12:30:15%1123456", {1}},
+                                           {"t", "24:00:00", {3}},
+                                           {"dt", "2024-03-05 12:30:15.123456", {1}},
+                                           {"dt", "2024-03-05T12:30:15.123456", {1}},
+                                           {"dt", "%2 12:30:15%1123456", {1}}}};
+        // (ODBC's structure of a time has no fraction of a second)
+        if (!kind.startsWith(QLatin1String("ODBC")))
+            table.Typed << TypedParameter{"t", "12:30:15.123", {2}};
+        return table;
+    }
+    if (kind == QLatin1String("Firebird")) {
+        return {{"CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), r DOUBLE PRECISION, t TIME, dt TIMESTAMP)",
+                 "INSERT INTO p VALUES (1, 12345678901234.5678, 0.1e0 + 0.2e0, '12:30:15.1234', '2024-03-05 12:30:15.1234')",
+                 "INSERT INTO p VALUES (2, 12345678901234.5679, 0.3, '12:30:15.1230', '2024-03-05 12:30:15.1230')"},
+                doubles + QList<TypedParameter>{{"n", "12345678901234%15678", {1}},
+                                               {"t", "12:30:15.1234", {1}},
+                                               {"t", "12:30:15%11234", {1}},
+                                               {"t", "12:30:15.123", {2}},
+                                               {"dt", "2024-03-05 12:30:15.1234", {1}},
+                                               {"dt", "2024-03-05T12:30:15.1234", {1}},
+                                               {"dt", "%2 12:30:15%11234", {1}}}};
+    }
+    // SQLite compares the texts it holds: each form finds the rows written in it
+    return {{"CREATE TABLE p (id INTEGER PRIMARY KEY, n TEXT, r REAL, t TIME, dt DATETIME)",
+             "INSERT INTO p VALUES (1, '1234567890123456789012345678.1234567891', 0.1 + 0.2, '12:30', "
+             "'2024-03-05T12:30:15.250'), (2, '1234567890123456789012345678.1234567892', 0.3, '12:30:00', "
+             "'2024-03-05 12:30:15.250'), (3, NULL, NULL, '24:00:00', '2024-03-05 12:30'), "
+             "(4, NULL, NULL, '00:00:00', '2024-03-05 12:30:00'), "
+             "(5, NULL, NULL, '12:30:15.123456', '2024-03-05 12:30:15.123456'), "
+             "(6, NULL, NULL, '12:30:15.123', '2024-03-05 12:30:15.123')"},
+            doubles + QList<TypedParameter>{{"n", "1234567890123456789012345678%11234567891", {1}},
+                                           {"t", "12:30", {1}},
+                                           {"t", "12:30:00", {2}},
+                                           {"t", "24:00:00", {3}},
+                                           {"t", "00:00:00", {4}},
+                                           {"t", "12:30:15.123456", {5}},
+                                           {"t", "12:30:15.123", {6}},
+                                           {"dt", "2024-03-05T12:30:15.250", {1}},
+                                           {"dt", "2024-03-05 12:30:15.250", {2}},
+                                           {"dt", "2024-03-05 12:30", {3}},
+                                           {"dt", "2024-03-05 12:30:00", {4}},
+                                           {"dt", "2024-03-05 12:30:15.123456", {5}},
+                                           {"dt", "%2 12:30:15%1123456", {5}}}};
+}
+
+// The ids of the rows of p whose column equals the parameter p.
+QList<int> FoundIds(TConnection &connection, const QString &column, const TTarvelParams &params)
+{
+    std::unique_ptr<TDataSet> query(
+        connection.CreateQuery(nullptr, QStringLiteral("SELECT id FROM p WHERE %1 = :p ORDER BY id").arg(column), params));
+    query->Open();
+    QList<int> ids;
+    for (; !query->Eof(); query->Next())
+        ids << query->FieldByName(QStringLiteral("id"))->AsInteger();
+    return ids;
 }
 
 void AddKindsAndLocales()
@@ -485,6 +590,52 @@ private slots:
         t->SetText(QStringLiteral(" -02:30:00.25 "));
         table->Post();
         QCOMPARE(database.Rows(select).mid(0, 2), (QStringList{"100:00:00.500", "-02:30:00.250"}));
+    }
+
+    // A value typed in the parameters dialog as its column holds it finds
+    // the rows that hold it, every digit of it, and no other; the next run
+    // shows the text typed again, and confirmed unchanged it finds the same
+    // rows.
+    void typedParametersFindTheRowsHoldingThem_data() { AddKindsAndLocales(); }
+    void typedParametersFindTheRowsHoldingThem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        const auto target = MakeKind(kind);
+        const ParameterTable table = ParametersOf(kind);
+        for (const QString &statement : table.Statements)
+            target->Exec(statement);
+        const auto connection = target->Connect();
+        connection->Open();
+        for (const TypedParameter &parameter : table.Typed) {
+            const QString typed = QString(parameter.Typed)
+                                      .replace(QStringLiteral("%1"), settings.DecimalSeparator)
+                                      .replace(QStringLiteral("%2"), DateToStr(QDate(2024, 3, 5)));
+            const QString what = parameter.Column + QStringLiteral(" = ") + typed;
+            TTarvelParams last;
+            QStringList shown;
+            for (int run = 0; run < 2; ++run) {
+                TTarvelParams params{{QStringLiteral("p"), QVariant()}};
+                ScopedModalHook hook([&](QDialog &dialog) {
+                    auto &form = static_cast<TParametersForm &>(dialog);
+                    form.show();
+                    shown << form.eValue->text();
+                    if (run == 0)
+                        form.eValue->setText(typed);
+                    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+                    return form.result();
+                });
+                EditParams(params, last);
+                const QList<int> ids = FoundIds(*connection, parameter.Column, params);
+                QVERIFY2(ids == parameter.Ids, qPrintable(QStringLiteral("%1, run %2, found %3 of %4")
+                                                              .arg(what).arg(run + 1).arg(ids.size()).arg(ids.value(0))));
+                RememberParams(params, last);
+            }
+            QVERIFY2(shown == (QStringList{QString(), typed}), qPrintable(what + QStringLiteral(" shown as ") + shown.join(u'|')));
+        }
     }
 
     // Every export writes the texts the grid shows (a spreadsheet the
