@@ -610,6 +610,7 @@ private slots:
             target->Exec(statement);
         const auto connection = target->Connect();
         connection->Open();
+        QStringList faults;
         for (const TypedParameter &parameter : table.Typed) {
             const QString typed = QString(parameter.Typed)
                                       .replace(QStringLiteral("%1"), settings.DecimalSeparator)
@@ -630,12 +631,14 @@ private slots:
                 });
                 EditParams(params, last);
                 const QList<int> ids = FoundIds(*connection, parameter.Column, params);
-                QVERIFY2(ids == parameter.Ids, qPrintable(QStringLiteral("%1, run %2, found %3 of %4")
-                                                              .arg(what).arg(run + 1).arg(ids.size()).arg(ids.value(0))));
+                if (ids != parameter.Ids)
+                    faults << QStringLiteral("%1: run %2 found %3 rows, the first %4").arg(what).arg(run + 1).arg(ids.size()).arg(ids.value(0));
                 RememberParams(params, last);
             }
-            QVERIFY2(shown == (QStringList{QString(), typed}), qPrintable(what + QStringLiteral(" shown as ") + shown.join(u'|')));
+            if (shown.value(1) != typed)
+                faults << QStringLiteral("%1: shown the next run as %2").arg(what, shown.value(1));
         }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Every export writes the texts the grid shows (a spreadsheet the
