@@ -244,9 +244,9 @@ public:
     // the base gives them as they are.
     virtual QVariantList BindValues(const QVariantList &values) const { return values; }
     // The value a parameter binds whose value the user typed as text, typed
-    // being that text where it was kept beside the value (a date or time
-    // written in ISO form, a number no double holds; empty otherwise). The
-    // base binds the value.
+    // being that text where it was kept beside the value (a number no double
+    // holds, a date or time no value holds exactly or written in ISO form;
+    // empty otherwise). The base binds the value.
     virtual QVariant TypedParameter(const QVariant &value, const QString &typed) const { return value; }
     // A statement a dataset runs on its own (a row's INSERT, UPDATE or
     // DELETE, a query that returns no rows), prepared, its parameters ("?")
