@@ -56,7 +56,9 @@ public:
     // The names of the current catalogue's objects of the given types
     // ("TABLE", "VIEW"), in the driver's order.
     QStringList Tables(const QStringList &types) const;
-    // A table's columns in order.
+    // A table's columns in order: those of the table of that name (of the
+    // one table named so in other letter case when none has it exactly),
+    // never those of tables whose names its wildcard letters would match.
     QStringList Columns(const QString &table) const;
     // The columns of a table's primary key, in key order.
     QStringList PrimaryKey(const QString &table) const;
