@@ -99,9 +99,9 @@ public:
     {
         // the file, its journal and its write-ahead log
         int handles = 0;
-        const QFileInfoList descriptors = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System);
-        for (const QFileInfo &descriptor : descriptors) {
-            if (descriptor.symLinkTarget().startsWith(Path()))
+        const QDir descriptors(QStringLiteral("/proc/self/fd"));
+        for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (QFile::symLinkTarget(descriptors.filePath(descriptor)).startsWith(Path()))
                 ++handles;
         }
         return handles;
@@ -314,7 +314,6 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(form.pMain->isHidden());
         QCOMPARE(recorder.Messages, QStringList());
-        QCOMPARE(form.Status(1), transaction ? QStringLiteral(" Transaction rolled back") : QString());
         QTRY_COMPARE(database->Handles(), 0);
         QStringList rows = SmallRows;
         if (!transaction)
@@ -323,6 +322,7 @@ private slots:
         QCOMPARE(database->WriteFromOutside(), QString());
         rows[1] = QStringLiteral("2|outside");
         QCOMPARE(database->SmallTable(), rows);
+        QCOMPARE(form.Status(1), transaction ? QStringLiteral(" Transaction rolled back") : QString());
 
         // opened again from the list, the connection writes
         form.eFiles->setFocus();
