@@ -46,8 +46,6 @@ void ReadSourceConnection(TTarvelRezovuziFile &file, const QString &name)
     const QStringList lines = LoadStringsFromFile(path);
     try {
         LoadComponentFromText(file, lines);
-    } catch (const EAbort &) {
-        throw;
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("The saved connection file %1 cannot be read: %2").arg(path, e.message()));
     }
