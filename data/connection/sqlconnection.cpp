@@ -39,11 +39,7 @@ TSqlConnection::TSqlConnection(QSqlDriver *driver, std::shared_ptr<const TSqlDia
 
 TSqlConnection::~TSqlConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
+    Disconnect();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -73,7 +69,7 @@ bool TSqlConnection::ReconnectIfLost()
     const TSqlDialect::TSession session = Dialect().Session(database);
     if (m_inTransaction || session.InTransaction)
         throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
-                                            "open transaction. Close the connection and open it again."));
+                                            "open transaction. Rollback ends the transaction and connects again."));
     ConnectAgain(session);
     return true;
 }
@@ -108,7 +104,25 @@ void TSqlConnection::EnsureConnected()
 
 void TSqlConnection::Close()
 {
-    Database().close();
+    Disconnect();
+}
+
+void TSqlConnection::Disconnect()
+{
+    {
+        QSqlDatabase database = Database();
+        if (database.isOpen()) {
+            // a database does not close while statements of its datasets
+            // still read: it would stay open, and its file locked
+            TSqlDataSet::EndPendingRows(database);
+            // the open transaction ends as a database ends it when a
+            // connection goes (not every one does): rolled back; when that
+            // fails, the connection was lost and the transaction with it
+            if (m_inTransaction)
+                database.rollback();
+            database.close();
+        }
+    }
     m_inTransaction = false;
 }
 

@@ -36,6 +36,8 @@ public:
     QSqlDatabase Database() const;
     const TSqlDialect &Dialect() const { return *m_dialect; }
 
+    // Ends an open transaction, rolled back, and the statements of the
+    // connection's datasets (their rows read so far stay), then closes.
     void Close() override;
     bool GetConnected() const override;
 
@@ -110,6 +112,9 @@ protected:
     QSqlQuery SelectQuery(const QString &sql, const QVariantList &params = {});
 
 private:
+    // Close, also when the connection goes.
+    void Disconnect();
+
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;
     bool m_inTransaction = false;
