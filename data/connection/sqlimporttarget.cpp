@@ -13,11 +13,25 @@
 
 namespace {
 
+// The digits of a whole number one greater.
+QString OneMore(QString digits)
+{
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[i] = QChar(digits.at(i).unicode() + 1);
+    return digits;
+}
+
 // A number column reads a text written as a decimal column's value comes,
 // with "." (and maybe an exponent), the same whatever the user's locale; the
 // value it is then given (in an integer column the integer it holds, or
-// rounds to half away from zero as a float does, exactly), or an invalid
-// QVariant for any other text, which the field reads its own way.
+// rounds to half away from zero as a float does, exactly: beyond 64 bits
+// as its digits, which the field refuses with them), or an invalid QVariant
+// for any other text, which the field reads its own way.
 QVariant InvariantNumber(const TField &field, const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?([eE][+-]?\\d+)?\\s*$"));
@@ -28,14 +42,17 @@ QVariant InvariantNumber(const TField &field, const QString &text)
     switch (field.DataType()) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
         if (match.capturedLength(4) == 0) {
-            const qint64 whole = match.capturedLength(2) == 0 ? 0 : match.captured(2).toLongLong(&ok);
+            const bool negative = match.captured(1) == QLatin1String("-");
             const bool up = match.capturedLength(3) > 0 && match.captured(3).at(0) >= QLatin1Char('5');
+            const qint64 whole = match.capturedLength(2) == 0 ? 0 : match.captured(2).toLongLong(&ok);
             if (ok && !(up && whole == std::numeric_limits<qint64>::max())) {
                 const qint64 magnitude = whole + (up ? 1 : 0);
-                return match.captured(1) == QLatin1String("-") ? -magnitude : magnitude;
+                return negative ? -magnitude : magnitude;
             }
+            const QString digits = match.captured(2);
+            return (negative ? QStringLiteral("-") : QString()) + (up ? OneMore(digits) : digits);
         }
-        break;   // beyond 64 bits: the field says so
+        break;
     case ftFloat: case ftCurrency:
         break;
     default:
@@ -45,16 +62,31 @@ QVariant InvariantNumber(const TField &field, const QString &text)
     return ok ? QVariant(value) : QVariant();
 }
 
+bool IsTextFieldType(TFieldType type)
+{
+    return IsStringFieldType(type) || IsMemoFieldType(type);
+}
+
+bool IsBinaryFieldType(TFieldType type)
+{
+    return type == ftBytes || type == ftVarBytes || (IsBlobFieldType(type) && !IsMemoFieldType(type));
+}
+
 // A value as the column it is imported into holds it: in the column's field
 // type, as the table dataset converts it, save that a text column takes
-// other values and a number column decimal texts in their invariant forms.
+// other values in one form whatever the user's locale (bytes as the text
+// their UTF-8 is), a binary column the UTF-8 of a text and of that form of
+// other values, and a number column decimal texts in their invariant forms.
 QVariant ImportedValue(const TField &field, const QVariant &value)
 {
     const TFieldType type = field.DataType();
     const bool isText = value.typeId() == QMetaType::QString;
-    // a text column takes other values in one form whatever the user's locale
-    if ((IsStringFieldType(type) || IsMemoFieldType(type)) && !isText && value.typeId() != QMetaType::QByteArray)
+    const bool isBytes = value.typeId() == QMetaType::QByteArray;
+    if (IsTextFieldType(type) && !isText && !isBytes)
         return field.ToNative(InvariantText(value));
+    // a text's bytes are its UTF-8 (NativeFromDataText)
+    if (IsBinaryFieldType(type) && !isText && !isBytes)
+        return field.ToNative(Utf8Bytes(InvariantText(value)));
     if (isText && IsNumericFieldType(type)) {
         const QVariant number = InvariantNumber(field, *static_cast<const QString *>(value.constData()));
         if (number.isValid())
@@ -143,11 +175,12 @@ bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
     return true;
 }
 
-// A value of each kind of stored value, to tell the kinds a column takes as they are.
+// A value of each kind of stored value, to tell the kinds a column takes as
+// they are: a negative integer, which a column of unsigned ones takes not.
 QVariant KindSample(TStoredValue::TKind kind)
 {
     switch (kind) {
-    case TStoredValue::Integer: return qlonglong(1);
+    case TStoredValue::Integer: return qlonglong(-1);
     case TStoredValue::Float: return 1.5;
     case TStoredValue::Text: return QStringLiteral("x");
     default: return QByteArray("x");
@@ -260,6 +293,7 @@ TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &sour
         }
         m_takesAsStored << kinds;
     }
+    m_holdsTextBytes = m_dialect.HoldsTextBytes();
     m_values.resize(size_t(m_columns.size()));
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns.at(c)->Required() && !m_columns.at(c)->ReadOnly())
@@ -388,12 +422,17 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
         TColumnValue &value = m_values[size_t(column)];
         if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
+            if (stored.Kind == TStoredValue::Text && !m_holdsTextBytes && !IsUtf8(stored.Data, stored.Size))
+                UndecodedTextError(column);
             value.Stored = stored;
         } else {
             value.Variant = ColumnValue(i, column, values.Variant(i));
             value.Stored.Kind = TStoredValue::Other;
             if (VarIsNullOrEmpty(value.Variant))
                 given.Null = true;
+            else if (!m_holdsTextBytes && value.Variant.typeId() == QMetaType::QString
+                     && HasUndecodedBytes(*static_cast<const QString *>(value.Variant.constData())))
+                UndecodedTextError(column);
         }
         if (m_countsBytes)
             given.Bytes += ValueOverhead + ValueBytes(value.Stored, value.Variant, false);
@@ -430,6 +469,14 @@ void TSqlImportTarget::CheckStatementSize(const QBitArray &set) const
                       .arg(m_limit.Bytes)
                       .arg(m_limit.Name, m_columns.at(largestColumn)->DisplayName())
                       .arg(largest));
+}
+
+void TSqlImportTarget::UndecodedTextError(int column) const
+{
+    DatabaseError(QStringLiteral("Row %1 of the source was not written: the text for field '%2' holds bytes that are "
+                                 "no UTF-8, which the database cannot hold as they are")
+                      .arg(m_sourceRow)
+                      .arg(m_columns.at(column)->DisplayName()));
 }
 
 bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVariant &value) const
@@ -485,6 +532,10 @@ bool TSqlImportTarget::NativeKeys(const QVariantList &keyValues, QVariantList &k
             native = value;   // compared as it is, as a text
         }
         if (VarIsNull(native))
+            return false;
+        // no row holds a text the database cannot hold (it would look up another)
+        if (!m_holdsTextBytes && native.typeId() == QMetaType::QString
+            && HasUndecodedBytes(*static_cast<const QString *>(native.constData())))
             return false;
         keys << native;
     }

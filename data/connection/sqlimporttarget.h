@@ -129,6 +129,9 @@ private:
     // Raises when the statement of the row of the columns of set would take
     // more than the server takes, naming its largest value's field.
     void CheckStatementSize(const QBitArray &set) const;
+    // Raises for a text with bytes that are no UTF-8 into a column of a
+    // database that cannot hold them (TSqlDialect::HoldsTextBytes), naming the row and the field.
+    [[noreturn]] void UndecodedTextError(int column) const;
     // The value of the import's field (by its position) as its column takes it.
     QVariant ColumnValue(int field, int column, const QVariant &value) const;
     // Whether a database that keeps any value in any column is given the
@@ -258,6 +261,7 @@ private:
     // integer keys by an upsert, without looking its key up.
     bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
+    bool m_holdsTextBytes = false;     // the database holds texts' bytes that are no UTF-8 (TSqlDialect::HoldsTextBytes)
     TSqlDialect::TStatementLimit m_limit;
     bool m_countsBytes = false;        // a row's bytes are counted (TGiven), for a limit of the batch or the statement
     qint64 m_sourceRow = 0;            // the position of the row being written in the source

@@ -20,6 +20,8 @@ TField *TFieldDef::CreateField(TDataSet *dataSet) const
         bcd->SetPrecision(Precision);
     if (auto *flt = dynamic_cast<TFloatField *>(field.get()); flt && Precision > 0)
         flt->SetPrecision(Precision);
+    if (auto *large = dynamic_cast<TLargeintField *>(field.get()))
+        large->SetUnsigned(Attributes.testFlag(faUnsigned));
     if (dataSet)
         field->SetDataSet(dataSet);
     return field.release();

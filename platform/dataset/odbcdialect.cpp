@@ -162,6 +162,8 @@ TFieldDef TOdbcDialect::FieldDefFor(const QSqlField &column) const
         def.DataType = ftBCD;
         def.Size = qMax(0, column.precision());
         def.Precision = qMax(0, column.length());
+    } else if (IsSQLite() && (def.DataType == ftSmallint || def.DataType == ftInteger || def.DataType == ftWord)) {
+        def.DataType = ftLargeint;   // SQLite's integers are 64-bit whatever the declared type
     }
     return def;
 }

@@ -69,13 +69,17 @@ public:
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
-    // DECIMAL and NUMERIC columns are BCD fields, their values the digits the driver writes.
+    // DECIMAL and NUMERIC columns are BCD fields, their values the digits
+    // the driver writes; SQLite's integer columns are 64-bit, as the SQLite
+    // kind reads them.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     // SQLite's float columns keep what SQLite holds in them (an integer, a
     // text), and an integer typed into one that a double cannot hold, as the
     // SQLite kind does.
     QVariant FieldValue(const TField &field, const QVariant &stored) const override;
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
+    // SQLite's texts, whose bytes its driver writes as they are given.
+    bool HoldsTextBytes() const override { return IsSQLite(); }
     // MySQL's and MariaDB's TIME beyond a day, as the MySQL kind takes it.
     QVariant KeptText(const TField &field, const QString &text) const override;
     QString KeptTextShown(const TField &field, const QString &kept) const override;

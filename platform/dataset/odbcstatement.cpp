@@ -1,6 +1,7 @@
 #include "platform/dataset/odbcstatement.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/variants.h"
 #include "platform/odbc/odbcapi.h"
 
@@ -45,7 +46,8 @@ public:
             const bool text = m_texts == TOdbcTexts::Utf8 && IsText(value);
             if (text || HasMilliseconds(value)) {
                 m_values[size_t(i)].utf8At = m_utf8.size();
-                m_utf8 += text ? value.toString().toUtf8() : value.toTime().toString(u"HH:mm:ss.zzz").toLatin1();
+                // a text's bytes that were no UTF-8 as those bytes
+                m_utf8 += text ? Utf8Bytes(value.toString()) : value.toTime().toString(u"HH:mm:ss.zzz").toLatin1();
                 m_values[size_t(i)].utf8Size = m_utf8.size() - m_values[size_t(i)].utf8At;
             }
         }

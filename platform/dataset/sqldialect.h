@@ -138,6 +138,11 @@ public:
     // is where its source held it in a type of its own (a text in a number
     // column) and into a column that converts no value. The base keeps none.
     virtual bool KeepsAsGiven(const QVariant &value) const { return false; }
+    // Whether a text column holds a text given with bytes that are no UTF-8
+    // (platform/core/utf8text.h) as those bytes, as SQLite does; the base
+    // holds none: a database that keeps its texts as UTF-8 refuses them, or
+    // its client turns them into other characters.
+    virtual bool HoldsTextBytes() const { return false; }
     // Whether a column of such a database converts no value given to it.
     virtual bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const
     {

@@ -43,6 +43,7 @@ public:
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
     // Integers, reals, texts and bytes.
     bool KeepsAsGiven(const QVariant &value) const override;
+    bool HoldsTextBytes() const override { return true; }
     // A column of no declared type, or of a type SQLite gives no affinity (BLOB).
     bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,

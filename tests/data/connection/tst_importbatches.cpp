@@ -532,13 +532,12 @@ private slots:
                 QTest::addRow("%s, %s", odbc ? "ODBC" : "MySQL kind", engine)
                     << odbc << QString::fromLatin1(engine) << QStringLiteral("BLOB|LONGBLOB") << QStringLiteral("zeroblob(%1)") << 1.0 << 1;
         }
-        // the MySQL kind writes a byte that is no UTF-8 as the three of
-        // U+FFFD: a text of them whose bytes are less than the packet, but
-        // not its statement
+        // a text of characters of three bytes each: fewer characters than
+        // the packet has bytes, but not its statement
         for (const char *type : {"TEXT", "VARCHAR(20)"}) {
-            QTest::addRow("MySQL kind, a text whose bytes are no UTF-8, %s", type)
+            QTest::addRow("MySQL kind, a text of three bytes a character, %s", type)
                 << false << QStringLiteral("InnoDB") << QString::fromLatin1(type) + QStringLiteral("|LONGTEXT")
-                << QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', CAST(x'80' AS TEXT))") << 0.4 << 3;
+                << QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', '€')") << 0.4 << 3;
         }
     }
     void rowBeyondThePacket()

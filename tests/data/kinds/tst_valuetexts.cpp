@@ -43,8 +43,6 @@ public:
     virtual std::unique_ptr<TConnection> Connect() const = 0;
     // d|t|dt|n of the row as the database writes them.
     virtual QString Stored(int id) const = 0;
-    // Runs a statement on a connection of the test's own.
-    virtual void Exec(const QString &statement) const = 0;
     // The table's name as the kind lists it.
     virtual QString Table() const { return QStringLiteral("v"); }
     // Whether a time alone has milliseconds: ODBC's structure of a time
@@ -55,6 +53,10 @@ public:
     // Whether d, t and dt are dates and times; the SQLite kind reads the
     // texts SQLite holds in them.
     virtual bool TypedDates() const { return true; }
+    // Runs a statement on the kind's database, by the test's own connection or client.
+    virtual void Exec(const QString &statement) const = 0;
+    // What the database's own client reads for a SELECT: a text a row, values joined by "|".
+    virtual QStringList Rows(const QString &select) const = 0;
 };
 
 QString Row1(bool timeFractions)
@@ -63,6 +65,12 @@ QString Row1(bool timeFractions)
         .arg(timeFractions ? QStringLiteral("00:30:05.123") : QStringLiteral("00:30:05"));
 }
 const QString Row2 = QStringLiteral("2, '2075-12-31', '23:59:59', '2024-02-29 00:00:00', -0.5");
+
+// What the sqlite3 client reads: a text a row.
+QStringList SQLiteRows(const QString &path, const QString &select)
+{
+    return SQLiteClient(path, select + QLatin1Char(';')).trimmed().split(QLatin1Char('\n'));
+}
 
 class MariaDBKind : public Kind
 {
@@ -94,6 +102,7 @@ public:
     bool TimeFractions() const override { return !m_odbc; }
     const MariaDBDatabase &Database() const { return m_database; }
     void Exec(const QString &statement) const override { m_database.Exec(statement); }
+    QStringList Rows(const QString &select) const override { return m_database.Rows(select); }
     QString Stored(int id) const override
     {
         return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
@@ -128,6 +137,7 @@ public:
     }
     QString Table() const override { return QStringLiteral("V"); }
     void Exec(const QString &statement) const override { m_file.Exec(statement); }
+    QStringList Rows(const QString &select) const override { return m_file.Rows(select); }
 
 private:
     FirebirdFile m_file;
@@ -158,6 +168,7 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, strftime('%Y-%m-%d %H:%M:%f', dt), n FROM v "
                                                           "WHERE id = %1;").arg(id)).trimmed();
     }
+    QStringList Rows(const QString &select) const override { return SQLiteRows(m_file.Path(), select); }
 
     void Exec(const QString &statement) const override
     {
@@ -191,6 +202,7 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, dt, n, typeof(d) || typeof(t) || typeof(dt) || typeof(n) "
                                                           "FROM v WHERE id = %1;").arg(id)).trimmed();
     }
+    QStringList Rows(const QString &select) const override { return SQLiteRows(m_file.Path(), select); }
 
     void Exec(const QString &statement) const override
     {
@@ -684,6 +696,91 @@ private slots:
             QVERIFY2(!found->Eof(), qPrintable(column));
             QCOMPARE(found->FieldByName(QStringLiteral("id"))->AsInteger(), 1);
         }
+    }
+
+    // Every integer a column holds is shown with all its digits and, typed
+    // back, leaves it as it was: MariaDB's BIGINT UNSIGNED beyond the signed
+    // range (through its kind and through ODBC), and SQLite's 64-bit
+    // integers in its INTEGER and SMALLINT columns (through ODBC as through
+    // the kind). An integer typed anew is stored with every digit; one
+    // beyond the column's range is refused with every digit of it and of the
+    // range, the stored value kept.
+    void integersTypedBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("beyond");
+        QTest::addColumn<QString>("range");
+        const QString unsignedRange = QStringLiteral("0 to 18446744073709551615");
+        const QString signedRange = QStringLiteral("-9223372036854775808 to 9223372036854775807");
+        for (const char *kind : {"MariaDB", "ODBC MariaDB"}) {
+            QTest::addRow("%s, BIGINT UNSIGNED", kind)
+                << QString::fromLatin1(kind) << "BIGINT UNSIGNED"
+                << QStringList{"18446744073709551615", "9223372036854775808", "0"} << "18446744073709551614"
+                << "18446744073709551616" << unsignedRange;
+            QTest::addRow("%s, BIGINT UNSIGNED below zero", kind)
+                << QString::fromLatin1(kind) << "BIGINT UNSIGNED" << QStringList{"1"} << "9223372036854775807" << "-1"
+                << unsignedRange;
+            QTest::addRow("%s, BIGINT", kind) << QString::fromLatin1(kind) << "BIGINT"
+                                              << QStringList{"-9223372036854775808", "9223372036854775807"}
+                                              << "-9007199254740993" << "9223372036854775808" << signedRange;
+        }
+        for (const char *kind : {"ODBC SQLite", "SQLite"}) {
+            QTest::addRow("%s, INTEGER", kind) << QString::fromLatin1(kind) << "INTEGER"
+                                               << QStringList{"9007199254740993", "-9223372036854775808"} << "5000000000"
+                                               << "9223372036854775808" << signedRange;
+            QTest::addRow("%s, SMALLINT", kind) << QString::fromLatin1(kind) << "SMALLINT" << QStringList{"70000"}
+                                                << "-5000000000" << "99999999999999999999" << signedRange;
+        }
+    }
+    void integersTypedBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+        QFETCH(QStringList, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, beyond);
+        QFETCH(QString, range);
+        REQUIRE_KIND(kind);
+        const auto target = MakeKind(kind);
+        target->Exec(QStringLiteral("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, x %1)").arg(type));
+        for (int i = 0; i < held.size(); ++i)
+            target->Exec(QStringLiteral("INSERT INTO w VALUES (%1, %2)").arg(i + 1).arg(held.at(i)));
+        const QString select = QStringLiteral("SELECT CAST(x AS CHAR(30)) FROM w ORDER BY id");
+        QCOMPARE(target->Rows(select), held);
+
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("w")));
+        table->Open();
+        TField *x = table->FieldByName(QStringLiteral("x"));
+        for (const QString &value : held) {
+            QCOMPARE(x->DisplayText(), value);
+            QCOMPARE(x->Text(), value);
+            table->Edit();
+            x->SetText(x->Text());
+            table->Post();
+            table->Next();
+        }
+        QCOMPARE(target->Rows(select), held);
+
+        table->First();
+        table->Edit();
+        x->SetText(typed);
+        table->Post();
+        QCOMPARE(target->Rows(select).value(0), typed);
+
+        table->Edit();
+        try {
+            x->SetText(beyond);
+            QFAIL("the value beyond the range was taken");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("%1 is not a valid value for field 'x'. The allowed range is %2").arg(beyond, range));
+        }
+        table->Cancel();
+        QCOMPARE(target->Rows(select).value(0), typed);
     }
 };
 
