@@ -298,7 +298,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     // the database ends the transaction (which it may do by ending the
     // connection: asked before)
     const bool rollsBack = Dialect().RollsBack(Database(), tableName);
-    const auto kept = [&target](const QString &when) { return KeptRows(target, when); };
+    const auto kept = [&target] { return KeptRows(target, QStringLiteral(" before the error")); };
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides, also over the rows written before an error that
     // ended the import (the rows held back among them); unless the database
@@ -308,7 +308,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
             m_inTransaction = false;
             return EImportStopped(QStringLiteral("The database ended the transaction after an error, and with it the "
                                                  "changes of the open transaction%1; the import stopped: %2")
-                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(QStringLiteral(" before the error")),
+                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(),
                                            e.message()));
         };
         try {
@@ -328,37 +328,17 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     if (!database.transaction())
         RaiseSqlError(database.lastError());
     const QScopedValueRollback importing(m_importing, true);
-    // the import's rows committed; said: what the import said of its rows
-    // (its failures), which a commit that cannot be made does not hide
-    auto commit = [&](const QString &said) {
-        const QString after = said.isEmpty() ? QString() : QStringLiteral(": ") + said;
-        if (target.TransactionEnded()) {
-            database.rollback();
-            throw EImportStopped(QStringLiteral("The database ended the transaction before the import's rows were "
-                                                "committed%1%2")
-                                     .arg(rollsBack ? QStringLiteral(", and none of them were kept")
-                                                    : QStringLiteral("; ") + kept(QString()),
-                                          after));
-        }
-        if (!database.commit()) {
-            const QString error = SqlErrorText(database.lastError());
-            database.rollback();
-            throw EDatabaseError(QStringLiteral("The commit of the import's rows failed%1: %2%3")
-                                     .arg(rollsBack ? QString() : QStringLiteral("; ") + kept(QString()), error,
-                                          said.isEmpty() ? QString() : QStringLiteral(" (the import: %1)").arg(said)));
-        }
-    };
     int rows = 0;
     try {
         rows = ImportRows(source, target, fields, keyFields, mode);
     } catch (const EImportError &e) {
-        commit(e.message());   // the rows that did not fail are kept
+        CommitImport(target, rollsBack, e.message());   // the rows that did not fail are kept
         throw;
     } catch (const EImportStopped &e) {
         database.rollback();
         if (!rollsBack) {
             throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped, and %1: %2")
-                                     .arg(kept(QStringLiteral(" before the error")), e.message()));
+                                     .arg(kept(), e.message()));
         }
         throw EImportStopped(QStringLiteral("The database ended the transaction after an error; the import stopped and "
                                             "none of its rows were kept: %1")
@@ -367,8 +347,27 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
         database.rollback();
         throw;
     }
-    commit(QString());
+    CommitImport(target, rollsBack, QString());
     return rows;
+}
+
+void TSqlConnection::CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said)
+{
+    QSqlDatabase database = Database();
+    if (target.TransactionEnded()) {
+        database.rollback();
+        throw EImportStopped(QStringLiteral("The database ended the transaction before the import's rows were committed%1%2")
+                                 .arg(rollsBack ? QStringLiteral(", and none of them were kept")
+                                                : QStringLiteral("; ") + KeptRows(target, QString()),
+                                      said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    }
+    if (!database.commit()) {
+        const QString error = SqlErrorText(database.lastError());
+        database.rollback();
+        throw EDatabaseError(QStringLiteral("The commit of the import's rows failed%1: %2%3")
+                                 .arg(rollsBack ? QString() : QStringLiteral("; ") + KeptRows(target, QString()), error,
+                                      said.isEmpty() ? QString() : QStringLiteral(" (the import: %1)").arg(said)));
+    }
 }
 
 QString TSqlConnection::QuoteName(const QString &name) const

@@ -10,6 +10,7 @@
 
 class QSqlDriver;
 class QSqlQuery;
+class TSqlImportTarget;
 class TSqlQueryDataSet;
 class TSqlTableDataSet;
 
@@ -110,6 +111,12 @@ protected:
     QSqlQuery SelectQuery(const QString &sql, const QVariantList &params = {});
 
 private:
+    // Commits an import's own transaction. Where the database ended it
+    // first (the connection was lost), or the commit fails, raises what
+    // stays of the import's rows (rollsBack: the table's rollback undoes
+    // them) and, after it, what the import said of its rows (said).
+    void CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said);
+
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;
     bool m_inTransaction = false;
