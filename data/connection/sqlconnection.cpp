@@ -19,6 +19,23 @@ QString NewConnectionName()
     return QStringLiteral("tarvel-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// What a table that cannot roll back keeps of an import whose transaction
+// ended: the rows it wrote (when: " before the error"), and where an error
+// cut a statement off, maybe that statement's rows, which the database may
+// have written before the error came (a connection lost while it ran).
+QString KeptRows(const TSqlImportTarget &target, const QString &when)
+{
+    const qint64 written = target.RowsWritten();
+    const qint64 cutOff = target.RowsCutOff();
+    QString kept = QStringLiteral("the table, which cannot roll back, keeps the %1 rows the import wrote%2").arg(written).arg(when);
+    if (cutOff > 0) {
+        kept += QStringLiteral(", or %1 if the database wrote the %2 the error cut off")
+                    .arg(written + cutOff)
+                    .arg(cutOff == 1 ? QStringLiteral("row") : QStringLiteral("%1 rows").arg(cutOff));
+    }
+    return kept;
+}
+
 } // namespace
 
 TSqlConnection::TSqlConnection(const QString &driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent)
@@ -298,10 +315,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     // the database ends the transaction (which it may do by ending the
     // connection: asked before)
     const bool rollsBack = Dialect().RollsBack(Database(), tableName);
-    const auto kept = [&target] {
-        return QStringLiteral("the table, which cannot roll back, keeps the %1 rows the import wrote before the error")
-            .arg(target.RowsWritten());
-    };
+    const auto kept = [&target] { return KeptRows(target, QStringLiteral(" before the error")); };
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides, also over the rows written before an error that
     // ended the import (the rows held back among them); unless the database
@@ -311,7 +325,8 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
             m_inTransaction = false;
             return EImportStopped(QStringLiteral("The database ended the transaction after an error, and with it the "
                                                  "changes of the open transaction%1; the import stopped: %2")
-                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(), e.message()));
+                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(),
+                                           e.message()));
         };
         try {
             return ImportRows(source, target, fields, keyFields, mode);
@@ -330,18 +345,11 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     if (!database.transaction())
         RaiseSqlError(database.lastError());
     const QScopedValueRollback importing(m_importing, true);
-    auto commit = [&database] {
-        if (!database.commit()) {
-            const QSqlError error = database.lastError();
-            database.rollback();
-            RaiseSqlError(error);
-        }
-    };
     int rows = 0;
     try {
         rows = ImportRows(source, target, fields, keyFields, mode);
-    } catch (const EImportError &) {
-        commit();   // the rows that did not fail are kept
+    } catch (const EImportError &e) {
+        CommitImport(target, rollsBack, e.message());   // the rows that did not fail are kept
         throw;
     } catch (const EImportStopped &e) {
         database.rollback();
@@ -356,8 +364,27 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
         database.rollback();
         throw;
     }
-    commit();
+    CommitImport(target, rollsBack, QString());
     return rows;
+}
+
+void TSqlConnection::CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said)
+{
+    QSqlDatabase database = Database();
+    if (target.TransactionEnded()) {
+        database.rollback();
+        throw EImportStopped(QStringLiteral("The database ended the transaction before the import's rows were committed%1%2")
+                                 .arg(rollsBack ? QStringLiteral(", and none of them were kept")
+                                                : QStringLiteral("; ") + KeptRows(target, QString()),
+                                      said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    }
+    if (!database.commit()) {
+        const QString error = SqlErrorText(database.lastError());
+        database.rollback();
+        throw EDatabaseError(QStringLiteral("The commit of the import's rows failed%1: %2%3")
+                                 .arg(rollsBack ? QString() : QStringLiteral("; ") + KeptRows(target, QString()), error,
+                                      said.isEmpty() ? QString() : QStringLiteral(" (the import: %1)").arg(said)));
+    }
 }
 
 QString TSqlConnection::QuoteName(const QString &name) const

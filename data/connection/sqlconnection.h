@@ -10,6 +10,7 @@
 
 class QSqlDriver;
 class QSqlQuery;
+class TSqlImportTarget;
 class TSqlQueryDataSet;
 class TSqlTableDataSet;
 
@@ -114,6 +115,11 @@ protected:
 private:
     // Close, also when the connection goes.
     void Disconnect();
+    // Commits an import's own transaction. Where the database ended it
+    // first (the connection was lost), or the commit fails, raises what
+    // stays of the import's rows (rollsBack: the table's rollback undoes
+    // them) and, after it, what the import said of its rows (said).
+    void CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said);
 
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;

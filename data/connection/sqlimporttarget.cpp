@@ -374,30 +374,38 @@ TSqlStatement &TSqlImportTarget::Statement(const QString &shape, const std::func
 {
     auto found = m_statements.find(shape);
     if (found == m_statements.end())
-        found = m_statements.emplace(shape, m_dialect.PrepareStatement(m_database, text())).first;
+        Stopping([&] { found = m_statements.emplace(shape, m_dialect.PrepareStatement(m_database, text())).first; }, 0);
     return *found->second;
 }
 
 void TSqlImportTarget::Exec(TSqlStatement &statement, const QVariantList &parameters)
 {
-    Stopping([&] { statement.Exec(parameters); });
+    Stopping([&] { statement.Exec(parameters); }, 0);
 }
 
-void TSqlImportTarget::Exec(TSqlStatement &statement, const TStatementValues &parameters)
+void TSqlImportTarget::Exec(TSqlStatement &statement, const TStatementValues &parameters, int rows)
 {
-    Stopping([&] { statement.ExecValues(parameters); });
+    Stopping([&] { statement.ExecValues(parameters); }, rows);
 }
 
-void TSqlImportTarget::Stopping(const std::function<void()> &run)
+void TSqlImportTarget::Stopping(const std::function<void()> &run, int rows)
 {
     try {
         run();
     } catch (const EDatabaseError &e) {
-        // some errors make a database end the transaction: nothing more can be written
-        if (m_inTransaction && !m_dialect.TransactionOpen(m_database))
+        // some errors make a database end the transaction (a lost connection
+        // among them): nothing more can be written
+        if (TransactionEnded()) {
+            m_rowsCutOff = rows;
             throw EImportStopped(e.message());
+        }
         throw;
     }
+}
+
+bool TSqlImportTarget::TransactionEnded() const
+{
+    return m_inTransaction && !m_dialect.TransactionOpen(m_database);
 }
 
 bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
@@ -405,7 +413,7 @@ bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
     return m_takesAsStored.at(column) & (1 << kind);
 }
 
-TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
+TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set, bool byIdentity)
 {
     TGiven given;
     set.fill(false, m_columns.size());
@@ -440,14 +448,24 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
             ++given.Columns;
         set.setBit(column);
     }
-    if (m_limit.Bytes > 0 && given.Bytes + StatementBytes > m_limit.Bytes)
-        CheckStatementSize(set);
+    if (m_limit.Bytes > 0 && given.Bytes + (byIdentity ? IdentityBytes(false) : 0) + StatementBytes > m_limit.Bytes)
+        CheckStatementSize(set, byIdentity);
     return given;
 }
 
-void TSqlImportTarget::CheckStatementSize(const QBitArray &set) const
+qint64 TSqlImportTarget::IdentityBytes(bool exact) const
 {
-    qint64 total = StatementBytes;
+    qint64 bytes = 0;
+    for (const QVariant &value : m_found) {
+        if (!VarIsNullOrEmpty(value))
+            bytes += ValueOverhead + ValueBytes(TStoredValue{TStoredValue::Other}, value, exact);
+    }
+    return bytes;
+}
+
+void TSqlImportTarget::CheckStatementSize(const QBitArray &set, bool byIdentity) const
+{
+    qint64 total = StatementBytes + (byIdentity ? IdentityBytes(true) : 0);
     qint64 largest = -1;
     int largestColumn = -1;
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -987,7 +1005,7 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     TSqlStatement &single = SingleInsert(set);
     m_parameters.Clear();
     TakeValues(set, set, m_parameters);
-    Exec(single, m_parameters);
+    Exec(single, m_parameters, 1);
     ++m_rowsWritten;
 }
 
@@ -1038,7 +1056,7 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
     m_parameters.Clear();
     TakeValues(set, m_rowSet, m_parameters, true);
     try {
-        Exec(insert, m_parameters);
+        Exec(insert, m_parameters, 1);
     } catch (const EImportStopped &) {
         throw;
     } catch (const Exception &) {
@@ -1126,9 +1144,9 @@ void TSqlImportTarget::WriteHeldBack()
         const Conflict conflict = m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails;
         try {
             if (m_insertBatch.ArrayRows)
-                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); });
+                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); }, rows);
             else
-                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values);
+                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values, rows);
             m_rowsWritten += rows;
             return;
         } catch (const EImportStopped &) {
@@ -1158,7 +1176,7 @@ void TSqlImportTarget::WriteHeldBackAlone(const TStatementValues &values, int ro
             ++at;
         }
         try {
-            Exec(m_heldBackUpserts ? InsertStatement(set, 1, Conflict::Overwrites) : SingleInsert(set), m_parameters);
+            Exec(m_heldBackUpserts ? InsertStatement(set, 1, Conflict::Overwrites) : SingleInsert(set), m_parameters, 1);
             ++m_rowsWritten;
         } catch (const EImportStopped &) {
             throw;
@@ -1179,7 +1197,7 @@ void TSqlImportTarget::Update(const TStatementValues &values)
     if (m_updatesInOrder)
         WriteHeldBack();   // the rows before are written first
     QBitArray &set = m_set;
-    if (Convert(values, set).Columns == 0)
+    if (Convert(values, set, true).Columns == 0)
         return;   // nothing given: the row stays as it is
     // rows mostly give the same columns and are found by a whole identity: the last statement serves again
     const bool wholeIdentity = std::none_of(m_found.cbegin(), m_found.cend(), VarIsNullOrEmpty);
@@ -1202,7 +1220,7 @@ void TSqlImportTarget::Update(const TStatementValues &values)
     m_parameters.Clear();
     TakeValues(set, set, m_parameters);
     AddIdentity(m_parameters);
-    Exec(*update, m_parameters);
+    Exec(*update, m_parameters, 1);
     CheckOneRowChanged(*update, true);
     ++m_rowsWritten;
 }
@@ -1214,7 +1232,7 @@ void TSqlImportTarget::Delete()
     });
     m_parameters.Clear();
     AddIdentity(m_parameters);
-    Exec(remove, m_parameters);
+    Exec(remove, m_parameters, 1);
     CheckOneRowChanged(remove, false);
     ++m_rowsWritten;
 }

@@ -117,6 +117,16 @@ TSqlDialect::TStatementLimit TOdbcDialect::StatementLimit(const QSqlDatabase &da
     return IsMySQLFamily() ? TMySQLDialect::PacketLimit(database) : TStatementLimit{};
 }
 
+bool TOdbcDialect::RollsBack(const QSqlDatabase &database, const QString &table) const
+{
+    return !IsMySQLFamily() || TMySQLDialect::TableRollsBack(database, BindValues({table}).first());
+}
+
+bool TOdbcDialect::TransactionOpen(const QSqlDatabase &database) const
+{
+    return database.isOpen() && !TOdbcCatalog(database).ConnectionLost();
+}
+
 std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                      const QVariantList &parameters) const
 {

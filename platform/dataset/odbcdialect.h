@@ -63,6 +63,11 @@ public:
     QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
     // MySQL's and MariaDB's max_allowed_packet.
     TStatementLimit StatementLimit(const QSqlDatabase &database) const override;
+    // MySQL's and MariaDB's MyISAM, Aria and MEMORY tables keep their rows.
+    bool RollsBack(const QSqlDatabase &database, const QString &table) const override;
+    // A connection the driver finds lost took its transaction with it; what
+    // else ends one the driver does not tell.
+    bool TransactionOpen(const QSqlDatabase &database) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;

@@ -217,6 +217,12 @@ QString TOdbcCatalog::CurrentCatalog() const
     return FromWide(buffer, qMin<int>(length / sizeof(SQLWCHAR), 511));
 }
 
+bool TOdbcCatalog::ConnectionLost() const
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
 namespace {
 
 // Runs a catalogue call on a statement of the connection with the current

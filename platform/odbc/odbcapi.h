@@ -52,6 +52,10 @@ public:
     unsigned InfoNumber(unsigned short infoType) const;
     // The connection's current catalogue (database), empty when the driver has none.
     QString CurrentCatalog() const;
+    // Whether the driver finds the connection to its database lost
+    // (SQL_ATTR_CONNECTION_DEAD; MariaDB's driver asks the server); false
+    // where it cannot tell.
+    bool ConnectionLost() const;
 
     // The names of the current catalogue's objects of the given types
     // ("TABLE", "VIEW"), in the driver's order.
