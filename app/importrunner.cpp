@@ -2,6 +2,7 @@
 
 #include "app/datapath.h"
 #include "app/rezovuzifile.h"
+#include "app/savedconnections.h"
 #include "app/statements.h"
 #include "foundation/fileutils.h"
 #include "platform/dataset/dataset.h"
@@ -12,11 +13,8 @@ int RunImportStatement(const QString &statement, const TTarvelParams &params, TC
 {
     const TImportStatement import = ParseImportStatement(statement);
     TTarvelRezovuziFile source;
-    source.ConnectionName = import.ConnectionName;
-    LoadComponentFromText(source, LoadStringsFromFile(SourceConnectionFile(GetDataPath(), import.ConnectionName)));
+    ReadSourceConnection(source, import.ConnectionName);
     TConnection *connection = source.Connection();
-    if (!connection)
-        throw Exception(QStringLiteral("The saved connection %1 names no known connection type").arg(import.ConnectionName));
     connection->Open();
     // Declared after the file, so the query goes before its connection closes.
     const std::unique_ptr<TDataSet> rows(connection->CreateQuery(nullptr, import.SourceSQL, params));

@@ -30,7 +30,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -270,34 +269,9 @@ QString TMainForm::Status(int panel) const
 void TMainForm::LoadConnectionList()
 {
     WaitCursor wait;
-    m_connections.clear();
-    m_leftOut.clear();
-    QStringList refused;
-    const QStringList files = SavedConnectionFiles(&refused);
-    for (const QString &file : std::as_const(refused))
-        m_leftOut << TLeftOutFile{file, ConnectionNameError(ExtractFileNameNoExt(file)), true};
-    for (const QString &path : files) {
-        QString reason;
-        try {
-            TTarvelRezovuziFile file;
-            StringsToComponent(file, LoadStringsFromFile(path), false);
-            if (const TConnection *connection = file.Connection()) {
-                TConnectionItem item;
-                item.Name = ExtractFileNameNoExt(path);
-                item.TypeName = connection->GetTypeName();
-                item.Parameters = connection->GetDescription();
-                item.Description = file.Description().join(QLatin1Char(' '));
-                m_connections << item;
-                continue;
-            }
-            reason = file.ConnectionType().isEmpty()
-                         ? QStringLiteral("No connection type")
-                         : QStringLiteral("Class %1 not found").arg(file.ConnectionType());
-        } catch (const Exception &e) {
-            reason = e.message();
-        }
-        m_leftOut << TLeftOutFile{QFileInfo(path).fileName(), reason, false};
-    }
+    TSavedConnections saved = ReadSavedConnections();
+    m_connections = std::move(saved.Items);
+    m_leftOut = std::move(saved.LeftOut);
     FillConnectionList();
     ReportLeftOutFiles();
 }
@@ -454,6 +428,7 @@ void TMainForm::EnterWorkspace(const std::function<void()> &open)
         throw;
     }
     SetCaption();
+    SetStatus(1, QString());
     pMain->show();
     eFiles->hide();
     UpdateActions();
@@ -559,8 +534,18 @@ void TMainForm::acCloseConnectionExecute()
     if (m_currentName.isEmpty() || !SaveBeforeClosing())
         return;
     CloseAllPages();
-    m_rezovuziFile->Connection()->Close();
+    TConnection *connection = m_rezovuziFile->Connection();
+    // closing ends an open transaction: its changes are rolled back
+    const bool rolledBack = connection->InTransaction();
+    connection->Close();
+    const QString name = m_currentName;
     LeaveWorkspace();
+    if (rolledBack) {
+        SetStatus(1, QStringLiteral(" Transaction rolled back"));
+        m_statusPanels[1]->setToolTip(
+            QStringLiteral("The transaction open on %1 was rolled back when it was closed: its changes were not kept.")
+                .arg(name));
+    }
 }
 
 void TMainForm::LeaveWorkspace()

@@ -26,24 +26,7 @@ class TConnection;
 class TNewQueryTab;
 class TTarvelDbRezovuziTab;
 #include "app/rezovuzifile.h"
-
-// One readable saved connection of the data folder, as the list shows it.
-struct TConnectionItem
-{
-    QString Name;
-    QString TypeName;
-    QString Parameters;
-    QString Description;
-};
-
-// A saved file the list leaves out: its name, why, and whether for its name
-// (one a saved connection cannot have) or for its content.
-struct TLeftOutFile
-{
-    QString File;
-    QString Reason;
-    bool ForItsName = false;
-};
+#include "app/savedconnections.h"
 
 // Node kinds of the table tree, by their image.
 enum TTreeImage { tiConnection = 0, tiTable = 1, tiTables = 2 };
@@ -120,6 +103,10 @@ public:
     // Closes the page at index unless its tab is locked.
     void CloseTab(int index);
     void RefreshAllTabs();
+    // The value being typed and the record left in edit of every tab are
+    // posted (TDatasetTab::PostPendingEdit), so that they belong to the
+    // transaction that Commit or Rollback ends; a refusal aborts.
+    void PostPendingEdits();
 
     // The tree: a tab for the selected node, and the menu's items.
     void treeDbDblClick();

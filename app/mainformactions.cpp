@@ -627,6 +627,7 @@ void TMainForm::acCommitExecute()
     TConnection *connection = OpenConnectionObject();
     if (!GetActiveTab() || !connection)
         return;
+    PostPendingEdits();
     WithStatus(1, QStringLiteral(" Commiting"), [&] {
         connection->Commit();
         UpdateActions();
@@ -638,11 +639,19 @@ void TMainForm::acRollbackExecute()
     TConnection *connection = OpenConnectionObject();
     if (!GetActiveTab() || !connection)
         return;
+    PostPendingEdits();
     WithStatus(1, QStringLiteral(" Rollback"), [&] {
         connection->Rollback();
         UpdateActions();
         RefreshAllTabs();
     }, [connection] { return connection->InTransaction() ? QStringLiteral(" Transaction") : QStringLiteral(" Ready"); });
+}
+
+void TMainForm::PostPendingEdits()
+{
+    for (int i = 0; i < pageTabs->count(); ++i)
+        if (auto *tab = qobject_cast<TDatasetTab *>(TTarvelDbRezovuziTab::FromSheet(pageTabs->widget(i))))
+            tab->PostPendingEdit();
 }
 
 void TMainForm::RefreshAllTabs()

@@ -22,8 +22,10 @@ TTarvelRezovuziFile::TTarvelRezovuziFile(QObject *owner)
 
 TTarvelRezovuziFile::~TTarvelRezovuziFile()
 {
-    delete m_connection.data();
+    // the tabs post a record left in edit, and their datasets end their
+    // statements, while the connection is still open
     qDeleteAll(Tabs());
+    delete m_connection.data();
 }
 
 void TTarvelRezovuziFile::SetConnectionType(const QString &className)

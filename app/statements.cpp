@@ -4,13 +4,19 @@
 #include "data/connection/connectionname.h"
 #include "foundation/rpnexpr.h"
 #include "platform/core/exceptions.h"
+#include "platform/core/invariant.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -101,79 +107,213 @@ qsizetype findFollowing(const QString &text, const QString &keyword, qsizetype f
     return -1;
 }
 
-// A number in the format settings, without a superfluous leading zero:
-// an integer (32 bits when it fits) or a double.
-bool readNumber(const QString &text, QVariant &value)
+// A value read from a dialog text, and the text typed where the parameter
+// keeps it beside the value (TTarvelParam::Text) to show it again.
+struct TTyped
 {
-    const QString separator = QRegularExpression::escape(FormatSettings().DecimalSeparator);
+    QVariant Value;
+    QString Text;
+};
+
+// A number as its digits: its sign, its digits without leading and
+// trailing zeros, and the power of ten of the last one, so that 1.50, 15e-1
+// and 0.15E1 are the same. Zero has no sign.
+struct TNumberDigits
+{
+    bool Negative = false;
+    QString Digits;
+    qint64 Exponent = 0;
+    bool operator==(const TNumberDigits &) const = default;
+};
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// The digits of a number written with point before its fraction, a sign
+// and an exponent where it has them; nothing for another text.
+std::optional<TNumberDigits> numberDigits(QStringView text, QChar point)
+{
+    TNumberDigits number;
+    qsizetype at = 0;
+    if (at < text.size() && (text.at(at) == QLatin1Char('+') || text.at(at) == QLatin1Char('-')))
+        number.Negative = text.at(at++) == QLatin1Char('-');
+    qsizetype fraction = -1;   // digits after the point; none before it
+    for (; at < text.size(); ++at) {
+        const QChar c = text.at(at);
+        if (isAsciiDigit(c)) {
+            number.Digits += c;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (c == point && fraction < 0) {
+            fraction = 0;
+        } else {
+            break;
+        }
+    }
+    if (at < text.size()) {
+        if (text.at(at) != QLatin1Char('e') && text.at(at) != QLatin1Char('E'))
+            return std::nullopt;
+        bool ok = false;
+        number.Exponent = text.mid(at + 1).toLongLong(&ok);
+        if (!ok || std::abs(number.Exponent) > 100000)
+            return std::nullopt;
+    }
+    number.Exponent -= qMax<qsizetype>(fraction, 0);
+    qsizetype first = 0;
+    while (first < number.Digits.size() && number.Digits.at(first) == QLatin1Char('0'))
+        ++first;
+    number.Digits.remove(0, first);
+    while (number.Digits.endsWith(QLatin1Char('0'))) {
+        number.Digits.chop(1);
+        ++number.Exponent;
+    }
+    if (number.Digits.isEmpty())
+        return TNumberDigits{};
+    return number;
+}
+
+// A number in the format settings, without a superfluous leading zero: an
+// integer (32 bits when it fits), a double where one holds every digit
+// typed, and else a decimal: its digits with a point, a text every database
+// reads as that number, the text typed kept beside it. Digits beyond 64
+// bits are such a decimal, never a double that would lose their last places.
+bool readNumber(const QString &text, TTyped &typed)
+{
+    const QChar point = FormatSettings().DecimalSeparator;
+    const QString separator = QRegularExpression::escape(point);
     const QRegularExpression number(QStringLiteral("^[+-]?(?:(?:0|[1-9][0-9]*)(?:%1[0-9]*)?|%1[0-9]+)(?:[eE][+-]?[0-9]+)?$")
                                         .arg(separator));
     if (!number.match(text).hasMatch())
         return false;
     bool isInteger = false;
     const qlonglong integer = text.toLongLong(&isInteger);
-    // digits beyond 64 bits would lose their last places as a double: a code, kept as text
-    static const QRegularExpression digitsOnly(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!isInteger && digitsOnly.match(text).hasMatch())
-        return false;
     if (isInteger) {
-        value = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max()
-                    ? QVariant(int(integer))
-                    : QVariant(integer);
+        typed.Value = integer >= std::numeric_limits<int>::min() && integer <= std::numeric_limits<int>::max()
+                          ? QVariant(int(integer))
+                          : QVariant(integer);
         return true;
     }
+    static const QRegularExpression digitsOnly(QStringLiteral("^[+-]?[0-9]+$"));
     double real = 0;
-    if (!TryStrToFloat(text, real))
-        return false;
-    value = real;
+    if (!digitsOnly.match(text).hasMatch() && TryStrToFloat(text, real) && std::isfinite(real)
+        && numberDigits(text, point) == numberDigits(InvariantFloat(real), QLatin1Char('.'))) {
+        typed.Value = real;
+        return true;
+    }
+    QString digits = text;
+    digits.replace(point, QLatin1Char('.'));
+    if (digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    typed = {digits, text};
     return true;
+}
+
+// Without the zeros that end a fraction of a second, and its point when
+// nothing follows: 12:30:15.250 and 12:30:15.25 are the same time.
+QString withoutTrailingZeros(QString iso)
+{
+    if (!iso.contains(QLatin1Char('.')))
+        return iso;
+    while (iso.endsWith(QLatin1Char('0')))
+        iso.chop(1);
+    if (iso.endsWith(QLatin1Char('.')))
+        iso.chop(1);
+    return iso;
+}
+
+// The value that holds a date, a time of day or both given in ISO form
+// (date yyyy-MM-dd, time HH:mm:ss with any digits of a second; either may
+// be empty) where a value holds them exactly: read back, its text is the
+// same date and time. A time of day stops before 24:00:00, and a value
+// keeps six digits of a second. Invalid where none does. A date and time
+// is a wall-clock reading: none of its times is skipped or doubled.
+QVariant exactDateTime(const QString &date, const QString &time)
+{
+    const QDate day = QDate::fromString(date, Qt::ISODate);
+    TWallTime clock;
+    if ((!date.isEmpty() && !day.isValid()) || (!time.isEmpty() && !ReadIsoTime(time, clock)))
+        return QVariant();
+    const QVariant value = time.isEmpty()   ? QVariant(day)
+                           : date.isEmpty() ? QVariant::fromValue(clock)
+                                            : QVariant::fromValue(TWallDateTime(day, clock));
+    const QString written = date.isEmpty() || time.isEmpty() ? date + time : date + QLatin1Char(' ') + time;
+    return withoutTrailingZeros(InvariantText(value)) == withoutTrailingZeros(written) ? value : QVariant();
 }
 
 // A date, a time or both in the ISO forms databases write them in
-// (2024-03-05, 12:30:00.250, 2024-03-05 12:30:00 or with a T), read alike
-// whatever the format settings.
-bool readIsoDateTime(const QString &text, QVariant &value)
+// (2024-03-05, 12:30, 12:30:00.250, 2024-03-05 12:30:00 or with a T), read
+// alike whatever the format settings, the text typed kept beside the value.
+// A date or time no value holds exactly stays that text (a blank for a T).
+bool readIsoDateTime(const QString &text, TTyped &typed)
 {
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})?([ T])?(\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d+)?)?)?$"));
-    const QRegularExpressionMatch match = iso.match(text);
-    const bool hasDate = match.capturedLength(1) > 0;
-    const bool hasTime = match.capturedLength(3) > 0;
-    if (!match.hasMatch() || (hasDate && hasTime) != (match.capturedLength(2) > 0) || !(hasDate || hasTime))
+    const std::optional<TIsoDateTimeParts> parts = IsoDateTimeParts(text);
+    if (!parts || (!parts->Date.isEmpty() && !QDate::fromString(parts->Date, Qt::ISODate).isValid()))
         return false;
-    const QDate date = QDate::fromString(match.captured(1), Qt::ISODate);
-    const QTime time = QTime::fromString(IsoWithMilliseconds(match.captured(3)), Qt::ISODateWithMs);
-    if ((hasDate && !date.isValid()) || (hasTime && !time.isValid()))
-        return false;
-    if (!hasTime)
-        value = date;
-    else if (!hasDate)
-        value = time;
-    else
-        value = QDateTime(date, time);
+    const QString time = parts->Time.size() == 5 ? parts->Time + QStringLiteral(":00") : parts->Time;
+    const QVariant value = exactDateTime(parts->Date, time);
+    typed = {value.isValid() ? value : QVariant(QString(text).replace(QLatin1Char('T'), QLatin1Char(' '))), text};
     return true;
 }
 
-// A date, a time (with a time separator) or both, in ISO form or in the
-// format settings.
-bool readDateTime(const QString &text, QVariant &value)
+// The digits of a second's fraction in a time of the format settings: the
+// fourth number, where the decimal separator stands before it.
+QString typedFraction(const QString &time)
 {
-    if (readIsoDateTime(text, value))
+    static const QRegularExpression numbers(QStringLiteral("[0-9]+"));
+    int count = 0;
+    for (const QRegularExpressionMatch &match : numbers.globalMatch(time)) {
+        if (++count == 4) {
+            const qsizetype at = match.capturedStart();
+            return at > 0 && time.at(at - 1) == FormatSettings().DecimalSeparator ? match.captured() : QString();
+        }
+    }
+    return QString();
+}
+
+// A time of the format settings, read as clock (whose fraction is cut
+// beyond six digits), after date (ISO, or empty), in text: the value that
+// holds it, or its ISO text where none holds every digit typed, text kept
+// beside it.
+TTyped localTime(const QString &text, const QString &date, const QString &time, const TWallTime &clock)
+{
+    const QString fraction = typedFraction(time);
+    const QString iso = InvariantTime(TWallTime(clock.Hour(), clock.Minute(), clock.Second()))
+                        + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+    const QVariant value = exactDateTime(date, iso);
+    if (value.isValid())
+        return {value, QString()};
+    return {date.isEmpty() ? iso : date + QLatin1Char(' ') + iso, text};
+}
+
+// A date, a time (with a time separator) or both, in ISO form or in the
+// format settings; the date and the time of a date and time are read
+// apart, so that no zone has a say.
+bool readDateTime(const QString &text, TTyped &typed)
+{
+    if (readIsoDateTime(text, typed))
         return true;
     QDate date;
-    QTime time;
-    QDateTime dateTime;
+    TWallTime time;
     if (TryStrToDate(text, date)) {
-        value = date;
-    } else if (!text.contains(FormatSettings().TimeSeparator)) {
-        return false;
-    } else if (TryStrToTime(text, time)) {
-        value = time;
-    } else if (TryStrToDateTime(text, dateTime)) {
-        value = dateTime;
-    } else {
-        return false;
+        typed = {date, QString()};
+        return true;
     }
-    return true;
+    if (!text.contains(FormatSettings().TimeSeparator))
+        return false;
+    if (TryStrToTime(text, time)) {
+        typed = localTime(text, QString(), text, time);
+        return true;
+    }
+    for (qsizetype blank = text.indexOf(QLatin1Char(' ')); blank > 0; blank = text.indexOf(QLatin1Char(' '), blank + 1)) {
+        const QString timeText = text.mid(blank + 1);
+        if (TryStrToDate(text.left(blank), date) && TryStrToTime(timeText, time)) {
+            typed = localTime(text, InvariantDate(date), timeText, time);
+            return true;
+        }
+    }
+    return false;
 }
 
 // Digits joined by separators alone (0123, 05.03.2006, 555-1234, 1.2.3):
@@ -267,8 +407,10 @@ void RestoreParamValues(TTarvelParams &params, const TTarvelParams &lastParams)
         const auto param = std::find_if(params.begin(), params.end(), [&](const TTarvelParam &p) {
             return p.Name.compare(last.Name, Qt::CaseInsensitive) == 0;
         });
-        if (param != params.end())
+        if (param != params.end()) {
             param->Value = last.Value;
+            param->Text = last.Text;
+        }
     }
 }
 
@@ -293,7 +435,8 @@ QVariant ParamValueText(const QVariant &value)
         return QLatin1Char('"') + VarToStr(value) + QLatin1Char('"');
     case QMetaType::Double:
     case QMetaType::Float:
-        return VarToStr(value);
+        // every digit that tells the double from every other, so that it reads back as the same double
+        return InvariantFloat(value.toDouble()).replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
     default:
         if (IsWallTime(value) || IsWallDateTime(value))
             return QLatin1Char('"') + VarToStr(value) + QLatin1Char('"');
@@ -301,24 +444,30 @@ QVariant ParamValueText(const QVariant &value)
     }
 }
 
+namespace {
+
 // The typed value of a dialog text T, the first rule that applies:
 // 1. Null, nothing, a value that is no text, and a blank text stay as they are.
 // 2. A number, date, time or date and time in the format settings is that
 //    value, also a date or time between double quotes (the dialog's own
 //    form); integers are integers. A number with a superfluous leading zero
 //    is no number. Dates and times in ISO form are read in every locale.
+//    A number with more digits than a double holds is a decimal, and a date
+//    or time that no value holds exactly (24:00:00, more digits of a second
+//    than a value keeps) a text: neither finds another value's rows. These
+//    and dates and times in ISO form keep the text typed beside the value.
 // 3. Digits joined by . , - / : alone stay text: 0123, 05.03.2006 where the
 //    dates are written otherwise, 555-1234.
 // 4. The expression evaluator's value: 'text', TRUE, NOT FALSE, 2 * 3, (5-3).
 // 5. Anything else stays text.
-QVariant TypeParamValue(const QVariant &value)
+TTyped typeParamText(const QVariant &value)
 {
     if (VarIsNullOrEmpty(value) || value.typeId() != QMetaType::QString)
-        return value;
+        return {value, QString()};
     const QString text = trim(value.toString());
     if (text.isEmpty())
-        return value;
-    QVariant typed;
+        return {value, QString()};
+    TTyped typed;
     if (readNumber(text, typed) || readDateTime(text, typed))
         return typed;
     if (text.size() > 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"'))
@@ -326,18 +475,35 @@ QVariant TypeParamValue(const QVariant &value)
         && readDateTime(trim(QStringView(text).mid(1, text.size() - 2)), typed))
         return typed;
     if (looksLikeCode(text))
-        return value;
+        return {value, QString()};
     try {
         TdsRPNExpr expr;
         expr.Expression = text;
         expr.Compile();
-        typed = expr.Evaluate();
-        if (typed.isValid())
-            return typed;
+        const QVariant result = expr.Evaluate();
+        if (result.isValid())
+            return {result, QString()};
     } catch (const Exception &) {
         // not an expression: the text stays as typed
     }
-    return value;
+    return {value, QString()};
+}
+
+} // namespace
+
+QVariant TypeParamValue(const QVariant &value)
+{
+    return typeParamText(value).Value;
+}
+
+void TypeParam(TTarvelParam &param, const QVariant &value)
+{
+    const TTyped typed = typeParamText(value);
+    param.Value = typed.Value;
+    // the value's own text where that is the text typed (a date in the
+    // dialog's form, where dates are written in ISO form)
+    const bool ownText = ParamValueText(typed.Value).toString() == trim(value.toString());
+    param.Text = ownText ? QString() : typed.Text;
 }
 
 void EditParams(TTarvelParams &params, const TTarvelParams &lastParams, QWidget *parent)
@@ -347,11 +513,11 @@ void EditParams(TTarvelParams &params, const TTarvelParams &lastParams, QWidget 
     TParametersForm form(parent);
     RestoreParamValues(params, lastParams);
     for (const TTarvelParam &param : std::as_const(params))
-        form.AddRow(param.Name, ParamValueText(param.Value));
+        form.AddRow(param.Name, param.Text.isEmpty() ? ParamValueText(param.Value) : QVariant(param.Text));
     if (ExecModal(form) != mrOk)
         throw EAbort();
     for (int row = 0; row < form.RowCount(); ++row)
-        params[row].Value = TypeParamValue(form.RowValue(row));
+        TypeParam(params[row], form.RowValue(row));
 }
 
 QString ExtractKeywordValue(const QString &text, const QString &keyword, const QStringList &following,

@@ -36,10 +36,15 @@ void RememberParams(const TTarvelParams &params, TTarvelParams &lastParams);
 
 // A value as the parameters dialog shows it, in the literal forms of the
 // expression evaluator: 'text' (embedded quotes doubled), "date", -1 or 0
-// for a Boolean, numbers in the format settings; Null and nothing as they are.
+// for a Boolean, numbers in the format settings (a double with the digits
+// that tell it from every other); Null and nothing as they are. A
+// parameter whose Text was kept is shown as that text.
 QVariant ParamValueText(const QVariant &value);
 // The typed value of a text from the parameters dialog (rules in statements.cpp).
 QVariant TypeParamValue(const QVariant &value);
+// The same as the parameter's Value, with the text typed kept as its Text
+// where the value's own text would not give it back (TTarvelParam).
+void TypeParam(TTarvelParam &param, const QVariant &value);
 // Asks for the values of a non-empty list in the "Insert parameters" dialog,
 // pre-filled from lastParams, and types them. Cancel raises EAbort.
 void EditParams(TTarvelParams &params, const TTarvelParams &lastParams, QWidget *parent = nullptr);

@@ -3,18 +3,23 @@
 // builds each target with this driver and replays its corpus, so that a
 // parser or writer change that breaks on a kept input fails there. When an
 // input brings the process down (a sanitizer's report, abort, an exception
-// that escaped), its file is named last.
+// that escaped), its file is named last. As libFuzzer does, each input is
+// handed over in a buffer of exactly its size, so that a read past its end
+// is caught at every size, and with leak detection on (ASAN_OPTIONS
+// detect_leaks=1) memory an input leaves unreachable is reported after it,
+// with its name.
 
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <string>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -23,12 +28,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace {
 
-// The input being run, as a line for standard error.
-std::string running;
+// The input being run, as a line for standard error. A plain array: the
+// sanitizers report (and call nameTheInput) after every object with a
+// destructor is gone, the leak checker at the very end.
+char running[4096];
+size_t runningLength = 0;
+
+void setRunning(const char *what, const char *name)
+{
+    const int length = std::snprintf(running, sizeof running, "%s%s\n", what, name);
+    runningLength = length < 0 ? 0 : std::min(size_t(length), sizeof running - 1);
+}
 
 void nameTheInput()
 {
-    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, running.data(), running.size());
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, running, runningLength);
 }
 
 // abort(), and so also an exception that escaped: the input, then the
@@ -38,6 +52,21 @@ void onAbort(int signal)
     nameTheInput();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// The bytes of a file in a buffer of exactly their number (none for no
+// bytes: a pointer of its own all the same, as libFuzzer gives); false when
+// it cannot be read.
+bool readInput(const std::filesystem::path &input, std::unique_ptr<uint8_t[]> &bytes, size_t &size)
+{
+    std::error_code error;
+    size = size_t(std::filesystem::file_size(input, error));
+    std::ifstream file(input, std::ios::binary);
+    if (error || !file)
+        return false;
+    bytes.reset(new uint8_t[size]);
+    return bool(file.read(reinterpret_cast<char *>(bytes.get()), std::streamsize(size)))
+        && file.peek() == std::ifstream::traits_type::eof();
 }
 
 std::vector<std::filesystem::path> inputsOf(const char *argument)
@@ -72,20 +101,25 @@ int main(int argc, char **argv)
             return 2;
         }
         for (const std::filesystem::path &input : inputsOf(argv[i])) {
-            std::ifstream file(input, std::ios::binary);
-            if (!file) {
+            std::unique_ptr<uint8_t[]> bytes;
+            size_t size = 0;
+            if (!readInput(input, bytes, size)) {
                 std::fprintf(stderr, "%s: cannot be read\n", input.c_str());
                 return 2;
             }
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-            running = "while running " + input.string() + "\n";
-            // libFuzzer never hands over a null pointer, even for no bytes
-            static const uint8_t none = 0;
-            LLVMFuzzerTestOneInput(bytes.empty() ? &none : reinterpret_cast<const uint8_t *>(bytes.data()),
-                                   bytes.size());
+            setRunning("while running ", input.c_str());
+            LLVMFuzzerTestOneInput(bytes.get(), size);
+            bytes.reset();
+            // nothing when leak detection is off
+            if (__lsan_do_recoverable_leak_check() != 0) {
+                nameTheInput();
+                // without the leak checker's second report at the end
+                std::_Exit(1);
+            }
             ++count;
         }
     }
+    setRunning("after every input ran", "");
     std::printf("%zu inputs ran\n", count);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/datapath.h"
 #include "app/rezovuzifile.h"
+#include "app/savedconnections.h"
 #include "app/sqleditor.h"
 #include "app/statements.h"
 #include "data/connection/connection.h"
@@ -269,8 +270,8 @@ void TImportWizardForm::Init()
     {
         const WaitCursor wait;
         eSrcConn->clear();
-        for (const QString &file : SavedConnectionFiles())
-            eSrcConn->addItem(ExtractFileNameNoExt(file));
+        for (const TConnectionItem &item : ReadSavedConnections().Items)
+            eSrcConn->addItem(item.Name);
         eSrcConn->setCurrentIndex(-1);
     }
     QStringList tables;
@@ -414,10 +415,7 @@ void TImportWizardForm::LoadSource()
     delete m_sourceFile.data();
     m_sourceName.clear();
     auto file = std::make_unique<TTarvelRezovuziFile>();
-    file->ConnectionName = name;
-    LoadComponentFromText(*file, LoadStringsFromFile(SourceConnectionFile(GetDataPath(), name)));
-    if (!file->Connection())
-        throw Exception(QStringLiteral("The saved connection %1 names no known connection type").arg(name));
+    ReadSourceConnection(*file, name);
     file->Connection()->Open();
     file->setParent(this);
     m_sourceFile = file.release();

@@ -320,6 +320,9 @@ TDBGridEh *TDatasetTab::Grid()
 
 void TDatasetTab::PostPendingEdit()
 {
+    // the grid has said why it refused the value
+    if (HasFrame() && !Grid()->CommitEditor())
+        throw EAbort();
     if (!Editing(m_dataSet))
         return;
     try {
@@ -482,6 +485,7 @@ void TDatasetTab::Refresh()
 {
     if (!m_dataSet || !m_dataSet->Active())
         return;
+    PostPendingEdit();
     TDataSet &data = *m_dataSet;
     // The refreshed rows keep the position (and the grid its place); the
     // user's row, where it still exists, is found again by its values when
@@ -506,12 +510,14 @@ void TDatasetTab::Export()
 
 void TDatasetTab::Back()
 {
+    PostPendingEdit();
     if (!AtHistoryStart())
         GoToHistoryEntry(HistoryIndex - 1);
 }
 
 void TDatasetTab::Forward()
 {
+    PostPendingEdit();
     if (!AtHistoryEnd())
         GoToHistoryEntry(HistoryIndex + 1);
 }

@@ -136,6 +136,13 @@ public:
     void ApplyColumns();
     // Forgets the editor choices of fields the open dataset does not have.
     void DropMissingEditItems();
+    // Takes the value being typed in the grid's cell, then posts a record
+    // left in edit, as the grid does when the user leaves it (a new one
+    // nothing was written into is dropped). A value or a record refused
+    // shows its error and aborts: the value stays typed, the record in edit.
+    // Every command that posts, reads the rows anew or leaves the rows runs
+    // it first.
+    void PostPendingEdit();
 
 protected:
     // Shows a new dataset in the grid (the tab owns it); nullptr shows none.
@@ -143,10 +150,6 @@ protected:
     // when that post fails, its error is shown, the record and its dataset
     // stay, and the operation ends silently.
     void SetDataSet(TDataSet *dataSet);
-    // Posts a record left in edit, as the grid does when the user leaves it
-    // (a new one nothing was written into is dropped); a failure shows its
-    // error and aborts.
-    void PostPendingEdit();
     // A text that ran into History: an entry with the same text (trimmed, in
     // any letter case) moves to the end, else the lines are added there.
     // HistoryIndex then points at the end.

@@ -19,11 +19,18 @@ class TParams;
 class TImportTarget;
 
 // One parameter of a statement: a name and a value that stays Unassigned
-// (an invalid QVariant) until the user gives one.
+// (an invalid QVariant) until the user gives one. Text is the text the
+// user typed for the value in the parameters dialog, kept where the value's
+// own text would not give it back: a number with more digits than a double
+// holds (the value is its digits with a point), a date or time that no
+// value holds exactly (the value is its ISO text), and a date or time
+// written in ISO form, which a database that holds dates as texts compares
+// as written; empty otherwise.
 struct TTarvelParam
 {
     QString Name;
     QVariant Value;
+    QString Text = {};
 };
 using TTarvelParams = QList<TTarvelParam>;
 

@@ -19,6 +19,23 @@ QString NewConnectionName()
     return QStringLiteral("tarvel-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+// What a table that cannot roll back keeps of an import whose transaction
+// ended: the rows it wrote (when: " before the error"), and where an error
+// cut a statement off, maybe that statement's rows, which the database may
+// have written before the error came (a connection lost while it ran).
+QString KeptRows(const TSqlImportTarget &target, const QString &when)
+{
+    const qint64 written = target.RowsWritten();
+    const qint64 cutOff = target.RowsCutOff();
+    QString kept = QStringLiteral("the table, which cannot roll back, keeps the %1 rows the import wrote%2").arg(written).arg(when);
+    if (cutOff > 0) {
+        kept += QStringLiteral(", or %1 if the database wrote the %2 the error cut off")
+                    .arg(written + cutOff)
+                    .arg(cutOff == 1 ? QStringLiteral("row") : QStringLiteral("%1 rows").arg(cutOff));
+    }
+    return kept;
+}
+
 } // namespace
 
 TSqlConnection::TSqlConnection(const QString &driver, std::shared_ptr<const TSqlDialect> dialect, QObject *parent)
@@ -39,11 +56,7 @@ TSqlConnection::TSqlConnection(QSqlDriver *driver, std::shared_ptr<const TSqlDia
 
 TSqlConnection::~TSqlConnection()
 {
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
+    Disconnect();
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
@@ -73,7 +86,7 @@ bool TSqlConnection::ReconnectIfLost()
     const TSqlDialect::TSession session = Dialect().Session(database);
     if (m_inTransaction || session.InTransaction)
         throw EDatabaseError(QStringLiteral("The connection to the server was lost, and with it the changes of the "
-                                            "open transaction. Close the connection and open it again."));
+                                            "open transaction. Rollback ends the transaction and connects again."));
     ConnectAgain(session);
     return true;
 }
@@ -108,7 +121,25 @@ void TSqlConnection::EnsureConnected()
 
 void TSqlConnection::Close()
 {
-    Database().close();
+    Disconnect();
+}
+
+void TSqlConnection::Disconnect()
+{
+    {
+        QSqlDatabase database = Database();
+        if (database.isOpen()) {
+            // a database does not close while statements of its datasets
+            // still read: it would stay open, and its file locked
+            TSqlDataSet::EndPendingRows(database);
+            // the open transaction ends as a database ends it when a
+            // connection goes (not every one does): rolled back; when that
+            // fails, the connection was lost and the transaction with it
+            if (m_inTransaction)
+                database.rollback();
+            database.close();
+        }
+    }
     m_inTransaction = false;
 }
 
@@ -247,7 +278,10 @@ TDataSet *TSqlConnection::CreateQuery(QObject *owner, const QString &sql, const 
     query->SetDialect(m_dialect);
     query->SetReconnect(Reconnect());
     query->SetSQL(sql);
-    BindParams(query->Params(), params);
+    TTarvelParams bound = params;
+    for (TTarvelParam &param : bound)
+        param.Value = m_dialect->TypedParameter(param.Value, param.Text);
+    BindParams(query->Params(), bound);
     return query;
 }
 
@@ -281,10 +315,7 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     // the database ends the transaction (which it may do by ending the
     // connection: asked before)
     const bool rollsBack = Dialect().RollsBack(Database(), tableName);
-    const auto kept = [&target] {
-        return QStringLiteral("the table, which cannot roll back, keeps the %1 rows the import wrote before the error")
-            .arg(target.RowsWritten());
-    };
+    const auto kept = [&target] { return KeptRows(target, QStringLiteral(" before the error")); };
     // within the user's transaction the import is part of it: their Commit
     // or Rollback decides, also over the rows written before an error that
     // ended the import (the rows held back among them); unless the database
@@ -294,7 +325,8 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
             m_inTransaction = false;
             return EImportStopped(QStringLiteral("The database ended the transaction after an error, and with it the "
                                                  "changes of the open transaction%1; the import stopped: %2")
-                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(), e.message()));
+                                      .arg(rollsBack ? QString() : QStringLiteral(", but ") + kept(),
+                                           e.message()));
         };
         try {
             return ImportRows(source, target, fields, keyFields, mode);
@@ -313,18 +345,11 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
     if (!database.transaction())
         RaiseSqlError(database.lastError());
     const QScopedValueRollback importing(m_importing, true);
-    auto commit = [&database] {
-        if (!database.commit()) {
-            const QSqlError error = database.lastError();
-            database.rollback();
-            RaiseSqlError(error);
-        }
-    };
     int rows = 0;
     try {
         rows = ImportRows(source, target, fields, keyFields, mode);
-    } catch (const EImportError &) {
-        commit();   // the rows that did not fail are kept
+    } catch (const EImportError &e) {
+        CommitImport(target, rollsBack, e.message());   // the rows that did not fail are kept
         throw;
     } catch (const EImportStopped &e) {
         database.rollback();
@@ -339,8 +364,27 @@ int TSqlConnection::ImportData(TDataSet &source, const QString &tableName, const
         database.rollback();
         throw;
     }
-    commit();
+    CommitImport(target, rollsBack, QString());
     return rows;
+}
+
+void TSqlConnection::CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said)
+{
+    QSqlDatabase database = Database();
+    if (target.TransactionEnded()) {
+        database.rollback();
+        throw EImportStopped(QStringLiteral("The database ended the transaction before the import's rows were committed%1%2")
+                                 .arg(rollsBack ? QStringLiteral(", and none of them were kept")
+                                                : QStringLiteral("; ") + KeptRows(target, QString()),
+                                      said.isEmpty() ? QString() : QStringLiteral(": ") + said));
+    }
+    if (!database.commit()) {
+        const QString error = SqlErrorText(database.lastError());
+        database.rollback();
+        throw EDatabaseError(QStringLiteral("The commit of the import's rows failed%1: %2%3")
+                                 .arg(rollsBack ? QString() : QStringLiteral("; ") + KeptRows(target, QString()), error,
+                                      said.isEmpty() ? QString() : QStringLiteral(" (the import: %1)").arg(said)));
+    }
 }
 
 QString TSqlConnection::QuoteName(const QString &name) const

@@ -10,6 +10,7 @@
 
 class QSqlDriver;
 class QSqlQuery;
+class TSqlImportTarget;
 class TSqlQueryDataSet;
 class TSqlTableDataSet;
 
@@ -36,6 +37,8 @@ public:
     QSqlDatabase Database() const;
     const TSqlDialect &Dialect() const { return *m_dialect; }
 
+    // Ends an open transaction, rolled back, and the statements of the
+    // connection's datasets (their rows read so far stay), then closes.
     void Close() override;
     bool GetConnected() const override;
 
@@ -110,6 +113,14 @@ protected:
     QSqlQuery SelectQuery(const QString &sql, const QVariantList &params = {});
 
 private:
+    // Close, also when the connection goes.
+    void Disconnect();
+    // Commits an import's own transaction. Where the database ended it
+    // first (the connection was lost), or the commit fails, raises what
+    // stays of the import's rows (rollsBack: the table's rollback undoes
+    // them) and, after it, what the import said of its rows (said).
+    void CommitImport(const TSqlImportTarget &target, bool rollsBack, const QString &said);
+
     QString m_connectionName;
     std::shared_ptr<const TSqlDialect> m_dialect;
     bool m_inTransaction = false;

@@ -13,11 +13,25 @@
 
 namespace {
 
+// The digits of a whole number one greater.
+QString OneMore(QString digits)
+{
+    qsizetype i = digits.size() - 1;
+    for (; i >= 0 && digits.at(i) == QLatin1Char('9'); --i)
+        digits[i] = QLatin1Char('0');
+    if (i < 0)
+        digits.prepend(QLatin1Char('1'));
+    else
+        digits[i] = QChar(digits.at(i).unicode() + 1);
+    return digits;
+}
+
 // A number column reads a text written as a decimal column's value comes,
 // with "." (and maybe an exponent), the same whatever the user's locale; the
 // value it is then given (in an integer column the integer it holds, or
-// rounds to half away from zero as a float does, exactly), or an invalid
-// QVariant for any other text, which the field reads its own way.
+// rounds to half away from zero as a float does, exactly: beyond 64 bits
+// as its digits, which the field refuses with them), or an invalid QVariant
+// for any other text, which the field reads its own way.
 QVariant InvariantNumber(const TField &field, const QString &text)
 {
     static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d*)(?:\\.(\\d*))?([eE][+-]?\\d+)?\\s*$"));
@@ -28,14 +42,17 @@ QVariant InvariantNumber(const TField &field, const QString &text)
     switch (field.DataType()) {
     case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
         if (match.capturedLength(4) == 0) {
-            const qint64 whole = match.capturedLength(2) == 0 ? 0 : match.captured(2).toLongLong(&ok);
+            const bool negative = match.captured(1) == QLatin1String("-");
             const bool up = match.capturedLength(3) > 0 && match.captured(3).at(0) >= QLatin1Char('5');
+            const qint64 whole = match.capturedLength(2) == 0 ? 0 : match.captured(2).toLongLong(&ok);
             if (ok && !(up && whole == std::numeric_limits<qint64>::max())) {
                 const qint64 magnitude = whole + (up ? 1 : 0);
-                return match.captured(1) == QLatin1String("-") ? -magnitude : magnitude;
+                return negative ? -magnitude : magnitude;
             }
+            const QString digits = match.captured(2);
+            return (negative ? QStringLiteral("-") : QString()) + (up ? OneMore(digits) : digits);
         }
-        break;   // beyond 64 bits: the field says so
+        break;
     case ftFloat: case ftCurrency:
         break;
     default:
@@ -45,16 +62,31 @@ QVariant InvariantNumber(const TField &field, const QString &text)
     return ok ? QVariant(value) : QVariant();
 }
 
+bool IsTextFieldType(TFieldType type)
+{
+    return IsStringFieldType(type) || IsMemoFieldType(type);
+}
+
+bool IsBinaryFieldType(TFieldType type)
+{
+    return type == ftBytes || type == ftVarBytes || (IsBlobFieldType(type) && !IsMemoFieldType(type));
+}
+
 // A value as the column it is imported into holds it: in the column's field
 // type, as the table dataset converts it, save that a text column takes
-// other values and a number column decimal texts in their invariant forms.
+// other values in one form whatever the user's locale (bytes as the text
+// their UTF-8 is), a binary column the UTF-8 of a text and of that form of
+// other values, and a number column decimal texts in their invariant forms.
 QVariant ImportedValue(const TField &field, const QVariant &value)
 {
     const TFieldType type = field.DataType();
     const bool isText = value.typeId() == QMetaType::QString;
-    // a text column takes other values in one form whatever the user's locale
-    if ((IsStringFieldType(type) || IsMemoFieldType(type)) && !isText && value.typeId() != QMetaType::QByteArray)
+    const bool isBytes = value.typeId() == QMetaType::QByteArray;
+    if (IsTextFieldType(type) && !isText && !isBytes)
         return field.ToNative(InvariantText(value));
+    // a text's bytes are its UTF-8 (NativeFromDataText)
+    if (IsBinaryFieldType(type) && !isText && !isBytes)
+        return field.ToNative(Utf8Bytes(InvariantText(value)));
     if (isText && IsNumericFieldType(type)) {
         const QVariant number = InvariantNumber(field, *static_cast<const QString *>(value.constData()));
         if (number.isValid())
@@ -143,11 +175,12 @@ bool AddAheadForm(const TField &field, const QVariant &value, QString &form)
     return true;
 }
 
-// A value of each kind of stored value, to tell the kinds a column takes as they are.
+// A value of each kind of stored value, to tell the kinds a column takes as
+// they are: a negative integer, which a column of unsigned ones takes not.
 QVariant KindSample(TStoredValue::TKind kind)
 {
     switch (kind) {
-    case TStoredValue::Integer: return qlonglong(1);
+    case TStoredValue::Integer: return qlonglong(-1);
     case TStoredValue::Float: return 1.5;
     case TStoredValue::Text: return QStringLiteral("x");
     default: return QByteArray("x");
@@ -260,6 +293,7 @@ TSqlImportTarget::TSqlImportTarget(TSqlTableDataSet &table, const TDataSet &sour
         }
         m_takesAsStored << kinds;
     }
+    m_holdsTextBytes = m_dialect.HoldsTextBytes();
     m_values.resize(size_t(m_columns.size()));
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_columns.at(c)->Required() && !m_columns.at(c)->ReadOnly())
@@ -340,30 +374,38 @@ TSqlStatement &TSqlImportTarget::Statement(const QString &shape, const std::func
 {
     auto found = m_statements.find(shape);
     if (found == m_statements.end())
-        found = m_statements.emplace(shape, m_dialect.PrepareStatement(m_database, text())).first;
+        Stopping([&] { found = m_statements.emplace(shape, m_dialect.PrepareStatement(m_database, text())).first; }, 0);
     return *found->second;
 }
 
 void TSqlImportTarget::Exec(TSqlStatement &statement, const QVariantList &parameters)
 {
-    Stopping([&] { statement.Exec(parameters); });
+    Stopping([&] { statement.Exec(parameters); }, 0);
 }
 
-void TSqlImportTarget::Exec(TSqlStatement &statement, const TStatementValues &parameters)
+void TSqlImportTarget::Exec(TSqlStatement &statement, const TStatementValues &parameters, int rows)
 {
-    Stopping([&] { statement.ExecValues(parameters); });
+    Stopping([&] { statement.ExecValues(parameters); }, rows);
 }
 
-void TSqlImportTarget::Stopping(const std::function<void()> &run)
+void TSqlImportTarget::Stopping(const std::function<void()> &run, int rows)
 {
     try {
         run();
     } catch (const EDatabaseError &e) {
-        // some errors make a database end the transaction: nothing more can be written
-        if (m_inTransaction && !m_dialect.TransactionOpen(m_database))
+        // some errors make a database end the transaction (a lost connection
+        // among them): nothing more can be written
+        if (TransactionEnded()) {
+            m_rowsCutOff = rows;
             throw EImportStopped(e.message());
+        }
         throw;
     }
+}
+
+bool TSqlImportTarget::TransactionEnded() const
+{
+    return m_inTransaction && !m_dialect.TransactionOpen(m_database);
 }
 
 bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
@@ -371,7 +413,7 @@ bool TSqlImportTarget::TakesAsStored(int column, TStoredValue::TKind kind) const
     return m_takesAsStored.at(column) & (1 << kind);
 }
 
-TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set)
+TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &values, QBitArray &set, bool byIdentity)
 {
     TGiven given;
     set.fill(false, m_columns.size());
@@ -388,12 +430,17 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
             DatabaseError(DbMessages::FieldReadOnly.arg(field->DisplayName()));
         TColumnValue &value = m_values[size_t(column)];
         if (stored.Kind != TStoredValue::Other && TakesAsStored(column, stored.Kind)) {
+            if (stored.Kind == TStoredValue::Text && !m_holdsTextBytes && !IsUtf8(stored.Data, stored.Size))
+                UndecodedTextError(column);
             value.Stored = stored;
         } else {
             value.Variant = ColumnValue(i, column, values.Variant(i));
             value.Stored.Kind = TStoredValue::Other;
             if (VarIsNullOrEmpty(value.Variant))
                 given.Null = true;
+            else if (!m_holdsTextBytes && value.Variant.typeId() == QMetaType::QString
+                     && HasUndecodedBytes(*static_cast<const QString *>(value.Variant.constData())))
+                UndecodedTextError(column);
         }
         if (m_countsBytes)
             given.Bytes += ValueOverhead + ValueBytes(value.Stored, value.Variant, false);
@@ -401,14 +448,24 @@ TSqlImportTarget::TGiven TSqlImportTarget::Convert(const TStatementValues &value
             ++given.Columns;
         set.setBit(column);
     }
-    if (m_limit.Bytes > 0 && given.Bytes + StatementBytes > m_limit.Bytes)
-        CheckStatementSize(set);
+    if (m_limit.Bytes > 0 && given.Bytes + (byIdentity ? IdentityBytes(false) : 0) + StatementBytes > m_limit.Bytes)
+        CheckStatementSize(set, byIdentity);
     return given;
 }
 
-void TSqlImportTarget::CheckStatementSize(const QBitArray &set) const
+qint64 TSqlImportTarget::IdentityBytes(bool exact) const
 {
-    qint64 total = StatementBytes;
+    qint64 bytes = 0;
+    for (const QVariant &value : m_found) {
+        if (!VarIsNullOrEmpty(value))
+            bytes += ValueOverhead + ValueBytes(TStoredValue{TStoredValue::Other}, value, exact);
+    }
+    return bytes;
+}
+
+void TSqlImportTarget::CheckStatementSize(const QBitArray &set, bool byIdentity) const
+{
+    qint64 total = StatementBytes + (byIdentity ? IdentityBytes(true) : 0);
     qint64 largest = -1;
     int largestColumn = -1;
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -430,6 +487,14 @@ void TSqlImportTarget::CheckStatementSize(const QBitArray &set) const
                       .arg(m_limit.Bytes)
                       .arg(m_limit.Name, m_columns.at(largestColumn)->DisplayName())
                       .arg(largest));
+}
+
+void TSqlImportTarget::UndecodedTextError(int column) const
+{
+    DatabaseError(QStringLiteral("Row %1 of the source was not written: the text for field '%2' holds bytes that are "
+                                 "no UTF-8, which the database cannot hold as they are")
+                      .arg(m_sourceRow)
+                      .arg(m_columns.at(column)->DisplayName()));
 }
 
 bool TSqlImportTarget::KeptAsGiven(const TField *from, int column, const QVariant &value) const
@@ -485,6 +550,10 @@ bool TSqlImportTarget::NativeKeys(const QVariantList &keyValues, QVariantList &k
             native = value;   // compared as it is, as a text
         }
         if (VarIsNull(native))
+            return false;
+        // no row holds a text the database cannot hold (it would look up another)
+        if (!m_holdsTextBytes && native.typeId() == QMetaType::QString
+            && HasUndecodedBytes(*static_cast<const QString *>(native.constData())))
             return false;
         keys << native;
     }
@@ -936,7 +1005,7 @@ void TSqlImportTarget::Insert(const TStatementValues &values)
     TSqlStatement &single = SingleInsert(set);
     m_parameters.Clear();
     TakeValues(set, set, m_parameters);
-    Exec(single, m_parameters);
+    Exec(single, m_parameters, 1);
     ++m_rowsWritten;
 }
 
@@ -987,7 +1056,7 @@ std::optional<bool> TSqlImportTarget::InsertUnlessFound(const TStatementValues &
     m_parameters.Clear();
     TakeValues(set, m_rowSet, m_parameters, true);
     try {
-        Exec(insert, m_parameters);
+        Exec(insert, m_parameters, 1);
     } catch (const EImportStopped &) {
         throw;
     } catch (const Exception &) {
@@ -1075,9 +1144,9 @@ void TSqlImportTarget::WriteHeldBack()
         const Conflict conflict = m_heldBackUpserts ? Conflict::Overwrites : Conflict::Fails;
         try {
             if (m_insertBatch.ArrayRows)
-                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); });
+                Stopping([&] { InsertStatement(m_heldBackSet, 1, conflict, filled).ExecRows(values, rows); }, rows);
             else
-                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values);
+                Exec(InsertStatement(m_heldBackSet, rows, conflict, filled), values, rows);
             m_rowsWritten += rows;
             return;
         } catch (const EImportStopped &) {
@@ -1107,7 +1176,7 @@ void TSqlImportTarget::WriteHeldBackAlone(const TStatementValues &values, int ro
             ++at;
         }
         try {
-            Exec(m_heldBackUpserts ? InsertStatement(set, 1, Conflict::Overwrites) : SingleInsert(set), m_parameters);
+            Exec(m_heldBackUpserts ? InsertStatement(set, 1, Conflict::Overwrites) : SingleInsert(set), m_parameters, 1);
             ++m_rowsWritten;
         } catch (const EImportStopped &) {
             throw;
@@ -1128,7 +1197,7 @@ void TSqlImportTarget::Update(const TStatementValues &values)
     if (m_updatesInOrder)
         WriteHeldBack();   // the rows before are written first
     QBitArray &set = m_set;
-    if (Convert(values, set).Columns == 0)
+    if (Convert(values, set, true).Columns == 0)
         return;   // nothing given: the row stays as it is
     // rows mostly give the same columns and are found by a whole identity: the last statement serves again
     const bool wholeIdentity = std::none_of(m_found.cbegin(), m_found.cend(), VarIsNullOrEmpty);
@@ -1151,7 +1220,7 @@ void TSqlImportTarget::Update(const TStatementValues &values)
     m_parameters.Clear();
     TakeValues(set, set, m_parameters);
     AddIdentity(m_parameters);
-    Exec(*update, m_parameters);
+    Exec(*update, m_parameters, 1);
     CheckOneRowChanged(*update, true);
     ++m_rowsWritten;
 }
@@ -1163,7 +1232,7 @@ void TSqlImportTarget::Delete()
     });
     m_parameters.Clear();
     AddIdentity(m_parameters);
-    Exec(remove, m_parameters);
+    Exec(remove, m_parameters, 1);
     CheckOneRowChanged(remove, false);
     ++m_rowsWritten;
 }

@@ -95,6 +95,14 @@ public:
 
     // The rows the import wrote (inserted, changed or deleted) so far.
     qint64 RowsWritten() const { return m_rowsWritten; }
+    // The rows of the statement whose error stopped the import: a table
+    // that cannot roll back holds them where the database wrote them
+    // before the error (a connection lost while the statement ran).
+    qint64 RowsCutOff() const { return m_rowsCutOff; }
+    // Whether the transaction that was open when the import began has
+    // ended (the database ended it after an error, or the connection was
+    // lost): nothing of the import can be written any more.
+    bool TransactionEnded() const;
 
     // Letters of a text key up to which its case variants are looked up by the index.
     static constexpr int VariantLetters = 5;
@@ -104,10 +112,12 @@ public:
 private:
     // A statement of the import, prepared on first use.
     TSqlStatement &Statement(const QString &key, const std::function<QString()> &text);
+    // A lookup, and a statement that writes rows rows.
     void Exec(TSqlStatement &statement, const QVariantList &parameters);
-    void Exec(TSqlStatement &statement, const TStatementValues &parameters);
-    // Runs a statement; an error after which nothing more can be written stops the import.
-    void Stopping(const std::function<void()> &run);
+    void Exec(TSqlStatement &statement, const TStatementValues &parameters, int rows);
+    // Runs a statement that writes rows rows (none: a lookup); an error
+    // after which nothing more can be written stops the import.
+    void Stopping(const std::function<void()> &run, int rows);
     // Whether a column takes a stored value of that kind as it is, by the
     // rules of ColumnValue: a value of the column's own type, or any value
     // into a column that converts none.
@@ -124,11 +134,19 @@ private:
     };
     // The values converted into the columns they go to; set marks the columns
     // given. Raises for a row whose statement would take more than the
-    // server takes.
-    TGiven Convert(const TStatementValues &values, QBitArray &set);
-    // Raises when the statement of the row of the columns of set would take
-    // more than the server takes, naming its largest value's field.
-    void CheckStatementSize(const QBitArray &set) const;
+    // server takes: with byIdentity, the statement also carries the found
+    // row's identity (an UPDATE's WHERE).
+    TGiven Convert(const TStatementValues &values, QBitArray &set, bool byIdentity = false);
+    // The bytes the found row's identity takes in a statement: at most
+    // (each text's characters counted three bytes), or exactly.
+    qint64 IdentityBytes(bool exact) const;
+    // Raises when the statement of the row of the columns of set (and with
+    // byIdentity, the found row's identity) would take more than the server
+    // takes, naming its largest value's field.
+    void CheckStatementSize(const QBitArray &set, bool byIdentity) const;
+    // Raises for a text with bytes that are no UTF-8 into a column of a
+    // database that cannot hold them (TSqlDialect::HoldsTextBytes), naming the row and the field.
+    [[noreturn]] void UndecodedTextError(int column) const;
     // The value of the import's field (by its position) as its column takes it.
     QVariant ColumnValue(int field, int column, const QVariant &value) const;
     // Whether a database that keeps any value in any column is given the
@@ -258,8 +276,10 @@ private:
     // integer keys by an upsert, without looking its key up.
     bool m_upserts = false;
     bool m_inTransaction = false;      // a transaction was open when the import began
+    bool m_holdsTextBytes = false;     // the database holds texts' bytes that are no UTF-8 (TSqlDialect::HoldsTextBytes)
     TSqlDialect::TStatementLimit m_limit;
     bool m_countsBytes = false;        // a row's bytes are counted (TGiven), for a limit of the batch or the statement
     qint64 m_sourceRow = 0;            // the position of the row being written in the source
     qint64 m_rowsWritten = 0;
+    qint64 m_rowsCutOff = 0;
 };

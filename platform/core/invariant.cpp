@@ -3,6 +3,7 @@
 #include "platform/core/sysutils.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -87,4 +88,15 @@ QString InvariantText(const QVariant &value)
         // integers, and whatever else Qt writes without a locale
         return value.toString();
     }
+}
+
+std::optional<TIsoDateTimeParts> IsoDateTimeParts(const QString &text)
+{
+    static const QRegularExpression iso(
+        QStringLiteral("^(?:([0-9]{4}-[0-9]{2}-[0-9]{2})(?:[ T](%1))?|(%1))$")
+            .arg(QStringLiteral("[0-9]{2}:[0-9]{2}(?::[0-9]{2}(?:\\.[0-9]+)?)?")));
+    const QRegularExpressionMatch match = iso.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return TIsoDateTimeParts{match.captured(1), match.capturedLength(2) > 0 ? match.captured(2) : match.captured(3)};
 }

@@ -16,45 +16,165 @@ namespace {
 const QDate dateBase(1899, 12, 30);
 constexpr qint64 msecsPerDay = 24LL * 60 * 60 * 1000;
 
-// Turns a Qt date or time pattern into the class library's pattern language.
-QString patternFromQt(const QString &qt, QChar &separator, bool isDate)
+// A locale's date or time pattern in Qt's language, cut into the fields kept
+// (the numbers of a date or a time, the AM/PM marker) and the texts between
+// them. Fields of other kinds (a zone, a day period, words such as "ч" or
+// "時") and quoted literals are dropped, and the text beside them is marked:
+// it belongs to them. Invisible format characters (the marks that order a
+// right-to-left text) go.
+struct LocalePattern
 {
-    QString result;
-    for (int i = 0; i < qt.size(); ++i) {
-        const QChar c = qt.at(i);
-        if (c == QLatin1Char('\'')) {
-            const int end = qt.indexOf(QLatin1Char('\''), i + 1);
-            i = end < 0 ? qt.size() : end;
-            continue;
+    struct Field
+    {
+        QChar letter;   // d, M, y; h, H, m, s, or a for the AM/PM marker
+        int count;
+    };
+    struct Gap
+    {
+        QString text;   // punctuation and blanks, a run of blanks as one
+        bool dropped = false;
+    };
+    QList<Field> fields;
+    QList<Gap> gaps;    // gaps[i] before fields[i]; one more after the last
+
+    LocalePattern(const QString &qt, bool isDate)
+    {
+        gaps.append(Gap());
+        const QString kept = isDate ? QStringLiteral("dMy") : QStringLiteral("hHmsaA");
+        for (int i = 0; i < qt.size(); ++i) {
+            const QChar c = qt.at(i);
+            if (c.category() == QChar::Other_Format)
+                continue;
+            if (c == QLatin1Char('\'')) {
+                const int end = qt.indexOf(QLatin1Char('\''), i + 1);
+                i = end < 0 ? qt.size() : end;
+                gaps.last().dropped = true;
+            } else if (c.isLetter() || c.isMark()) {
+                int count = 1;
+                while (i + count < qt.size() && qt.at(i + count) == c)
+                    ++count;
+                i += count - 1;
+                if (!kept.contains(c)) {
+                    gaps.last().dropped = true;
+                    continue;
+                }
+                const bool marker = c.toLower() == QLatin1Char('a');
+                if (marker && i + 1 < qt.size() && qt.at(i + 1).toLower() == QLatin1Char('p'))
+                    ++i;   // "AP", "ap" and "A" are one marker
+                fields.append({marker ? QLatin1Char('a') : c, count});
+                gaps.append(Gap());
+            } else if (c.isSpace()) {
+                if (!gaps.last().text.endsWith(QLatin1Char(' ')))
+                    gaps.last().text += QLatin1Char(' ');
+            } else {
+                gaps.last().text += c;
+            }
         }
-        if (c == QLatin1Char('M'))
-            result += QLatin1Char('m');
-        else if (isDate && c == QLatin1Char('y')) {
-            // four digits however many the locale writes: a year of two reads back into a window
-            result += QStringLiteral("yyyy");
-            while (i + 1 < qt.size() && qt.at(i + 1) == c)
-                ++i;
-        } else if (isDate && c == QLatin1Char('d'))
-            result += c;
-        else if (!isDate && c == QLatin1Char('m'))
-            result += QLatin1Char('n');
-        else if (!isDate && (c == QLatin1Char('h') || c == QLatin1Char('H') || c == QLatin1Char('s')))
-            result += c.toLower();
-        else if (!isDate && (c == QLatin1Char('a') || c == QLatin1Char('A'))) {
-            // "AP", "ap" and "A" are one marker
-            result += QStringLiteral("ampm");
-            if (i + 1 < qt.size() && qt.at(i + 1).toLower() == QLatin1Char('p'))
-                ++i;
-        } else if (c.isLetter())
-            continue;
-        else if (c == QLatin1Char(' ') || separator.isNull() || c == separator) {
-            if (c != QLatin1Char(' ') && separator.isNull())
-                separator = c;
-            result += c == separator ? (isDate ? QLatin1Char('/') : QLatin1Char(':')) : c;
-        } else
-            result += c;
     }
-    return result.trimmed();
+
+    int indexOf(QChar letter) const
+    {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).letter == letter)
+                return i;
+        }
+        return -1;
+    }
+    int hourIndex() const
+    {
+        const int h = indexOf(QLatin1Char('h'));
+        return h >= 0 ? h : indexOf(QLatin1Char('H'));
+    }
+};
+
+// The separator between the hour and the minutes when it is one mark with
+// nothing else beside it ("H:mm", "H.mm"); a null character otherwise
+// ("H時mm", "H 'h' mm", no minutes).
+QChar timeSeparatorOf(const LocalePattern &pattern)
+{
+    const int hour = pattern.hourIndex();
+    if (hour < 0 || hour + 1 >= pattern.fields.size() || pattern.fields.at(hour + 1).letter != QLatin1Char('m'))
+        return {};
+    const LocalePattern::Gap &gap = pattern.gaps.at(hour + 1);
+    return !gap.dropped && gap.text.size() == 1 && gap.text != QLatin1String(" ") ? gap.text.at(0) : QChar();
+}
+
+// A time pattern in the class library's language ("h:nn:ss ampm", ":" the
+// separator), the locale's fields in its order; an empty text when it has no
+// hour. Between two numbers stands the separator: where the locale writes
+// another mark, or words ("13時30分45秒"), the numbers are joined by the
+// separator instead, their minutes and seconds with two digits. Anything
+// before the first field or after the last (a zone and its brackets, "kl.")
+// is dropped, and so are words between the marker and the hour.
+QString timePatternFromQt(const LocalePattern &pattern, QChar separator)
+{
+    if (pattern.hourIndex() < 0)
+        return {};
+    QString result;
+    bool joined = false;
+    for (int i = 0; i < pattern.fields.size(); ++i) {
+        const LocalePattern::Field &field = pattern.fields.at(i);
+        const bool marker = field.letter == QLatin1Char('a');
+        if (i > 0) {
+            const LocalePattern::Gap &gap = pattern.gaps.at(i);
+            const bool betweenNumbers = !marker && pattern.fields.at(i - 1).letter != QLatin1Char('a');
+            joined = betweenNumbers && (gap.dropped || gap.text != separator);
+            if (betweenNumbers)
+                result += QLatin1Char(':');
+            else
+                result += gap.dropped ? QStringLiteral(" ") : gap.text;
+        }
+        if (marker)
+            result += QStringLiteral("ampm");
+        else if (field.letter.toLower() == QLatin1Char('h'))
+            result += QString(qMin(field.count, 2), QLatin1Char('h'));
+        else
+            result += QString(joined ? 2 : qMin(field.count, 2), field.letter == QLatin1Char('m') ? QLatin1Char('n') : QLatin1Char('s'));
+    }
+    return result;
+}
+
+// A date pattern in the class library's language ("dd/mm/yyyy", "/" the
+// separator, four digits of the year) and its separator: the first mark
+// between the numbers. Blanks after it stay ("yyyy. MM. dd."), and so does
+// the separator after the last number; where another text stands between two
+// numbers ("dd/MM yyyy") the separator stands in its place. Empty when the
+// locale's date is no day, month and year in digits: the defaults stay.
+QString datePatternFromQt(const LocalePattern &pattern, QChar &separator)
+{
+    if (pattern.fields.size() != 3 || pattern.indexOf(QLatin1Char('d')) < 0 || pattern.indexOf(QLatin1Char('M')) < 0
+        || pattern.indexOf(QLatin1Char('y')) < 0)
+        return {};
+    separator = QChar();
+    for (int i = 1; i < 3 && separator.isNull(); ++i) {
+        const QString mark = pattern.gaps.at(i).text.trimmed();
+        if (!pattern.gaps.at(i).dropped && mark.size() == 1)
+            separator = mark.at(0);
+    }
+    if (separator.isNull())
+        return {};
+    const auto cleanSeparator = [&](const LocalePattern::Gap &gap) {
+        return !gap.dropped && gap.text.startsWith(separator)
+               && (gap.text.size() == 1 || gap.text.mid(1) == QLatin1String(" "));
+    };
+    QString result;
+    for (int i = 0; i < 3; ++i) {
+        const LocalePattern::Field &field = pattern.fields.at(i);
+        if (field.count > 2 && field.letter != QLatin1Char('y'))
+            return {};   // names of days or months
+        if (i > 0) {
+            const LocalePattern::Gap &gap = pattern.gaps.at(i);
+            result += cleanSeparator(gap) ? QLatin1Char('/') + gap.text.mid(1) : QStringLiteral("/");
+        }
+        if (field.letter == QLatin1Char('y'))
+            result += QStringLiteral("yyyy");   // four digits however many the locale writes
+        else
+            result += QString(field.count, field.letter.toLower());
+    }
+    const LocalePattern::Gap &last = pattern.gaps.at(3);
+    if (!last.dropped && last.text == separator)
+        result += QLatin1Char('/');
+    return result;
 }
 
 int runLength(const QString &format, int i)
@@ -97,9 +217,11 @@ class Scanner
 public:
     explicit Scanner(const QString &text) : m_text(text) {}
 
+    // Blanks of any width (a no-break space, an ideographic one) and the
+    // invisible marks that order a right-to-left text.
     void skipBlanks()
     {
-        while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(' '))
+        while (m_pos < m_text.size() && isBlank(m_text.at(m_pos)))
             ++m_pos;
     }
     bool number(int &value, int &length)
@@ -152,6 +274,13 @@ public:
     }
 
 private:
+    static bool isBlank(QChar c)
+    {
+        return c == QLatin1Char(' ')
+               || (c.unicode() >= 0x80
+                   && (c.category() == QChar::Separator_Space || c.category() == QChar::Other_Format));
+    }
+
     const QString &m_text;
     int m_pos = 0;
 };
@@ -179,6 +308,9 @@ bool scanDate(Scanner &s, QDate &date, const TFormatSettings &settings)
     const bool hasThird = s.character(settings.DateSeparator);
     if (hasThird && !s.number(n3, l3))
         return false;
+    // the separator after the year where the locale writes one ("1969. 07. 20.")
+    if (hasThird && settings.ShortDateFormat.endsWith(QLatin1Char('/')))
+        s.character(settings.DateSeparator);
     const DateOrder order = dateOrder(settings.ShortDateFormat);
     int year, month, day, yearLength;
     if (!hasThird) {
@@ -257,20 +389,28 @@ TFormatSettings TFormatSettings::fromLocale(const QLocale &locale)
         return s;
     s.DecimalSeparator = locale.decimalPoint().at(0);
     s.ThousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
-    QChar dateSeparator, timeSeparator;
-    const QString shortDate = patternFromQt(locale.dateFormat(QLocale::ShortFormat), dateSeparator, true);
-    const QString shortTime = patternFromQt(locale.timeFormat(QLocale::ShortFormat), timeSeparator, false);
-    const QString longTime = patternFromQt(locale.timeFormat(QLocale::LongFormat), timeSeparator, false);
-    if (!shortDate.contains(QLatin1String("mmm")) && !dateSeparator.isNull()) {
+    QChar dateSeparator;
+    const QString shortDate = datePatternFromQt(LocalePattern(locale.dateFormat(QLocale::ShortFormat), true), dateSeparator);
+    if (!shortDate.isEmpty()) {
         s.ShortDateFormat = shortDate;
         s.LongDateFormat = shortDate;
         s.DateSeparator = dateSeparator;
     }
-    if (!timeSeparator.isNull()) {
+    // the short time's separator first: where the long time writes words
+    // ("H時mm分ss秒") or two marks ("HH.mm:ss"), the short one has one ("H:mm")
+    const LocalePattern shortPattern(locale.timeFormat(QLocale::ShortFormat), false);
+    const LocalePattern longPattern(locale.timeFormat(QLocale::LongFormat), false);
+    QChar timeSeparator = timeSeparatorOf(shortPattern);
+    if (timeSeparator.isNull())
+        timeSeparator = timeSeparatorOf(longPattern);
+    if (!timeSeparator.isNull())
         s.TimeSeparator = timeSeparator;
+    const QString shortTime = timePatternFromQt(shortPattern, s.TimeSeparator);
+    const QString longTime = timePatternFromQt(longPattern, s.TimeSeparator);
+    if (!shortTime.isEmpty())
         s.ShortTimeFormat = shortTime;
+    if (!longTime.isEmpty() || !shortTime.isEmpty())
         s.LongTimeFormat = longTime.isEmpty() ? shortTime : longTime;
-    }
     s.TimeAMString = locale.amText();
     s.TimePMString = locale.pmText();
     return s;

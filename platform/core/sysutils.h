@@ -26,7 +26,13 @@ struct TFormatSettings
     int TwoDigitYearCenturyWindow = 50;
 
     // The settings of a Qt locale; the C locale gives the defaults above.
-    // Dates get four digits of their year whatever the locale writes.
+    // Dates get four digits of their year whatever the locale writes. A date
+    // and a time are their numbers, the locale's separators between them and
+    // its AM/PM marker: a zone, words and invisible marks of its patterns are
+    // left out, and numbers that stood between words are joined by the
+    // separator. A date ends with its separator where the locale writes one
+    // after the year ("1969. 07. 20."); the readers take it, and blanks of
+    // any width and invisible marks between the parts.
     static TFormatSettings fromLocale(const QLocale &locale);
 };
 

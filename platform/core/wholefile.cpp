@@ -3,19 +3,20 @@
 #include "platform/core/exceptions.h"
 
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <climits>
 #include <cstring>
 #include <utility>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -65,89 +66,120 @@ QString followLinks(const QString &fileName)
     return info.isSymLink() ? fileName : info.filePath();
 }
 
-// A key of this host's name and of the space its process ids are in (a
-// sandbox has one of its own): four hexadecimal digits.
-QByteArray hostKey()
+// New files that need a name before Commit get target's name with
+// ".writing-<n>.tmp" added, n the first number free: so a writer looks only
+// at the names of the writers of its own file, however many files its
+// folder holds. Each writer holds an exclusive lock on its new file from
+// before the file has that name until it is renamed or removed; the system
+// lets the lock go only when every descriptor of that opening is closed, the
+// writer's end included. flock() locks belong to the opening, not to a
+// process, so they hold across process id spaces (sandboxes), and NFS
+// (since Linux 2.6.12) and SMB pass them to the server, so they hold across
+// machines. A name whose file nobody holds the lock of is a file left
+// behind, and the writer that comes to its number removes it.
+constexpr char WritingMark[] = ".writing-";
+constexpr char NewFileEnd[] = ".tmp";
+// Writers of one file at once, and files of others under its new names.
+constexpr int MaxNewNames = 1000;
+
+QByteArray newName(const QByteArray &target, int number)
 {
-    char host[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(host, sizeof host - 1) != 0)
-        host[0] = '\0';
-    char space[64] = {};
-    const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
-    const QByteArray key = QByteArray(host) + '/' + QByteArray(space, length > 0 ? length : 0);
-    return QByteArray::number(qChecksum(key), 16).rightJustified(4, '0');
+    const QByteArray end = WritingMark + QByteArray::number(number) + NewFileEnd;
+    const qsizetype nameStart = target.lastIndexOf('/') + 1;
+    const qsizetype room = NAME_MAX - end.size();
+    return target.left(nameStart + qMin(target.size() - nameStart, room)) + end;
 }
 
-// New files that need a name before Commit get target's name with
-// ".<process id>-<host key>-xxxxxx.tmp" added (the x's random): when such a
-// file's writer is gone without taking it away, the next WholeFile opened in
-// its folder on the same host can tell, and removes it.
-constexpr int RandomLetters = 6;
+// Takes the lock a writer holds on its new file for the file's life; false
+// only when another holds it. Where the file system has no locks at all
+// the file goes without one, and no sweep can take it either.
+bool lockForLife(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
 
-// Gives the first of some random names beside target under which create (a
-// new file or link of that name) succeeds; empty when none did, with errno
-// saying why. Target's own name is cut where the file system's longest name
-// would not take what is added.
+// Whether a lock on the file is seen by every writer that can reach it: on
+// local file systems always; on network ones unless they are mounted to
+// keep locks on each machine.
+bool locksSeenByEveryWriter(int fd)
+{
+    constexpr unsigned long networkTypes[] = {0x6969 /* NFS */, 0x517b /* SMB */, 0xff534d42 /* CIFS */,
+                                              0xfe534d42 /* SMB2 */};
+    struct statfs fs {};
+    struct stat st {};
+    if (::fstatfs(fd, &fs) != 0 || ::fstat(fd, &st) != 0)
+        return false;
+    if (std::find(std::begin(networkTypes), std::end(networkTypes), static_cast<unsigned long>(fs.f_type))
+        == std::end(networkTypes))
+        return true;
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    return mounts.open(QIODevice::ReadOnly) && !MountKeepsLocksLocal(mounts.readAll(), st.st_dev);
+}
+
+// Removes the file under a new name when its writer is gone: a regular file
+// of ours whose lock nobody holds. True when the name is free again.
+bool removeLeftBehind(const char *name)
+{
+    struct stat named {};
+    if (::lstat(name, &named) != 0)
+        return errno == ENOENT;
+    if (!S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+        return false;
+    // an exclusive lock needs an opening for writing on NFS
+    int fd = ::open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat opened {};
+    // the name must still be the file locked: another sweep may have
+    // removed it, and a new writer taken the name, meanwhile
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && locksSeenByEveryWriter(fd)
+        && ::fstat(fd, &opened) == 0 && ::lstat(name, &named) == 0 && named.st_dev == opened.st_dev
+        && named.st_ino == opened.st_ino && ::unlink(name) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// Gives the first new name beside target under which create (a new file or
+// link of that name) succeeds, removing on the way the files left behind
+// under the names before it; empty when none did, with errno saying why.
 template <typename Create>
 QByteArray createBeside(const QByteArray &target, Create create)
 {
-    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    const QByteArray mark = '.' + QByteArray::number(::getpid()) + '-' + hostKey() + '-';
-    const QByteArray end = ".tmp";
-    const qsizetype nameStart = target.lastIndexOf('/') + 1;
-    const qsizetype room = NAME_MAX - mark.size() - RandomLetters - end.size();
-    const QByteArray start = target.left(nameStart + qMin(target.size() - nameStart, room)) + mark;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray name = start;
-        for (int i = 0; i < RandomLetters; ++i)
-            name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
-        name += end;
+    for (int number = 0, removed = 0; number < MaxNewNames;) {
+        QByteArray name = newName(target, number);
         if (create(name.constData()))
             return name;
         if (errno != EEXIST)
-            break;
+            return {};
+        // a name freed is tried again (another writer may take it first);
+        // removals are counted, so that no loop goes on for ever
+        if (removed < MaxNewNames && removeLeftBehind(name.constData()))
+            ++removed;
+        else
+            ++number;
     }
+    errno = EEXIST;
     return {};
 }
 
-// Whether a file of the folder is a new file that a process of this host
-// gave a name and left behind when it ended: only regular files of ours,
-// never one whose writer may still run.
-bool leftBehind(int folder, const char *name, const QString &host)
-{
-    const qsizetype length = qsizetype(std::strlen(name));
-    if (length < 4 || std::memcmp(name + length - 4, ".tmp", 4) != 0)
-        return false;
-    static const QRegularExpression pattern(
-        QStringLiteral("\\.([1-9][0-9]{0,9})-([0-9a-f]{4})-[A-Za-z0-9]{%1}\\.tmp$").arg(RandomLetters));
-    const QRegularExpressionMatch match = pattern.match(QString::fromLatin1(name, length));
-    if (!match.hasMatch() || match.captured(2) != host)
-        return false;
-    const pid_t writer = pid_t(match.captured(1).toLongLong());
-    if (writer <= 0 || writer == ::getpid())
-        return false;
-    struct stat st {};
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
-        return false;
-    return ::kill(writer, 0) != 0 && errno == ESRCH;
-}
-
-// Removes the new files their writers left behind in the folder.
-void removeLeftBehind(const QByteArray &folder)
-{
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    const int fd = ::dirfd(dir);
-    const QString host = QString::fromLatin1(hostKey());
-    while (const struct dirent *entry = ::readdir(dir)) {
-        if (leftBehind(fd, entry->d_name, host))
-            ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 } // namespace
+
+bool MountKeepsLocksLocal(const QByteArray &mountInfo, dev_t device)
+{
+    const QByteArray id = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
+    for (const QByteArray &line : mountInfo.split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf("-");
+        if (fields.size() < 3 || fields.at(2) != id || separator < 0 || separator + 3 >= fields.size())
+            continue;
+        const QList<QByteArray> options = fields.at(separator + 3).split(',');
+        return options.contains("local_lock=flock") || options.contains("local_lock=all")
+            || options.contains("nobrl");
+    }
+    return false;
+}
 
 WholeFile::WholeFile(const QString &fileName, QFile::Permissions permissions)
     : m_fileName(fileName)
@@ -173,7 +205,6 @@ void WholeFile::Open()
     if (!m_reason.isEmpty())
         raise();
     const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(m_target)).absolutePath());
-    removeLeftBehind(folder);
     // a file without a name until Finish: a process killed while writing
     // leaves nothing behind
     m_fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -183,6 +214,8 @@ void WholeFile::Open()
     } else if (m_fd < 0) {
         fail(errno);
         raise();
+    } else {
+        lockForLife(m_fd);
     }
     if (exists)
         keepOwner(m_fd, existing);
@@ -202,7 +235,18 @@ bool WholeFile::createNamed()
     // the file system has no unnamed files: a named one from the start
     m_newName = createBeside(m_target, [this](const char *name) {
         m_fd = ::open(name, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        return m_fd >= 0;
+        if (m_fd < 0)
+            return false;
+        // a sweep that came between the two may have removed it, or be
+        // about to: the name is ours once locked and still this file's
+        struct stat opened {};
+        struct stat named {};
+        if (lockForLife(m_fd) && ::fstat(m_fd, &opened) == 0 && ::lstat(name, &named) == 0
+            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            return true;
+        ::close(std::exchange(m_fd, -1));
+        errno = EEXIST;
+        return false;
     });
     if (m_newName.isEmpty())
         fail(errno);
@@ -222,7 +266,7 @@ qint64 WholeFile::readData(char *, qint64)
 
 qint64 WholeFile::writeData(const char *data, qint64 size)
 {
-    if (m_fd < 0 || !m_reason.isEmpty())
+    if (m_fd < 0 || m_finished || !m_reason.isEmpty())
         return -1;
     // no bytes may come as no pointer at all
     if (size == 0)
@@ -266,14 +310,16 @@ bool WholeFile::flushBuffer()
 
 void WholeFile::Finish()
 {
-    if (m_fd < 0 && m_reason.isEmpty() && !m_newName.isEmpty())
+    if (m_finished)
         return;
     if (m_fd < 0 || !m_reason.isEmpty() || !flushBuffer())
         raise();
+    // the descriptor stays open, holding the lock, until the file has its
+    // final name or is gone; the sync has reported every write
     if (::fsync(m_fd) != 0)
         fail(errno);
-    else if (nameTheNewFile() && ::close(std::exchange(m_fd, -1)) != 0)
-        fail(errno);
+    else
+        m_finished = nameTheNewFile();
     m_buffer = QByteArray();
     QIODevice::close();
     if (!m_reason.isEmpty()) {
@@ -326,6 +372,7 @@ void WholeFile::commit(bool replace)
         raise();
     }
     m_newName.clear();
+    ::close(std::exchange(m_fd, -1));
     m_committed = true;
 }
 
@@ -352,10 +399,12 @@ void WholeFile::raise() const
 
 void WholeFile::discard()
 {
-    if (m_fd >= 0)
-        ::close(std::exchange(m_fd, -1));
+    // removed while its lock is held
     if (!m_newName.isEmpty())
         ::unlink(std::exchange(m_newName, QByteArray()).constData());
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    m_finished = false;
     m_buffer = QByteArray();
     m_used = 0;
     if (isOpen())

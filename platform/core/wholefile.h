@@ -6,6 +6,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <sys/types.h>
+
 // A file written whole or not at all. What is written goes into a new file
 // in the folder of the named one; Commit checks that all of it reached the
 // disk (every write's count, the last flush, the sync) and then puts the new
@@ -13,9 +15,12 @@
 // either the old content or the new one, never a part of it. On any failure,
 // and when the object goes without Commit, the old file stays as it was and
 // the new one goes. A new file has no name while it is written where the
-// file system allows; one that waits under a name of its own for Commit and
-// whose process ended first (killed) is removed by the next WholeFile opened
-// in its folder.
+// file system allows; one that waits under a name of its own for Commit
+// (beside the old one, the old one's name with ".writing-<n>.tmp" added) and
+// whose writer ended first (killed) is removed by a later WholeFile of the
+// same name, when that comes to its number; a writer holds a lock on its new
+// file for the file's life, and only a file whose lock nobody holds is
+// removed. A write looks at no other file of its folder.
 //
 // Failures raise EStreamError "Cannot create file "x". reason", with the
 // reason in the system's own words ("No space left on device"). Writers that
@@ -79,5 +84,12 @@ private:
     QByteArray m_buffer;
     qsizetype m_used = 0;
     QString m_reason;     // why it failed; empty while nothing failed
+    bool m_finished = false;   // on the disk, waiting under its own name
     bool m_committed = false;
 };
+
+// Whether the mount of a device, as /proc/self/mountinfo's text gives it,
+// keeps flock() locks on this machine (NFS with local_lock=flock or all, as
+// nolock has it; SMB with nobrl): a writer on another machine then holds a
+// lock this one never sees, and no new file there is taken for left behind.
+bool MountKeepsLocksLocal(const QByteArray &mountInfo, dev_t device);

@@ -247,7 +247,8 @@ int TField::AsInteger() const
 {
     const qint64 value = AsLargeInt();
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        RangeError(double(value), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        RangeError(QString::number(value), QString::number(std::numeric_limits<int>::min()),
+                   QString::number(std::numeric_limits<int>::max()));
     return int(value);
 }
 
@@ -491,7 +492,12 @@ void TField::AccessError(const QString &typeName) const
 
 void TField::RangeError(double value, double min, double max) const
 {
-    DatabaseError(DbMessages::FieldRangeError.arg(FloatToStr(value), DisplayName(), FloatToStr(min), FloatToStr(max)));
+    RangeError(FloatToStr(value), FloatToStr(min), FloatToStr(max));
+}
+
+void TField::RangeError(const QString &value, const QString &min, const QString &max) const
+{
+    DatabaseError(DbMessages::FieldRangeError.arg(value, DisplayName(), min, max));
 }
 
 // --- TFields ---

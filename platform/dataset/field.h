@@ -183,6 +183,8 @@ protected:
 
     [[noreturn]] void AccessError(const QString &typeName) const;
     [[noreturn]] void RangeError(double value, double min, double max) const;
+    // The same with the texts of the value and of the limits (every digit of an integer).
+    [[noreturn]] void RangeError(const QString &value, const QString &min, const QString &max) const;
 
 private:
     friend class TFields;

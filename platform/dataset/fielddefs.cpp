@@ -22,6 +22,8 @@ TField *TFieldDef::CreateField(TDataSet *dataSet) const
         flt->SetPrecision(Precision);
     if (auto *stamp = dynamic_cast<TDateTimeField *>(field.get()))
         stamp->SetDecimals(Precision);
+    if (auto *large = dynamic_cast<TLargeintField *>(field.get()))
+        large->SetUnsigned(Attributes.testFlag(faUnsigned));
     if (dataSet)
         field->SetDataSet(dataSet);
     return field.release();

@@ -8,7 +8,8 @@
 class TDataSet;
 class TField;
 
-enum TFieldAttribute { faHiddenCol = 1, faReadonly = 2, faRequired = 4, faFixed = 8 };
+// faUnsigned: a 64-bit integer column that holds 0 to 2^64 - 1.
+enum TFieldAttribute { faHiddenCol = 1, faReadonly = 2, faRequired = 4, faFixed = 8, faUnsigned = 16 };
 Q_DECLARE_FLAGS(TFieldAttributes, TFieldAttribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFieldAttributes)
 

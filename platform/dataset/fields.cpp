@@ -43,31 +43,72 @@ qint64 ParseInteger(const QString &text)
     return value;
 }
 
-// Any integer-like value, or a float rounded; a text is parsed.
-qint64 ToInt64(const QVariant &value, double min, double max, const std::function<void(double)> &rangeError)
+// An integer exactly, from -(2^64 - 1) to 2^64 - 1: every value of a 64-bit
+// integer, signed or unsigned.
+struct TWhole
 {
-    if (IsIntegerType(value)) {
-        if (value.typeId() == QMetaType::ULongLong && value.toULongLong() > quint64(max))
-            rangeError(double(value.toULongLong()));
-        return value.toLongLong();
+    bool Negative = false;
+    quint64 Magnitude = 0;
+
+    static TWhole Of(qint64 value) { return {value < 0, value < 0 ? 0 - quint64(value) : quint64(value)}; }
+    bool Within(qint64 min, quint64 max) const
+    {
+        if (Negative && Magnitude != 0)
+            return min < 0 && Magnitude <= 0 - quint64(min);
+        return Magnitude <= max;
     }
-    if (IsFloatType(value)) {
-        const double d = std::round(value.toDouble());
-        // 2^63, the double a 64-bit maximum rounds to, is beyond every 64-bit integer
-        if (!std::isfinite(d) || d < min || d > max || d >= 0x1p63)
-            rangeError(value.toDouble());
-        return qint64(d);
+    // Within a 64-bit integer's range: a qint64, or a quint64 beyond the signed range.
+    QVariant Value() const
+    {
+        if (Negative)
+            return qint64(0 - Magnitude);
+        if (Magnitude <= quint64(std::numeric_limits<qint64>::max()))
+            return qint64(Magnitude);
+        return qulonglong(Magnitude);
     }
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1 : 0;
-    case QMetaType::QString:
-        return ParseInteger(value.toString());
-    case QMetaType::QByteArray:
-        return ParseInteger(QString::fromLatin1(value.toByteArray()));
-    default:
-        ConversionError(value, QStringLiteral("Integer"));
+    QString Text() const
+    {
+        const QString digits = QString::number(Magnitude);
+        return Negative && Magnitude != 0 ? QLatin1Char('-') + digits : digits;
     }
+};
+
+// A text of an integer: blanks around it, a sign, and decimal digits only.
+enum class TWholeText { Whole, Beyond64Bits, NoInteger };
+TWholeText ReadWhole(QStringView text, TWhole &whole)
+{
+    text = text.trimmed();
+    qsizetype i = 0;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('+') || text.front() == QLatin1Char('-'))) {
+        whole.Negative = text.front() == QLatin1Char('-');
+        ++i;
+    }
+    if (i == text.size())
+        return TWholeText::NoInteger;
+    bool beyond = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return TWholeText::NoInteger;
+        const unsigned digit = c - u'0';
+        if (whole.Magnitude > (std::numeric_limits<quint64>::max() - digit) / 10)
+            beyond = true;
+        else
+            whole.Magnitude = whole.Magnitude * 10 + digit;
+    }
+    return beyond ? TWholeText::Beyond64Bits : TWholeText::Whole;
+}
+
+// A value as a text field holds it: bytes as the text their UTF-8 is (a
+// byte that is no UTF-8 kept, see platform/core/utf8text.h), other values
+// as they are shown.
+QString TextOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+        return TextFromUtf8(bytes.constData(), bytes.size());
+    }
+    return VarToStr(value);
 }
 
 QString GroupThousands(const QString &digits, QChar separator)
@@ -122,7 +163,7 @@ QVariant WallDateTimeOrNull(const TWallDateTime &value)
 
 QVariant TStringField::ConvertToNative(const QVariant &value) const
 {
-    return VarToStr(value);
+    return TextOf(value);
 }
 
 QVariant TStringField::NativeFromString(const QString &text) const
@@ -162,17 +203,57 @@ QByteArray TStringField::NativeToBytes(const QVariant &native) const
 
 // --- integers ---
 
+QVariant TNumericField::RangedInteger(const QVariant &value, qint64 min, quint64 max) const
+{
+    const auto outOfRange = [&](const QString &text) {
+        RangeError(text, QString::number(min), QString::number(max));
+    };
+    TWhole whole;
+    switch (value.typeId()) {
+    case QMetaType::ULongLong: case QMetaType::ULong:
+        whole.Magnitude = value.toULongLong();
+        break;
+    case QMetaType::Bool:
+        whole.Magnitude = value.toBool() ? 1 : 0;
+        break;
+    case QMetaType::QString: case QMetaType::QByteArray: {
+        const QString text = value.typeId() == QMetaType::QString ? *static_cast<const QString *>(value.constData())
+                                                                  : QString::fromLatin1(value.toByteArray());
+        const TWholeText read = ReadWhole(text, whole);
+        if (read == TWholeText::NoInteger)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        if (read == TWholeText::Beyond64Bits)
+            outOfRange(text.trimmed());
+        break;
+    }
+    default:
+        if (IsIntegerType(value)) {
+            whole = TWhole::Of(value.toLongLong());
+        } else if (IsFloatType(value)) {
+            const double d = std::round(value.toDouble());
+            // 2^64, the double a 64-bit unsigned maximum rounds to, is beyond every 64-bit integer
+            if (!(std::fabs(d) < 0x1p64))
+                outOfRange(FloatToStr(value.toDouble()));
+            whole = {d < 0, quint64(std::fabs(d))};
+            if (!whole.Within(min, max))
+                outOfRange(FloatToStr(value.toDouble()));
+        } else {
+            ConversionError(value, QStringLiteral("Integer"));
+        }
+    }
+    if (!whole.Within(min, max))
+        outOfRange(whole.Text());
+    return whole.Value();
+}
+
 QVariant TIntegerField::ConvertToNative(const QVariant &value) const
 {
-    const qint64 n = ToInt64(value, double(m_min), double(m_max), [this](double v) { RangeError(v, double(m_min), double(m_max)); });
-    if (n < m_min || n > m_max)
-        RangeError(double(n), double(m_min), double(m_max));
-    return int(n);
+    return int(RangedInteger(value, m_min, quint64(m_max)).toLongLong());
 }
 
 QVariant TIntegerField::NativeFromString(const QString &text) const
 {
-    return text.trimmed().isEmpty() ? Null() : ConvertToNative(ParseInteger(text));
+    return text.trimmed().isEmpty() ? Null() : ConvertToNative(text);
 }
 
 qint64 TIntegerField::NativeToLargeInt(const QVariant &native) const
@@ -192,18 +273,21 @@ bool TIntegerField::NativeToBoolean(const QVariant &native) const
 
 QVariant TLargeintField::ConvertToNative(const QVariant &value) const
 {
-    constexpr double min = double(std::numeric_limits<qint64>::min());
-    constexpr double max = double(std::numeric_limits<qint64>::max());
-    return ToInt64(value, min, max, [this](double v) { RangeError(v, min, max); });
+    if (m_unsigned)
+        return RangedInteger(value, 0, std::numeric_limits<quint64>::max());
+    return RangedInteger(value, std::numeric_limits<qint64>::min(), quint64(std::numeric_limits<qint64>::max()));
 }
 
 QVariant TLargeintField::NativeFromString(const QString &text) const
 {
-    return text.trimmed().isEmpty() ? Null() : QVariant(ParseInteger(text));
+    return text.trimmed().isEmpty() ? Null() : ConvertToNative(text);
 }
 
 qint64 TLargeintField::NativeToLargeInt(const QVariant &native) const
 {
+    if (native.typeId() == QMetaType::ULongLong)
+        RangeError(native.toString(), QString::number(std::numeric_limits<qint64>::min()),
+                   QString::number(std::numeric_limits<qint64>::max()));
     return native.toLongLong();
 }
 
@@ -252,9 +336,7 @@ QString TFloatField::NativeToString(const QVariant &native) const
 
 qint64 TFloatField::NativeToLargeInt(const QVariant &native) const
 {
-    constexpr double min = double(std::numeric_limits<qint64>::min());
-    constexpr double max = double(std::numeric_limits<qint64>::max());
-    return ToInt64(native, min, max, [this](double v) { RangeError(v, min, max); });
+    return RangedInteger(native, std::numeric_limits<qint64>::min(), quint64(std::numeric_limits<qint64>::max())).toLongLong();
 }
 
 double TFloatField::NativeToFloat(const QVariant &native) const
@@ -279,6 +361,8 @@ QString TCurrencyField::NativeToText(const QVariant &native, bool displayText) c
 
 QVariant TBCDField::ConvertToNative(const QVariant &value) const
 {
+    if (value.typeId() == QMetaType::ULongLong || value.typeId() == QMetaType::ULong)
+        return QString::number(value.toULongLong());
     if (IsIntegerType(value))
         return QString::number(value.toLongLong());
     if (IsFloatType(value)) {
@@ -517,9 +601,14 @@ QVariant TBinaryField::NativeFromString(const QString &text) const
 {
     for (const QChar c : text) {
         if (c.unicode() > 0xFF)
-            return text.toUtf8();
+            return Utf8Bytes(text);
     }
     return text.toLatin1();
+}
+
+QVariant TBinaryField::NativeFromDataText(const QString &text) const
+{
+    return Utf8Bytes(text);
 }
 
 QString TBinaryField::NativeToString(const QVariant &native) const
@@ -541,11 +630,7 @@ QByteArray TBinaryField::NativeToBytes(const QVariant &native) const
 
 QVariant TMemoField::ConvertToNative(const QVariant &value) const
 {
-    if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        return TextFromUtf8(bytes.constData(), bytes.size());
-    }
-    return VarToStr(value);
+    return TextOf(value);
 }
 
 QByteArray TMemoField::NativeToBytes(const QVariant &native) const

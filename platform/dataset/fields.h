@@ -7,7 +7,8 @@
 
 // The typed fields. Each holds its values in one native QVariant type:
 //   strings, memos        QString
-//   integers              int (qint64 for TLargeintField)
+//   integers              int (qint64 for TLargeintField, and for an unsigned
+//                         one quint64 beyond the signed range)
 //   float, currency       double
 //   BCD                   QString, the exact decimal text with a '.' point
 //   Boolean               bool
@@ -54,6 +55,12 @@ class TNumericField : public TField
 protected:
     explicit TNumericField(TFieldType type) : TField(type) {}
     Qt::Alignment DefaultAlignment() const override { return Qt::AlignRight; }
+    // The integer a value holds (a float rounded half away from zero, a
+    // text read as an integer), exactly, as a qint64 or, beyond the signed
+    // range, a quint64, when it lies from min to max. Raises the field's
+    // range error otherwise, with every digit of an integer or a text, and
+    // "'x' is not a valid integer value" for a text that holds none.
+    QVariant RangedInteger(const QVariant &value, qint64 min, quint64 max) const;
 };
 
 // 32-bit integers; TSmallintField, TWordField and TAutoIncField narrow the range.
@@ -102,20 +109,33 @@ public:
     TAutoIncField() : TIntegerField(ftAutoInc, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()) {}
 };
 
+// 64-bit integers, signed, or unsigned (from 0 to 2^64 - 1, a value beyond
+// the signed range held as a quint64).
 class TLargeintField : public TNumericField
 {
 public:
     TLargeintField() : TNumericField(ftLargeint) {}
     int DataSize() const override { return 8; }
+    bool Unsigned() const { return m_unsigned; }
+    void SetUnsigned(bool isUnsigned) { m_unsigned = isUnsigned; }
 
 protected:
     QVariant ConvertToNative(const QVariant &value) const override;
-    bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::LongLong; }
+    bool IsNative(const QVariant &value) const override
+    {
+        if (value.typeId() == QMetaType::LongLong)
+            return !m_unsigned || *static_cast<const qlonglong *>(value.constData()) >= 0;
+        return m_unsigned && value.typeId() == QMetaType::ULongLong
+            && value.toULongLong() > quint64(std::numeric_limits<qint64>::max());
+    }
     QVariant NativeFromString(const QString &text) const override;
     qint64 NativeToLargeInt(const QVariant &native) const override;
     double NativeToFloat(const QVariant &native) const override;
     bool NativeToBoolean(const QVariant &native) const override;
     int DefaultDisplayWidth() const override { return 15; }
+
+private:
+    bool m_unsigned = false;
 };
 
 class TFloatField : public TNumericField
@@ -272,7 +292,13 @@ protected:
     explicit TBinaryField(TFieldType type) : TField(type) {}
     QVariant ConvertToNative(const QVariant &value) const override;
     bool IsNative(const QVariant &value) const override { return value.typeId() == QMetaType::QByteArray; }
+    // Typed: the field's own text, one character a byte (Latin-1), so that
+    // a text shown and typed back keeps every byte; a text with characters
+    // beyond Latin-1 as its UTF-8.
     QVariant NativeFromString(const QString &text) const override;
+    // Given (by a database, an import): the text's UTF-8, a byte that was
+    // no UTF-8 as that byte (platform/core/utf8text.h).
+    QVariant NativeFromDataText(const QString &text) const override;
     QString NativeToString(const QVariant &native) const override;
     QString NativeToText(const QVariant &native, bool displayText) const override;
     QByteArray NativeToBytes(const QVariant &native) const override;

@@ -438,6 +438,72 @@ QList<qsizetype> ParameterMarks(const QString &statement)
     return marks;
 }
 
+// The type a parameter is described as, as CAST names it: the numbers,
+// dates and times the driver converts a text to on its own; empty for the
+// others.
+QString CastType(const XSQLVAR &parameter)
+{
+    const int scale = -parameter.sqlscale;
+    const auto number = [scale](int digits, const char *integer) {
+        return scale > 0 ? QStringLiteral("NUMERIC(%1, %2)").arg(digits).arg(scale) : QString::fromLatin1(integer);
+    };
+    switch (parameter.sqltype & ~1) {
+    case SQL_SHORT: return number(4, "SMALLINT");
+    case SQL_LONG: return number(9, "INTEGER");
+    case SQL_INT64: return number(18, "BIGINT");
+    case SQL_FLOAT: return QStringLiteral("FLOAT");
+    case SQL_DOUBLE: return QStringLiteral("DOUBLE PRECISION");
+    case SQL_TYPE_DATE: return QStringLiteral("DATE");
+    case SQL_TYPE_TIME: return QStringLiteral("TIME");
+    case SQL_TIMESTAMP: return QStringLiteral("TIMESTAMP");
+    default: return QString();
+    }
+}
+
+// The statement with the parameters the driver would not bind whole given
+// as texts the database reads itself (CAST(CAST(? AS VARCHAR(n)) AS type)):
+// a NUMERIC or DECIMAL one of 10 digits or more, which the driver binds
+// through a double; and, where values are known, a number, date or time
+// given a text (a decimal no double holds, a time with ten-thousandths),
+// which the driver would read through a double or a time of milliseconds.
+QString ExactParameterTexts(const QSqlDatabase &database, const QString &statement, const QVariantList *values)
+{
+    const QList<qsizetype> marks = statement.contains(QLatin1Char('?')) ? ParameterMarks(statement) : QList<qsizetype>();
+    if (marks.isEmpty())
+        return statement;
+    // the parameters' types, as the database describes them
+    QSqlQuery probe(database);
+    if (!probe.prepare(statement))
+        return statement;   // its own prepare says why
+    const QVariant handle = probe.result() ? probe.result()->handle() : QVariant();
+    if (handle.typeId() != QMetaType::UInt)
+        return statement;
+    isc_stmt_handle prepared = handle.toUInt();
+    std::vector<char> buffer(XSQLDA_LENGTH(marks.size()));
+    auto *parameters = reinterpret_cast<XSQLDA *>(buffer.data());
+    parameters->version = SQLDA_VERSION1;
+    parameters->sqln = ISC_SHORT(marks.size());
+    ISC_STATUS_ARRAY status = {};
+    if (isc_dsql_describe_bind(status, &prepared, SQL_DIALECT_V6, parameters) != 0 || parameters->sqld != marks.size())
+        return statement;
+    QString exact = statement;
+    for (qsizetype i = marks.size() - 1; i >= 0; --i) {
+        const XSQLVAR &parameter = parameters->sqlvar[i];
+        const QVariant value = values ? values->value(i) : QVariant();
+        const bool text = value.typeId() == QMetaType::QString;
+        const int sqlType = parameter.sqltype & ~1;
+        const bool decimal = sqlType == SQL_INT64 && parameter.sqlscale < 0;
+        // BindValues gives every time as a text of its ten-thousandths
+        const bool clock = sqlType == SQL_TIMESTAMP || sqlType == SQL_TYPE_TIME;
+        const QString type = CastType(parameter);
+        if ((decimal || text || clock) && !type.isEmpty()) {
+            const qsizetype length = text ? qMax<qsizetype>(40, value.toString().toUtf8().size()) : 40;
+            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(%1)) AS %2)").arg(length).arg(type));
+        }
+    }
+    return exact;
+}
+
 } // namespace
 
 bool TFirebirdDialect::IsReservedWord(const QString &word) const
@@ -501,42 +567,19 @@ TFieldDef TFirebirdDialect::FieldDefFor(const QSqlField &column) const
 std::unique_ptr<TSqlCursor> TFirebirdDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                          const QVariantList &parameters) const
 {
-    const QString exact = parameters.isEmpty() ? statement : ExactParameters(database, statement);
+    const QString exact = parameters.isEmpty() ? statement : ExactParameterTexts(database, statement, &parameters);
     return std::make_unique<TFirebirdCursor>(ExecuteSelectQuery(database, exact, BindValues(parameters)), database);
+}
+
+QSqlQuery TFirebirdDialect::PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                                         const QVariantList &parameters) const
+{
+    return PrepareSqlQuery(database, ExactParameterTexts(database, statement, &parameters), BindValues(parameters));
 }
 
 QString TFirebirdDialect::ExactParameters(const QSqlDatabase &database, const QString &statement) const
 {
-    const QList<qsizetype> marks = statement.contains(QLatin1Char('?')) ? ParameterMarks(statement) : QList<qsizetype>();
-    if (marks.isEmpty())
-        return statement;
-    // the parameters' types, as the database describes them
-    QSqlQuery probe(database);
-    if (!probe.prepare(statement))
-        return statement;   // its own prepare says why
-    const QVariant handle = probe.result() ? probe.result()->handle() : QVariant();
-    if (handle.typeId() != QMetaType::UInt)
-        return statement;
-    isc_stmt_handle prepared = handle.toUInt();
-    std::vector<char> buffer(XSQLDA_LENGTH(marks.size()));
-    auto *parameters = reinterpret_cast<XSQLDA *>(buffer.data());
-    parameters->version = SQLDA_VERSION1;
-    parameters->sqln = ISC_SHORT(marks.size());
-    ISC_STATUS_ARRAY status = {};
-    if (isc_dsql_describe_bind(status, &prepared, SQL_DIALECT_V6, parameters) != 0 || parameters->sqld != marks.size())
-        return statement;
-    QString exact = statement;
-    for (qsizetype i = marks.size() - 1; i >= 0; --i) {
-        const XSQLVAR &parameter = parameters->sqlvar[i];
-        const int type = parameter.sqltype & ~1;
-        if (type == SQL_INT64 && parameter.sqlscale < 0)
-            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS NUMERIC(18, %1))").arg(-parameter.sqlscale));
-        else if (type == SQL_TIMESTAMP)
-            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS TIMESTAMP)"));
-        else if (type == SQL_TYPE_TIME)
-            exact.replace(marks.at(i), 1, QStringLiteral("CAST(CAST(? AS VARCHAR(40)) AS TIME)"));
-    }
-    return exact;
+    return ExactParameterTexts(database, statement, nullptr);
 }
 
 namespace {

@@ -41,6 +41,13 @@ public:
     // HH:mm:ss.ffff), to the ten-thousandth of a second it keeps: the digits
     // beyond are cut.
     QVariantList BindValues(const QVariantList &values) const override;
+    // A number, date or time parameter given a text (a decimal no double
+    // holds, a time typed with ten-thousandths of a second) is read by the
+    // database from that text too, where the driver would read it through a
+    // double or a time of milliseconds; here and in OpenCursor, where the
+    // values are known.
+    QSqlQuery PrepareQuery(const QSqlDatabase &database, const QString &statement,
+                           const QVariantList &parameters) const override;
     // The tables that are no system tables and no views, sorted by name.
     QStringList TableNames(const QSqlDatabase &database) const override;
     // In the order of the table's columns.

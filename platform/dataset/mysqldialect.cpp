@@ -822,6 +822,11 @@ TSqlDialect::TStatementLimit TMySQLDialect::PacketLimit(const QSqlDatabase &data
 
 bool TMySQLDialect::RollsBack(const QSqlDatabase &database, const QString &table) const
 {
+    return TableRollsBack(database, table);
+}
+
+bool TMySQLDialect::TableRollsBack(const QSqlDatabase &database, const QVariant &table)
+{
     // MyISAM, Aria and MEMORY keep what a statement wrote whatever becomes of the transaction
     const QString transactions = FirstColumnValues(database,
                                                    QStringLiteral("SELECT e.transactions FROM information_schema.tables t "

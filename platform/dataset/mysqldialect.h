@@ -59,6 +59,9 @@ public:
     static TStatementLimit PacketLimit(const QSqlDatabase &database);
     // By the table's engine.
     bool RollsBack(const QSqlDatabase &database, const QString &table) const override;
+    // That, for any connection to MySQL or MariaDB; table as the connection's
+    // driver is given a text parameter.
+    static bool TableRollsBack(const QSqlDatabase &database, const QVariant &table);
     // That, for any connection to MySQL or MariaDB whose statements read the
     // catalogue and the server's variables; table as the connection's driver
     // is given a text parameter.

@@ -97,7 +97,8 @@ public:
             const QString name = ColumnName(SQLUSMALLINT(c + 1));
             if (!name.isNull())
                 field.setName(name);
-            const bool numbers = numberType && field.metaType() == QMetaType::fromType<QString>()
+            const bool numbers = numberType
+                && (field.metaType() == QMetaType::fromType<QString>() || field.metaType() == QMetaType::fromType<double>())
                 && numberType(ColumnTypeName(SQLUSMALLINT(c + 1)));
             if (numbers)
                 field.setMetaType(QMetaType::fromType<double>());
@@ -310,7 +311,8 @@ private:
     }
 
     // A number as SQLite holds it: an integer as one (every digit of it), a
-    // float as one; any other text as it is.
+    // float as one, in the forms SQLite writes them (1.5, 1.0e+300, Inf and
+    // -Inf); any other text as it is, "nan" and "inf" too.
     static void AddNumber(TRowStore &store, const char *text, qsizetype size)
     {
         const char *end = text + size;
@@ -319,9 +321,16 @@ private:
             store.AddInteger(integer);
             return;
         }
+        const QByteArrayView number(text, size);
+        const qsizetype digit = number.startsWith('-') ? 1 : 0;
         double real = 0;
-        if (const auto [at, error] = std::from_chars(text, end, real); error == std::errc() && at == end && size > 0) {
-            store.AddFloat(real);
+        if (size > digit && text[digit] >= '0' && text[digit] <= '9') {
+            if (const auto [at, error] = std::from_chars(text, end, real); error == std::errc() && at == end) {
+                store.AddFloat(real);
+                return;
+            }
+        } else if (number == "Inf" || number == "-Inf") {
+            store.AddFloat(digit ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
             return;
         }
         store.AddText(text, size);

@@ -17,9 +17,11 @@ enum class TOdbcDates { Structures, Texts };
 // Whether a column of Qt's ODBC driver is of SQL's exact DECIMAL or NUMERIC type.
 bool IsOdbcDecimal(const QSqlField &column);
 
-// Whether a column the driver reports as a text holds numbers, by the name
-// of its type as the driver gives it: SQLite's driver reports a DECIMAL
-// column as VARCHAR, where SQLite keeps the column's values as numbers.
+// Whether a column the driver reports as a text or a float holds numbers,
+// by the name of its type as the driver gives it: SQLite's driver reports a
+// DECIMAL column as VARCHAR, where SQLite keeps the column's values as
+// numbers, and a text in a float column is a text to SQLite, which its
+// driver would read as a float (nan, inf) or none.
 using TOdbcNumberType = bool (*)(const QString &typeName);
 
 // The rows of a SELECT executed through Qt's ODBC driver (a forward-only

@@ -89,6 +89,11 @@ QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
     return bound;
 }
 
+QVariant TOdbcDialect::TypedParameter(const QVariant &value, const QString &typed) const
+{
+    return IsSQLite() ? TSQLiteDialect::TypedParameterOf(value, typed) : value;
+}
+
 std::unique_ptr<TSqlStatement> TOdbcDialect::PrepareStatement(const QSqlDatabase &database, const QString &statement) const
 {
     if (QStringView(statement).trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
@@ -128,6 +133,16 @@ QStringList TOdbcDialect::NullDefaultColumns(const QSqlDatabase &database, const
 TSqlDialect::TStatementLimit TOdbcDialect::StatementLimit(const QSqlDatabase &database) const
 {
     return IsMySQLFamily() ? TMySQLDialect::PacketLimit(database) : TStatementLimit{};
+}
+
+bool TOdbcDialect::RollsBack(const QSqlDatabase &database, const QString &table) const
+{
+    return !IsMySQLFamily() || TMySQLDialect::TableRollsBack(database, BindValues({table}).first());
+}
+
+bool TOdbcDialect::TransactionOpen(const QSqlDatabase &database) const
+{
+    return database.isOpen() && !TOdbcCatalog(database).ConnectionLost();
 }
 
 std::unique_ptr<TSqlCursor> TOdbcDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
@@ -175,6 +190,8 @@ TFieldDef TOdbcDialect::FieldDefFor(const QSqlField &column) const
         def.DataType = ftBCD;
         def.Size = qMax(0, column.precision());
         def.Precision = qMax(0, column.length());
+    } else if (IsSQLite() && (def.DataType == ftSmallint || def.DataType == ftInteger || def.DataType == ftWord)) {
+        def.DataType = ftLargeint;   // SQLite's integers are 64-bit whatever the declared type
     }
     return def;
 }

@@ -55,6 +55,8 @@ public:
     // structure has none), and a date-time to MySQL and SQLite too, with
     // every digit; else as a QTime or a QDateTime in Qt::UTC.
     QVariantList BindValues(const QVariantList &values) const override;
+    // SQLite's, through its driver (which would write a date-time with .000).
+    QVariant TypedParameter(const QVariant &value, const QString &typed) const override;
     // An INSERT, UPDATE or DELETE run with ODBC's own calls (platform/dataset/odbcstatement.h).
     std::unique_ptr<TSqlStatement> PrepareStatement(const QSqlDatabase &database, const QString &statement) const override;
     // Many rows an INSERT where the database takes them and a statement that
@@ -65,19 +67,28 @@ public:
     QStringList NullDefaultColumns(const QSqlDatabase &database, const QString &table) const override;
     // MySQL's and MariaDB's max_allowed_packet.
     TStatementLimit StatementLimit(const QSqlDatabase &database) const override;
+    // MySQL's and MariaDB's MyISAM, Aria and MEMORY tables keep their rows.
+    bool RollsBack(const QSqlDatabase &database, const QString &table) const override;
+    // A connection the driver finds lost took its transaction with it; what
+    // else ends one the driver does not tell.
+    bool TransactionOpen(const QSqlDatabase &database) const override;
 
     // Tables and views.
     QStringList TableNames(const QSqlDatabase &database) const override;
     QStringList FieldNames(const QSqlDatabase &database, const QString &table) const override;
     QStringList KeyColumns(const QSqlDatabase &database, const QString &table) const override;
     QString RowIdColumn(const QSqlDatabase &database, const QString &table) const override;
-    // DECIMAL and NUMERIC columns are BCD fields, their values the digits the driver writes.
+    // DECIMAL and NUMERIC columns are BCD fields, their values the digits
+    // the driver writes; SQLite's integer columns are 64-bit, as the SQLite
+    // kind reads them.
     TFieldDef FieldDefFor(const QSqlField &column) const override;
     // SQLite's float columns keep what SQLite holds in them (an integer, a
     // text), and an integer typed into one that a double cannot hold, as the
     // SQLite kind does.
     QVariant FieldValue(const TField &field, const QVariant &stored) const override;
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
+    // SQLite's texts, whose bytes its driver writes as they are given.
+    bool HoldsTextBytes() const override { return IsSQLite(); }
     // MySQL's and MariaDB's TIME beyond a day, as the MySQL kind takes it.
     QVariant KeptText(const TField &field, const QString &text) const override;
     QString KeptTextShown(const TField &field, const QString &kept) const override;

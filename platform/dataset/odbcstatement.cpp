@@ -1,6 +1,7 @@
 #include "platform/dataset/odbcstatement.h"
 
 #include "platform/core/exceptions.h"
+#include "platform/core/utf8text.h"
 #include "platform/dataset/variants.h"
 #include "platform/odbc/odbcapi.h"
 
@@ -44,7 +45,8 @@ public:
                 continue;
             if (m_texts == TOdbcTexts::Utf8 && IsText(value)) {
                 m_values[size_t(i)].utf8At = m_utf8.size();
-                m_utf8 += value.toString().toUtf8();
+                // a text's bytes that were no UTF-8 as those bytes
+                m_utf8 += Utf8Bytes(value.toString());
                 m_values[size_t(i)].utf8Size = m_utf8.size() - m_values[size_t(i)].utf8At;
             }
         }

@@ -26,10 +26,15 @@ QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement
     return query;
 }
 
-void RaiseSqlError(const QSqlError &error)
+QString SqlErrorText(const QSqlError &error)
 {
     const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
-    DatabaseError(text.isEmpty() ? QStringLiteral("Unknown database error") : text);
+    return text.isEmpty() ? QStringLiteral("Unknown database error") : text;
+}
+
+void RaiseSqlError(const QSqlError &error)
+{
+    DatabaseError(SqlErrorText(error));
 }
 
 TQueryCursor::TQueryCursor(QSqlQuery executed)

@@ -18,8 +18,10 @@
 // raises EDatabaseError when the connection is closed or the statement wrong.
 QSqlQuery PrepareSqlQuery(const QSqlDatabase &database, const QString &statement, const QVariantList &parameters,
                           bool forwardOnly = false);
-// Raises EDatabaseError with the database's own message (the driver's when
-// the database gives none), without the blanks around it.
+// The database's own message of an error (the driver's when the database
+// gives none), without the blanks around it.
+QString SqlErrorText(const QSqlError &error);
+// Raises EDatabaseError with SqlErrorText.
 [[noreturn]] void RaiseSqlError(const QSqlError &error);
 
 // The rows of an executed SELECT, read one by one into a row store. The

@@ -81,11 +81,22 @@ void TSqlDataSet::FinishPendingRows(const QSqlDatabase &database, const TSqlData
 
 void TSqlDataSet::AbandonPendingRows(const QSqlDatabase &database)
 {
+    StopPendingRows(database, QStringLiteral("the connection to the server was lost"), false);
+}
+
+void TSqlDataSet::EndPendingRows(const QSqlDatabase &database)
+{
+    StopPendingRows(database, QStringLiteral("the connection was closed"), true);
+}
+
+void TSqlDataSet::StopPendingRows(const QSqlDatabase &database, const QString &reason, bool cancel)
+{
     const QString name = database.connectionName();
     for (TSqlDataSet *dataSet : PendingDataSets().values(name)) {
         PendingDataSets().remove(name, dataSet);
-        dataSet->m_cursor = std::make_unique<TFailedCursor>(dataSet->m_record,
-                                                            QStringLiteral("the connection to the server was lost"));
+        if (cancel)
+            dataSet->m_cursor->Cancel();
+        dataSet->m_cursor = std::make_unique<TFailedCursor>(dataSet->m_record, reason);
     }
 }
 

@@ -59,6 +59,11 @@ public:
     // whose statements still had rows to give keep the rows they have, and
     // reading on says that the rest was lost.
     static void AbandonPendingRows(const QSqlDatabase &database);
+    // Before the connection closes: the datasets of that connection whose
+    // statements still have rows to give end them (the statements go, so
+    // that the database can close); each keeps the rows it has, and reading
+    // on says that the connection was closed.
+    static void EndPendingRows(const QSqlDatabase &database);
 
     // Asked when a statement of the dataset failed: the connection's owner
     // answers true when it found the connection lost and made it anew (the
@@ -119,6 +124,10 @@ private:
     // ExecuteSelect for a dataset already open: its columns must stay the same.
     void ExecuteSelectAgain();
     void SetSqlCursor(std::unique_ptr<TSqlCursor> cursor);
+    // The datasets of database whose statements still have rows to give
+    // stop reading them (cancelled first, when cancel is set): their rows
+    // end there, reading on says why.
+    static void StopPendingRows(const QSqlDatabase &database, const QString &reason, bool cancel);
     // The statement set aside runs again; the rows the store holds are to be passed over.
     void RunAgain();
     // The next row of the statement run again, unless the store holds it;

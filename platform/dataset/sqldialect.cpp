@@ -80,6 +80,8 @@ TFieldDef TSqlDialect::FieldDefFor(const QSqlField &column) const
     }
     if (column.isReadOnly())
         def.Attributes |= faReadonly;
+    if (column.metaType().id() == QMetaType::ULongLong)
+        def.Attributes |= faUnsigned;
     return def;
 }
 

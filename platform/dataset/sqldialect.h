@@ -138,6 +138,11 @@ public:
     // is where its source held it in a type of its own (a text in a number
     // column) and into a column that converts no value. The base keeps none.
     virtual bool KeepsAsGiven(const QVariant &value) const { return false; }
+    // Whether a text column holds a text given with bytes that are no UTF-8
+    // (platform/core/utf8text.h) as those bytes, as SQLite does; the base
+    // holds none: a database that keeps its texts as UTF-8 refuses them, or
+    // its client turns them into other characters.
+    virtual bool HoldsTextBytes() const { return false; }
     // Whether a column of such a database converts no value given to it.
     virtual bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const
     {
@@ -245,6 +250,11 @@ public:
     // QTime and a QDateTime in Qt::UTC, which Qt's drivers bind by the
     // readings they hold (to the millisecond), and the rest as they are.
     virtual QVariantList BindValues(const QVariantList &values) const;
+    // The value a parameter binds whose value the user typed as text, typed
+    // being that text where it was kept beside the value (a number no double
+    // holds, a date or time no value holds exactly or written in ISO form;
+    // empty otherwise). The base binds the value.
+    virtual QVariant TypedParameter(const QVariant &value, const QString &typed) const { return value; }
     // A statement a dataset runs on its own (a row's INSERT, UPDATE or
     // DELETE, a query that returns no rows), prepared, its parameters ("?")
     // bound in order; raises with the database's message. The base prepares

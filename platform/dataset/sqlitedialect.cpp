@@ -594,6 +594,16 @@ bool TSQLiteDialect::ConvertsNoValue(const QSqlDatabase &database, const QString
     return type.isEmpty() || type.contains("BLOB");
 }
 
+QVariant TSQLiteDialect::TypedParameter(const QVariant &value, const QString &typed) const
+{
+    return TypedParameterOf(value, typed);
+}
+
+QVariant TSQLiteDialect::TypedParameterOf(const QVariant &value, const QString &typed)
+{
+    return IsoDateTimeParts(typed) ? QVariant(typed) : value;
+}
+
 std::unique_ptr<TSqlCursor> TSQLiteDialect::OpenCursor(const QSqlDatabase &database, const QString &statement,
                                                        const QVariantList &parameters) const
 {

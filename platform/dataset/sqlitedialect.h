@@ -43,10 +43,16 @@ public:
     QVariant TypedValue(const TField &field, const QString &text, const QVariant &native) const override;
     // Integers, reals, texts and bytes.
     bool KeepsAsGiven(const QVariant &value) const override;
+    bool HoldsTextBytes() const override { return true; }
     // A column of no declared type, or of a type SQLite gives no affinity (BLOB).
     bool ConvertsNoValue(const QSqlDatabase &database, const QString &table, const QString &column) const override;
     std::unique_ptr<TSqlCursor> OpenCursor(const QSqlDatabase &database, const QString &statement,
                                            const QVariantList &parameters) const override;
+    // SQLite compares the texts it holds: a date or time typed in an ISO form
+    // (2024-03-05T12:30, 12:30) binds as typed, and finds the rows that hold
+    // that text. The same through any connection to a SQLite database.
+    QVariant TypedParameter(const QVariant &value, const QString &typed) const override;
+    static QVariant TypedParameterOf(const QVariant &value, const QString &typed);
     // Up to 100 rows, within the 999 parameters of a statement of SQLite's oldest limit.
     TInsertBatch InsertBatch(const QSqlDatabase &database, const QString &table, int columns) const override;
     // A table of the main schema with no trigger and no foreign key in the

@@ -217,6 +217,12 @@ QString TOdbcCatalog::CurrentCatalog() const
     return FromWide(buffer, qMin<int>(length / sizeof(SQLWCHAR), 511));
 }
 
+bool TOdbcCatalog::ConnectionLost() const
+{
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(m_connection, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE;
+}
+
 namespace {
 
 // Runs a catalogue call on a statement of the connection with the current
@@ -241,6 +247,44 @@ QStringList FirstColumn(const QList<QStringList> &rows)
     return values;
 }
 
+// A search pattern that matches the name (and perhaps a few others): its
+// wildcards escaped with the driver's escape (none when it has none), and its
+// escape characters left to the one-character wildcard.
+QString SearchPattern(const QString &name, const QString &escape)
+{
+    if (escape.isEmpty())
+        return name;
+    QString pattern;
+    pattern.reserve(name.size() * 2);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('_') || c == QLatin1Char('%'))
+            pattern += escape;
+        pattern += c == escape ? QChar(QLatin1Char('_')) : c;
+    }
+    return pattern;
+}
+
+// The columns (second value) of the rows whose table (first value) has the
+// name; when none has it exactly, those of the one table that has it in
+// other letter case (a database that ignores case in names finds it so).
+QStringList ColumnsOf(const QList<QStringList> &rows, const QString &table)
+{
+    QStringList exact;
+    QStringList otherCase;
+    QString otherTable;
+    bool oneOtherTable = true;
+    for (const QStringList &row : rows) {
+        if (row.at(0) == table) {
+            exact << row.at(1);
+        } else if (row.at(0).compare(table, Qt::CaseInsensitive) == 0) {
+            oneOtherTable = oneOtherTable && (otherTable.isNull() || otherTable == row.at(0));
+            otherTable = row.at(0);
+            otherCase << row.at(1);
+        }
+    }
+    return !exact.isEmpty() || !oneOtherTable ? exact : otherCase;
+}
+
 } // namespace
 
 QStringList TOdbcCatalog::Tables(const QStringList &types) const
@@ -254,9 +298,18 @@ QStringList TOdbcCatalog::Tables(const QStringList &types) const
 
 QStringList TOdbcCatalog::Columns(const QString &table) const
 {
-    return FirstColumn(CatalogRows(m_connection, CurrentCatalog(), {4}, [&](SQLHSTMT s, SQLWCHAR *c, SQLSMALLINT cl) {
-        return SQLColumnsW(s, c, cl, nullptr, 0, Wide(table), SQL_NTS, nullptr, 0);
-    }));
+    // The table argument is a search pattern: the name with its wildcards
+    // escaped where the driver says how. Drivers differ in what their escape
+    // does before itself (MariaDB's takes it as an escape, FreeTDS's as a
+    // letter), so the name's own escape characters are left to the
+    // one-character wildcard, and the driver's LIKE may ignore case: the
+    // rows are those of the table named so.
+    const QString pattern = SearchPattern(table, InfoText(SQL_SEARCH_PATTERN_ESCAPE));
+    const QList<QStringList> rows = CatalogRows(m_connection, CurrentCatalog(), {3, 4},
+                                                [&](SQLHSTMT s, SQLWCHAR *c, SQLSMALLINT cl) {
+        return SQLColumnsW(s, c, cl, nullptr, 0, Wide(pattern), SQL_NTS, nullptr, 0);
+    });
+    return ColumnsOf(rows, table);
 }
 
 QStringList TOdbcCatalog::PrimaryKey(const QString &table) const

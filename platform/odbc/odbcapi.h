@@ -52,11 +52,17 @@ public:
     unsigned InfoNumber(unsigned short infoType) const;
     // The connection's current catalogue (database), empty when the driver has none.
     QString CurrentCatalog() const;
+    // Whether the driver finds the connection to its database lost
+    // (SQL_ATTR_CONNECTION_DEAD; MariaDB's driver asks the server); false
+    // where it cannot tell.
+    bool ConnectionLost() const;
 
     // The names of the current catalogue's objects of the given types
     // ("TABLE", "VIEW"), in the driver's order.
     QStringList Tables(const QStringList &types) const;
-    // A table's columns in order.
+    // A table's columns in order: those of the table of that name (of the
+    // one table named so in other letter case when none has it exactly),
+    // never those of tables whose names its wildcard letters would match.
     QStringList Columns(const QString &table) const;
     // The columns of a table's primary key, in key order.
     QStringList PrimaryKey(const QString &table) const;

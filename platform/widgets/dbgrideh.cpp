@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMetaProperty>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -123,7 +125,13 @@ TDBGridEh::TDBGridEh(TDataSource *source, QWidget *parent)
         StopFetching();
         ReturnToPlace();
     });
-    connect(m_model, &TDataSetModel::DataError, this, &TDBGridEh::DataError);
+    connect(m_model, &TDataSetModel::DataError, this, [this](const QString &message) {
+        if (m_committing) {
+            m_refused = true;
+            m_committing->metaObject()->userProperty().write(m_committing, m_typed);
+        }
+        emit DataError(message);
+    });
 }
 
 TDBGridEh::~TDBGridEh()
@@ -391,8 +399,8 @@ bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
     if (!CanEditRows())
         return false;
     if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) {
-        CommitEditor();
-        InsertRow();
+        if (CommitEditor())
+            InsertRow();
         return true;
     }
     if (key == Qt::Key_Delete && modifiers == Qt::ControlModifier) {
@@ -405,8 +413,8 @@ bool TDBGridEh::RowKey(int key, Qt::KeyboardModifiers modifiers)
         m_model->fetchMore(QModelIndex());   // the last row is not the dataset's last
         return false;
     }
-    CommitEditor();
-    AppendPastLastRow();
+    if (CommitEditor())
+        AppendPastLastRow();
     return true;
 }
 
@@ -418,13 +426,24 @@ bool TDBGridEh::AppendPastLastRow()
     return !(dataSet->State() == dsInsert && !dataSet->Modified()) && AppendRow();
 }
 
-// The value being typed goes into the record, as leaving the cell takes it.
-void TDBGridEh::CommitEditor()
+bool TDBGridEh::CommitEditor()
 {
-    if (QWidget *editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    QWidget *editor = state() == EditingState ? indexWidget(currentIndex()) : nullptr;
+    if (!editor)
+        return true;
+    commitData(editor);
+    if (m_refused)
+        return false;
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
+}
+
+void TDBGridEh::commitData(QWidget *editor)
+{
+    m_refused = false;
+    m_typed = editor->metaObject()->userProperty().read(editor);
+    const QScopedValueRollback committing(m_committing, editor);
+    QTableView::commitData(editor);
 }
 
 // Tab and Shift+Tab stop at the ends of the grid instead of going round to

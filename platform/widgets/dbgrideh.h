@@ -66,6 +66,11 @@ public:
     bool InsertRow();
     // Deletes the current row after the confirmation; false when nothing was deleted.
     bool DeleteCurrentRow();
+    // The value being typed in a cell goes into the record, as leaving the
+    // cell takes it, and the cell's editor closes. A value the field refuses
+    // (DataError says why) leaves the editor open with the text as typed:
+    // false then.
+    bool CommitEditor();
 
     // The column's width := the widest text of its field over every record
     // + 20 pixels, measured with the grid's font. Nothing without an open dataset.
@@ -93,6 +98,9 @@ signals:
     void FetchProgress(int rows, bool fetching);
 
 protected:
+    // A value the field refuses (DataError) stays in the editor as typed,
+    // in place of the stored one the row's change puts there.
+    void commitData(QWidget *editor) override;
     void keyPressEvent(QKeyEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
@@ -106,7 +114,6 @@ private:
     void FetchStep();
     bool RowKey(int key, Qt::KeyboardModifiers modifiers);
     bool AppendPastLastRow();
-    void CommitEditor();
 
     TDataSetModel *m_model;
     bool m_settingRowHeight = false;
@@ -114,6 +121,11 @@ private:
     TFetchEnd m_fetchEnd = TFetchEnd::Stay;
     bool m_firstStep = false;
     std::function<bool(const QString &)> m_confirm;
+    // The editor whose value goes to the record, what was typed there, and
+    // whether the field refused it.
+    QWidget *m_committing = nullptr;
+    QVariant m_typed;
+    bool m_refused = false;
     // Where the view stood before its rows were read anew.
     struct TPlace
     {

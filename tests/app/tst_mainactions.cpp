@@ -746,7 +746,8 @@ private slots:
     }
 
     // A transaction whose connection the server ended: Commit says its
-    // changes went with it and the transaction stays shown; Rollback ends
+    // changes went with it and that Rollback ends it, and the transaction
+    // stays shown; Rollback ends
     // it without a word, makes the connection anew and reads the tabs'
     // rows again.
     void rollbackEndsATransactionLostWithItsConnection()
@@ -788,6 +789,9 @@ private slots:
         form.acCommit->trigger();
         QCOMPARE(dialogs.Messages.size(), 1);
         QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("lost, and with it the changes of the open transaction")),
+                 qPrintable(dialogs.Messages.first()));
+        // what ends it is the command beside Commit
+        QVERIFY2(dialogs.Messages.first().contains(QStringLiteral("Rollback ends the transaction")),
                  qPrintable(dialogs.Messages.first()));
         QCOMPARE(form.Status(1), QStringLiteral(" Transaction"));
         QVERIFY(form.acRollback->isEnabled());

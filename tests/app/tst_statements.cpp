@@ -253,20 +253,43 @@ private slots:
         QTest::newRow("fraction") << "dot" << ".5" << QVariant(0.5);
         QTest::newRow("digits beyond 64 bits keep every digit")
             << "dot" << "12345678901234567890123" << QVariant(QStringLiteral("12345678901234567890123"));
+        QTest::newRow("a decimal no double holds keeps every digit, with a point")
+            << "comma" << "1234567890123456789012345678,1234567891"
+            << QVariant(QStringLiteral("1234567890123456789012345678.1234567891"));
+        QTest::newRow("eighteen digits of a decimal") << "dot" << "+12345678901234.5678"
+                                                      << QVariant(QStringLiteral("12345678901234.5678"));
+        QTest::newRow("a decimal with an exponent no double holds")
+            << "comma" << "1,00000000000000000001E5" << QVariant(QStringLiteral("1.00000000000000000001E5"));
+        QTest::newRow("every digit of a double") << "comma" << "0,30000000000000004" << QVariant(0.1 + 0.2);
+        QTest::newRow("zeros after a double's digits") << "dot" << "0.2500000000000000000000" << QVariant(0.25);
+        QTest::newRow("an exponent") << "comma" << "1,5E+30" << QVariant(1.5e30);
         QTest::newRow("leading zero keeps a code") << "dot" << "0123" << QVariant(QStringLiteral("0123"));
         QTest::newRow("zero point five") << "dot" << "0.5" << QVariant(0.5);
         QTest::newRow("date") << "dot" << "05.03.2006" << QVariant(march5);
         QTest::newRow("date in quotes") << "dot" << "\"05.03.2006\"" << QVariant(march5);
         QTest::newRow("ISO date where dates are ISO") << "iso" << "2006-03-05" << QVariant(march5);
         QTest::newRow("ISO date where dates are written otherwise, never 1998") << "dot" << "2006-03-05" << QVariant(march5);
-        QTest::newRow("ISO date and time") << "comma" << "2006-03-05 00:00:00" << QVariant(QDateTime(march5, QTime(0, 0)));
+        QTest::newRow("ISO date and time") << "comma" << "2006-03-05 00:00:00" << QVariant(QDateTime(march5, QTime(0, 0), Qt::UTC));
         QTest::newRow("ISO date and time with a T and milliseconds")
-            << "dot" << "2006-03-05T10:30:45.250" << QVariant(QDateTime(march5, QTime(10, 30, 45, 250)));
+            << "dot" << "2006-03-05T10:30:45.250" << QVariant(QDateTime(march5, QTime(10, 30, 45, 250), Qt::UTC));
         QTest::newRow("ISO time with a fraction of a second") << "comma" << "10:30:45.5" << QVariant(QTime(10, 30, 45, 500));
+        QTest::newRow("zeros beyond the milliseconds") << "dot" << "10:30:45.1230000" << QVariant(QTime(10, 30, 45, 123));
+        QTest::newRow("hour 24 is no time of day") << "dot" << "24:00:00" << QVariant(QStringLiteral("24:00:00"));
+        QTest::newRow("hour 24 of a date")
+            << "comma" << "2006-03-05 24:00:00" << QVariant(QStringLiteral("2006-03-05 24:00:00"));
+        QTest::newRow("ISO time with microseconds stays text")
+            << "comma" << "10:30:45.123456" << QVariant(QStringLiteral("10:30:45.123456"));
+        QTest::newRow("ISO date and time with a T and ten-thousandths stays text, a blank for the T")
+            << "dot" << "2006-03-05T10:30:45.1234" << QVariant(QStringLiteral("2006-03-05 10:30:45.1234"));
+        QTest::newRow("time with microseconds, decimal comma") << "comma" << "10:30:45,123456"
+                                                               << QVariant(QStringLiteral("10:30:45.123456"));
+        QTest::newRow("date and time with microseconds, decimal comma")
+            << "comma" << "05.03.2006 10:30:45,123456" << QVariant(QStringLiteral("2006-03-05 10:30:45.123456"));
+        QTest::newRow("time with milliseconds, decimal comma") << "comma" << "10:30:45,120" << QVariant(QTime(10, 30, 45, 120));
         QTest::newRow("ISO form of no date stays text") << "dot" << "2006-02-30" << QVariant(QStringLiteral("2006-02-30"));
         QTest::newRow("another locale's date stays text") << "iso" << "05.03.2006" << QVariant(QStringLiteral("05.03.2006"));
         QTest::newRow("time") << "dot" << "10:30" << QVariant(QTime(10, 30));
-        QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << QVariant(QDateTime(march5, QTime(10, 30)));
+        QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << QVariant(QDateTime(march5, QTime(10, 30), Qt::UTC));
         QTest::newRow("phone number") << "dot" << "555-1234" << QVariant(QStringLiteral("555-1234"));
         QTest::newRow("quoted text") << "dot" << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
         QTest::newRow("bare word") << "dot" << "abc" << QVariant(QStringLiteral("abc"));
@@ -306,11 +329,15 @@ private slots:
         QTest::newRow("text that looks like a number") << "dot" << QVariant(QStringLiteral("0123")) << "'0123'"
                                                        << QVariant(QStringLiteral("0123"));
         QTest::newRow("date") << "dot" << QVariant(QDate(2024, 1, 5)) << "\"05.01.2024\"" << QVariant(QDate(2024, 1, 5));
-        QTest::newRow("date and time") << "iso" << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15)))
+        QTest::newRow("date and time") << "iso" << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15), Qt::UTC))
                                        << "\"2024-01-05 09:15:00\""
-                                       << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15)));
+                                       << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15), Qt::UTC));
         QTest::newRow("time") << "dot" << QVariant(QTime(9, 15)) << "\"09:15:00\"" << QVariant(QTime(9, 15));
         QTest::newRow("decimal comma") << "comma" << QVariant(2.5) << "2,5" << QVariant(2.5);
+        QTest::newRow("every digit of a double") << "comma" << QVariant(0.1 + 0.2) << "0,30000000000000004"
+                                                 << QVariant(0.1 + 0.2);
+        QTest::newRow("a double beyond 15 digits") << "dot" << QVariant(1234567890123456789012345678.0)
+                                                   << "1.2345678901234569e+27" << QVariant(1234567890123456789012345678.0);
         QTest::newRow("integer") << "dot" << QVariant(7) << "7" << QVariant(7);
         QTest::newRow("True comes back as -1") << "dot" << QVariant(true) << "-1" << QVariant(-1);
         QTest::newRow("False comes back as 0") << "dot" << QVariant(false) << "0" << QVariant(0);
@@ -337,13 +364,17 @@ private slots:
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QVariant>("value");   // a text as typed, or a value remembered
+        QTest::addColumn<int>("id");
         for (const char *locale : {"C", "en_US", "de_DE", "fr_FR"}) {
-            QTest::addRow("%s: ISO date", locale) << locale << "day" << QVariant(QStringLiteral("2024-03-05"));
-            QTest::addRow("%s: ISO time", locale) << locale << "at" << QVariant(QStringLiteral("12:30:00"));
-            QTest::addRow("%s: ISO midnight", locale) << locale << "stamp" << QVariant(QStringLiteral("2024-03-05 00:00:00"));
+            QTest::addRow("%s: ISO date", locale) << locale << "day" << QVariant(QStringLiteral("2024-03-05")) << 1;
+            QTest::addRow("%s: ISO time", locale) << locale << "at" << QVariant(QStringLiteral("12:30:00")) << 1;
+            QTest::addRow("%s: ISO midnight", locale) << locale << "stamp" << QVariant(QStringLiteral("2024-03-05 00:00:00")) << 1;
             QTest::addRow("%s: ISO date and time with milliseconds", locale)
-                << locale << "precise" << QVariant(QStringLiteral("2024-03-05T12:30:45.250"));
-            QTest::addRow("%s: a remembered date", locale) << locale << "day" << QVariant(QDate(2024, 3, 5));
+                << locale << "precise" << QVariant(QStringLiteral("2024-03-05 12:30:45.250")) << 1;
+            QTest::addRow("%s: the same with a T finds the text with a T", locale)
+                << locale << "precise" << QVariant(QStringLiteral("2024-03-05T12:30:45.250")) << 3;
+            QTest::addRow("%s: ISO time without seconds", locale) << locale << "at" << QVariant(QStringLiteral("12:30")) << 3;
+            QTest::addRow("%s: a remembered date", locale) << locale << "day" << QVariant(QDate(2024, 3, 5)) << 1;
         }
     }
     void parametersFindSQLiteRows()
@@ -351,6 +382,7 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(QString, column);
         QFETCH(QVariant, value);
+        QFETCH(int, id);
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("events.db"));
@@ -359,18 +391,21 @@ private slots:
                                         "INSERT INTO ev VALUES (1, date('2024-03-05'), time('12:30'), datetime('2024-03-05'),"
                                         " strftime('%Y-%m-%d %H:%M:%f', '2024-03-05 12:30:45.250'));"
                                         "INSERT INTO ev VALUES (2, date('2024-03-06'), time('12:31'), datetime('2024-03-06'),"
-                                        " strftime('%Y-%m-%d %H:%M:%f', '2024-03-05 12:30:45.251'));")),
+                                        " strftime('%Y-%m-%d %H:%M:%f', '2024-03-05 12:30:45.251'));"
+                                        "INSERT INTO ev VALUES (3, '2024-03-07', '12:30', '2024-03-07 00:00:00',"
+                                        " '2024-03-05T12:30:45.250');")),
                  QString());
         const QString text = value.typeId() == QMetaType::QString ? value.toString() : ParamValueText(value).toString();
         TConnectionSQLite connection;
         connection.SetDatabaseName(file);
         connection.Open();
-        const TTarvelParams params{param(QStringLiteral("p"), TypeParamValue(text))};
+        TTarvelParams params{param(QStringLiteral("p"))};
+        TypeParam(params[0], text);
         std::unique_ptr<TDataSet> query(
             connection.CreateQuery(nullptr, QStringLiteral("SELECT id FROM ev WHERE %1 = :p").arg(column), params));
         query->Open();
         QCOMPARE(query->RecordCount(), 1);
-        QCOMPARE(query->Fields()[0]->AsInteger(), 1);
+        QCOMPARE(query->Fields()[0]->AsInteger(), id);
     }
 
     void collectParamsKeepsNewNames_data()
@@ -461,7 +496,7 @@ private slots:
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         const TTarvelParams values{param(QStringLiteral("d"), QDate(1969, 7, 20)),
                                    param(QStringLiteral("t"), QTime(0, 30, 5, 123)),
-                                   param(QStringLiteral("dt"), QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500))),
+                                   param(QStringLiteral("dt"), QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500), Qt::UTC)),
                                    param(QStringLiteral("n"), 1.5)};
         TTarvelParams last;
         RememberParams(values, last);
@@ -481,6 +516,108 @@ private slots:
                 QCOMPARE(params.at(i).Value, values.at(i).Value);
             RememberParams(params, last);
         }
+    }
+
+    // A text typed in the dialog (select-all and retype) is shown again as
+    // typed the next run, and confirmed unchanged is the same value: every
+    // digit of a decimal or a double, a date or time in ISO form, one that
+    // no date or time holds exactly.
+    void typedTextsComeBackTheNextRun_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");   // the next run
+        QTest::addColumn<QVariant>("value");
+        for (const char *name : {"C", "en_US", "de_DE", "fr_FR"}) {
+            const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(name));
+            const QString point(settings.DecimalSeparator);
+            const QString date = DateToStr(QDate(2024, 3, 5), settings);
+            const auto add = [&](const char *row, const QString &typed, const QString &shown, const QVariant &value) {
+                QTest::addRow("%s: %s", name, row) << name << typed << shown << value;
+            };
+            const QString decimal = QStringLiteral("1234567890123456789012345678") + point + QStringLiteral("1234567891");
+            add("a decimal no double holds", decimal, decimal, QStringLiteral("1234567890123456789012345678.1234567891"));
+            const QString real = QStringLiteral("0") + point + QStringLiteral("30000000000000004");
+            add("every digit of a double", real, real, 0.1 + 0.2);
+            add("ISO date and time with a T", "2024-03-05T12:30:15.250", "2024-03-05T12:30:15.250",
+                QDateTime(QDate(2024, 3, 5), QTime(12, 30, 15, 250), Qt::UTC));
+            add("ISO time without seconds", "12:30", "12:30", QTime(12, 30));
+            add("hour 24", "24:00:00", "24:00:00", QStringLiteral("24:00:00"));
+            add("ISO microseconds", "2024-03-05 12:30:15.123456", "2024-03-05 12:30:15.123456",
+                QStringLiteral("2024-03-05 12:30:15.123456"));
+            const QString micro = date + QStringLiteral(" 12:30:15") + point + QStringLiteral("123456");
+            add("microseconds in the locale's form", micro, micro, QStringLiteral("2024-03-05 12:30:15.123456"));
+            // (the C locale's dates are those of the ISO form)
+            const QDateTime minute(QDate(2024, 3, 5), QTime(12, 30), Qt::UTC);
+            if (QLatin1String(name) != QLatin1String("C"))
+                add("a date and time in the locale's form", date + QStringLiteral(" 12:30"),
+                    QLatin1Char('"') + DateTimeToStr(minute, settings) + QLatin1Char('"'), minute);
+        }
+    }
+    void typedTextsComeBackTheNextRun()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QVariant, value);
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        TTarvelParams last{param(QStringLiteral("p"), 7)};
+        QStringList edited;
+        for (int run = 0; run < 2; ++run) {
+            TTarvelParams params{param(QStringLiteral("p"))};
+            ScopedModalHook hook([&](QDialog &dialog) {
+                auto &form = static_cast<TParametersForm &>(dialog);
+                form.show();
+                edited << form.eValue->text();
+                if (run == 0) {
+                    QTest::keyClick(form.eValue, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(form.eValue, typed);
+                }
+                QTest::mouseClick(form.btnOk, Qt::LeftButton);
+                return form.result();
+            });
+            EditParams(params, last);
+            QCOMPARE(params.at(0).Value.typeId(), value.typeId());
+            QCOMPARE(params.at(0).Value, value);
+            RememberParams(params, last);
+        }
+        QCOMPARE(edited, (QStringList{"7", shown}));
+    }
+
+    // A date and time typed in an hour that the machine's zone skips (the
+    // change to summer time in Berlin) is that date and time, in ISO form
+    // and in the locale's.
+    void dateTimesInASkippedHour_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ISO") << "de_DE" << "2024-03-31 02:30:00";
+        QTest::newRow("ISO with a T") << "C" << "2024-03-31T02:30:00.500";
+        QTest::newRow("de_DE") << "de_DE" << "31.03.2024 02:30:00,5";
+        QTest::newRow("en_US") << "en_US" << "3/31/2024 2:30:00.5 AM";
+    }
+    void dateTimesInASkippedHour()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, typed);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            else
+                qputenv("TZ", zone);
+            tzset();
+        });
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const QVariant value = TypeParamValue(typed);
+        QCOMPARE(value.typeId(), QMetaType::QDateTime);
+        const QDateTime dateTime = value.toDateTime();
+        QVERIFY(dateTime.isValid());
+        QCOMPARE(dateTime.date(), QDate(2024, 3, 31));
+        QCOMPARE(dateTime.time().hour(), 2);
+        QCOMPARE(dateTime.time().minute(), 30);
     }
 
     void editParamsCancelAbortsAndNoParamsAskNothing()

@@ -571,7 +571,8 @@ private slots:
     }
 
     // A run killed while it writes its pages leaves those it wrote waiting
-    // beside their names; the next run in that folder takes them away.
+    // beside their names; the next run that writes those names takes them
+    // away.
     void jpegRunKilledLeavesItsPagesForTheNextRun()
     {
         QProcess child;
@@ -586,8 +587,8 @@ private slots:
 
         TPrintPreviewForm form(m_preview.get());
         QStringList names;
-        form.SaveJPEGPages(path(QStringLiteral("again.jpg")), QStringLiteral("1-2"), names, 2);
-        QCOMPARE(files(), QStringList({QStringLiteral("again.jpg"), QStringLiteral("again002.jpg")}));
+        form.SaveJPEGPages(path(QStringLiteral("out.jpg")), QStringLiteral("1-2"), names, 2);
+        QCOMPARE(files(), QStringList({QStringLiteral("out.jpg"), QStringLiteral("out002.jpg")}));
     }
 
     void emailReportsTheMailKinds_data()

@@ -331,11 +331,6 @@ private slots:
         QTest::newRow("a database that cannot open")
             << SavedSQLiteText(QStringLiteral("%HOME%/no/such/folder/x.db"))
             << QStringList{"Error: unable to open database file"} << 1;
-        QTest::newRow("an unknown kind")
-            << QByteArray("object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n")
-            << QStringList{"Error: Class TConnectionNone not found",
-                           "Error: The saved connection odd names no known connection type"}
-            << 1;
     }
     void sourceFailures()
     {
@@ -352,6 +347,45 @@ private slots:
         for (int i = 0; i < messages.size(); ++i)
             QVERIFY2(w.recorder.Messages.at(i).startsWith(messages.at(i)), qPrintable(w.recorder.Messages.at(i)));
         QCOMPARE(wizard.CurrentPage(), page);
+    }
+
+    // The wizard offers the saved connections the main list shows: not those
+    // that cannot be read, nor those of an unknown kind or a name no
+    // connection can have.
+    void offersTheConnectionsOfTheMainList()
+    {
+        WriteFile(saved(QStringLiteral("garbage")), "this is not object text");
+        WriteFile(saved(QStringLiteral("unknown")),
+                  "object TTarvelRezovuziFile\r\n  ConnectionType = 'TConnectionNone'\r\nend\r\n");
+        WriteFile(saved(QStringLiteral("tabkind")), "object TTarvelRezovuziFile\r\n  ConnectionType = 'TQueryTab'\r\nend\r\n");
+        WriteFile(saved(QStringLiteral("line\nbreak")), SavedSQLiteText(m_source));
+        WriteFile(saved(QStringLiteral("Alpha")), SavedSQLiteText(m_source));
+        WizardOverShop w;
+        QStringList listed;
+        for (const TConnectionItem &item : w.form.Connections())
+            listed << item.Name;
+        QStringList offered;
+        for (int i = 0; i < w.wizard.eSrcConn->count(); ++i)
+            offered << w.wizard.eSrcConn->itemText(i);
+        QCOMPARE(offered, listed);
+        QCOMPARE(offered, QStringList({"Alpha", "shop", "src"}));
+        QCOMPARE(w.recorder.Messages, QStringList());
+    }
+
+    // A saved connection that can no longer be read when it is chosen: the
+    // message names its file, and the wizard stays on its first page.
+    void aSourceUnreadableWhenChosenIsNamed()
+    {
+        WizardOverShop w;
+        TImportWizardForm &wizard = w.wizard;
+        WriteFile(saved(QStringLiteral("src")), "this is not object text");
+        runStep(wizard, QStringLiteral("source src"));
+        runStep(wizard, QStringLiteral("next"));
+        QCOMPARE(w.recorder.Messages.size(), 1);
+        const QString message = w.recorder.Messages.first();
+        QVERIFY2(message.contains(saved(QStringLiteral("src"))) && message.contains(QLatin1String("object expected on line 1")),
+                 qPrintable(message));
+        QCOMPARE(wizard.CurrentPage(), 1);
     }
 
     void pagesAndControls()

@@ -66,6 +66,35 @@ void typeInCell(TDBGridEh *grid, const QString &text)
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
+// F2 on the grid's current cell, then text typed over its value: the editor
+// stays open with the focus, as when the user has not left the cell yet.
+QLineEdit *typeWithoutLeaving(TDBGridEh *grid, const QString &text)
+{
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *editor = grid->findChild<QLineEdit *>();
+    if (!editor || !editor->isVisible())
+        return nullptr;
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    return editor;
+}
+
+// Runs a command with the focus in the cell's editor: a shortcut typed
+// there ("Ctrl+Q"), an action of the menus by its name ("acExport"), or the
+// main window closing ("close").
+void runCommand(TMainForm *form, QWidget *editor, const QString &command)
+{
+    if (command == QLatin1String("close")) {
+        form->close();
+    } else if (command.startsWith(QLatin1String("ac"))) {
+        form->findChild<QAction *>(command)->trigger();
+    } else {
+        const QKeySequence keys(command);
+        QTest::keyClick(editor, Qt::Key(keys[0].key()), keys[0].keyboardModifiers());
+    }
+}
+
 } // namespace
 
 class TestTableTab : public QObject
@@ -735,6 +764,115 @@ private slots:
         QCOMPARE(grid->currentIndex(), grid->model()->index(0, 0));
         QCOMPARE(recorder.Messages, QStringList());
         QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid", "4|Dee"}));
+    }
+
+    // A value being typed in a cell is taken, and its row posted, by every
+    // command that posts, reads the rows anew or leaves them, whichever way
+    // it runs: the keys with the focus in the cell, the menus, the window
+    // closing. No message is left behind, also once the window is gone.
+    void commandsTakeTheValueBeingTyped_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Ctrl+Q closes the connection") << "Ctrl+Q";
+        QTest::newRow("F9 reads the table again") << "F9";
+        QTest::newRow("Ctrl+W closes the tab") << "Ctrl+W";
+        QTest::newRow("Alt+Left goes back in the history") << "Alt+Left";
+        QTest::newRow("Ctrl+P prints") << "Ctrl+P";
+        QTest::newRow("Export") << "acExport";
+        QTest::newRow("Commit") << "acCommit";
+        QTest::newRow("the window closes") << "close";
+    }
+    void commandsTakeTheValueBeingTyped()
+    {
+        QFETCH(QString, command);
+        TDBGridEh *grid = customersGrid(0);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        if (command == QLatin1String("Alt+Left")) {
+            auto *tab = qobject_cast<TTableTab *>(m_form->GetActiveTab());
+            run(m_form, tab, QStringLiteral("id > 0"));
+            run(m_form, tab, QStringLiteral("id >= 1"));
+            grid = tab->Grid();
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+        }
+        if (command == QLatin1String("acCommit"))
+            m_form->acStartTransaction->trigger();
+        QLineEdit *editor = typeWithoutLeaving(grid, QStringLiteral("Typed"));
+        QVERIFY(editor);
+        runCommand(m_form, editor, command);
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(storedCustomers(), (QStringList{"1|Typed", "2|bob", "3|Cid"}));
+        if (command == QLatin1String("F9"))
+            QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("Typed"));
+        if (command == QLatin1String("acCommit"))
+            QVERIFY(!m_form->RezovuziFile()->Connection()->InTransaction());
+        delete m_form;
+        m_form = nullptr;
+        QCOMPARE(recorder.Messages, QStringList());
+    }
+
+    // A value the field refuses says why, and the command does not run: the
+    // text stays typed in the cell, the workspace as it was.
+    void aRefusedValueKeepsTheCommandFromRunning_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
+        QTest::newRow("F9") << "F9";
+        QTest::newRow("Ctrl+W") << "Ctrl+W";
+        QTest::newRow("Insert") << "Ins";
+        QTest::newRow("the window closes") << "close";
+    }
+    void aRefusedValueKeepsTheCommandFromRunning()
+    {
+        QFETCH(QString, command);
+        TDBGridEh *grid = customersGrid(0);
+        QVERIFY(grid);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        DialogRecorder recorder;
+        QLineEdit *editor = typeWithoutLeaving(grid, QStringLiteral("x1"));
+        QVERIFY(editor);
+        runCommand(m_form, editor, command);
+        QCOMPARE(recorder.Messages.size(), 1);
+        QVERIFY(m_form->isVisible());
+        QCOMPARE(m_form->pageTabs->count(), 1);
+        QCOMPARE(grid->model()->rowCount(), 3);
+        QCOMPARE(grid->findChild<QLineEdit *>(), editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QStringLiteral("x1"));
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid"}));
+        // Escape drops the text, and the command runs
+        QTest::keyClick(editor, Qt::Key_Escape);
+        runCommand(m_form, grid, command);
+        QCOMPARE(recorder.Messages.size(), 1);
+    }
+
+    // Rollback keeps nothing of a row changed in the transaction and not
+    // posted yet: neither of a value being typed nor of a row left in edit.
+    void rollbackKeepsNothingOfARowInEdit_data()
+    {
+        QTest::addColumn<bool>("leftTheCell");
+        QTest::newRow("the value being typed") << false;
+        QTest::newRow("a row left in edit") << true;
+    }
+    void rollbackKeepsNothingOfARowInEdit()
+    {
+        QFETCH(bool, leftTheCell);
+        TDBGridEh *grid = customersGrid(0);
+        QVERIFY(grid);
+        DialogRecorder recorder;
+        m_form->acStartTransaction->trigger();
+        QLineEdit *editor = typeWithoutLeaving(grid, QStringLiteral("Typed"));
+        QVERIFY(editor);
+        if (leftTheCell) {
+            QTest::keyClick(editor, Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(grid->OpenDataSet()->State(), dsEdit);
+        }
+        m_form->acRollback->trigger();
+        QCOMPARE(recorder.Messages, QStringList());
+        QCOMPARE(m_form->Status(1), QStringLiteral(" Ready"));
+        QCOMPARE(grid->OpenDataSet()->State(), dsBrowse);
+        QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("Ann"));
+        QCOMPARE(storedCustomers(), (QStringList{"1|Ann", "2|bob", "3|Cid"}));
     }
 
     // A new row nobody typed into goes again, as it came, without a row in the table.

@@ -471,49 +471,85 @@ private slots:
         }
     }
 
-    // A connection the server ends ends the import's transaction: its
-    // message says what stays, nothing in a table whose rollback undoes the
-    // rows written before (InnoDB), those rows in one that cannot (Aria).
+    // A connection the server ends ends the import's transaction, through
+    // the MySQL kind and ODBC alike: the import stops at the first statement
+    // after it (or before its commit), and its message says what stays:
+    // nothing in a table whose rollback undoes the rows written before
+    // (InnoDB), those rows in one that cannot (Aria), and maybe the row whose
+    // statement the error cut off, which the server may have written first.
     void connectionLost_data()
     {
+        QTest::addColumn<bool>("odbc");
         QTest::addColumn<QString>("engine");
-        QTest::addColumn<QString>("result");   // %1: the rows the table kept
-        QTest::newRow("InnoDB") << QStringLiteral("InnoDB")
-                                << QStringLiteral("The database ended the transaction after an error; the import stopped and "
-                                                  "none of its rows were kept: ");
-        QTest::newRow("Aria") << QStringLiteral("Aria")
-                              << QStringLiteral("The database ended the transaction after an error; the import stopped, and "
-                                                "the table, which cannot roll back, keeps the %1 rows the import wrote before "
-                                                "the error: ");
+        QTest::addColumn<int>("rows");   // of the source
+        // when the server ends the connection: at the import's progress of
+        // that percent (100 with 100 rows: after the last), or (-1) while it
+        // writes the source's middle row
+        QTest::addColumn<int>("killedAt");
+        QTest::addColumn<QString>("result");   // %1: the rows the import wrote before the error, %2: and one more
+        const QString noneKept = QStringLiteral("The database ended the transaction after an error; the import stopped and "
+                                                "none of its rows were kept: ");
+        const QString kept = QStringLiteral("The database ended the transaction after an error; the import stopped, and "
+                                            "the table, which cannot roll back, keeps the %1 rows the import wrote before "
+                                            "the error, or %2 if the database wrote the row the error cut off: ");
+        for (const bool odbc : {false, true}) {
+            const char *kind = odbc ? "ODBC" : "MySQL kind";
+            // (half-way, after one of the InnoDB table's batches)
+            QTest::addRow("%s, InnoDB, half-way", kind) << odbc << QStringLiteral("InnoDB") << 3000 << 50 << noneKept;
+            QTest::addRow("%s, Aria, half-way", kind) << odbc << QStringLiteral("Aria") << 200 << 50 << kept;
+            QTest::addRow("%s, Aria, while a row is written", kind) << odbc << QStringLiteral("Aria") << 200 << -1 << kept;
+            QTest::addRow("%s, Aria, before the commit", kind)
+                << odbc << QStringLiteral("Aria") << 100 << 100
+                << QStringLiteral("The database ended the transaction before the import's rows were committed; the table, "
+                                  "which cannot roll back, keeps the %1 rows the import wrote");
+        }
     }
     void connectionLost()
     {
+        QFETCH(bool, odbc);
         QFETCH(QString, engine);
+        QFETCH(int, rows);
+        QFETCH(int, killedAt);
         QFETCH(QString, result);
         REQUIRE_MARIADB();
+        REQUIRE_ODBC();
         if (!m_db)
             m_db.emplace();
         SQLiteFile source({QStringLiteral("CREATE TABLE s (n INTEGER PRIMARY KEY, a TEXT)"),
-                           QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 3000) "
-                                          "INSERT INTO s SELECT n, 'row ' || n FROM r")});
+                           QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < %1) "
+                                          "INSERT INTO s SELECT n, 'row ' || n FROM r")
+                               .arg(rows)});
         m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE lost (id INT PRIMARY KEY, a VARCHAR(40)) ENGINE=") + engine);
-        auto to = MariaDBConnection(false);
+        // (the row stays in the table: its trigger runs after it is written)
+        if (killedAt < 0)
+            m_db->Exec(QStringLiteral("CREATE TRIGGER lost_ends AFTER INSERT ON lost FOR EACH ROW "
+                                      "IF NEW.id = %1 THEN KILL CONNECTION CONNECTION_ID(); END IF")
+                           .arg(rows / 2));
+        auto to = MariaDBConnection(odbc);
         std::unique_ptr<TDataSet> id(to->CreateQuery(nullptr, QStringLiteral("SELECT CONNECTION_ID()"), {}));
         id->Open();
         QString connection = id->Fields().Fields(0)->AsString();
         id.reset();
-        // half-way, after two of the InnoDB table's batches
         OnImportProgress = [&](int percent) {
-            if (percent >= 50 && !connection.isEmpty())
+            if (killedAt >= 0 && percent >= killedAt && !connection.isEmpty())
                 m_db->Exec(QStringLiteral("KILL CONNECTION ") + std::exchange(connection, QString()));
         };
         const QString said = ImportWhole(*to, source.Path(), QStringLiteral("SELECT n, a FROM s"), QStringLiteral("lost"),
                                          QStringLiteral("id, a"), QString(), QString());
         OnImportProgress = nullptr;
         to->Close();
-        const QString kept = m_db->Rows(QStringLiteral("SELECT COUNT(*) FROM lost")).value(0);
-        QVERIFY2(said.startsWith(result.contains(QLatin1String("%1")) ? result.arg(kept) : result), qPrintable(said));
-        QCOMPARE(kept == QLatin1String("0"), engine == QLatin1String("InnoDB"));
+        const int kept = m_db->Rows(QStringLiteral("SELECT COUNT(*) FROM lost")).value(0).toInt();
+        // the row written while the connection ended is not among those the import knows it wrote
+        const int written = killedAt < 0 ? kept - 1 : kept;
+        QVERIFY2(said.startsWith(result.contains(QLatin1String("%2")) ? result.arg(written).arg(written + 1)
+                                 : result.contains(QLatin1String("%1")) ? result.arg(written) : result),
+                 qPrintable(said));
+        if (engine == QLatin1String("InnoDB"))
+            QCOMPARE(kept, 0);
+        else if (killedAt == 50)
+            QVERIFY2(kept > 0 && kept < rows, qPrintable(QString::number(kept)));
+        else
+            QCOMPARE(kept, killedAt < 0 ? rows / 2 : rows);
         m_db->Exec(QStringLiteral("DROP TABLE lost"));
     }
 
@@ -532,13 +568,12 @@ private slots:
                 QTest::addRow("%s, %s", odbc ? "ODBC" : "MySQL kind", engine)
                     << odbc << QString::fromLatin1(engine) << QStringLiteral("BLOB|LONGBLOB") << QStringLiteral("zeroblob(%1)") << 1.0 << 1;
         }
-        // the MySQL kind writes a byte that is no UTF-8 as the three of
-        // U+FFFD: a text of them whose bytes are less than the packet, but
-        // not its statement
+        // a text of characters of three bytes each: fewer characters than
+        // the packet has bytes, but not its statement
         for (const char *type : {"TEXT", "VARCHAR(20)"}) {
-            QTest::addRow("MySQL kind, a text whose bytes are no UTF-8, %s", type)
+            QTest::addRow("MySQL kind, a text of three bytes a character, %s", type)
                 << false << QStringLiteral("InnoDB") << QString::fromLatin1(type) + QStringLiteral("|LONGTEXT")
-                << QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', CAST(x'80' AS TEXT))") << 0.4 << 3;
+                << QStringLiteral("replace(printf('%.*c', %1, 'x'), 'x', '€')") << 0.4 << 3;
         }
     }
     void rowBeyondThePacket()
@@ -579,6 +614,67 @@ private slots:
         QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), CAST(SUM(id) AS CHAR), COUNT(e) FROM big")),
                  QStringList{QStringLiteral("999|%1|0").arg(1000 * 1001 / 2 - 500)});
         m_db->Exec(QStringLiteral("DROP TABLE big"));
+    }
+
+    // An overwrite's UPDATE carries the row's key twice, in its SET and its
+    // WHERE: a row whose values are just within the server's packet, but not
+    // its UPDATE, fails alone and the import goes on, where an append writes
+    // the same row.
+    void rowNearThePacket_data()
+    {
+        QTest::addColumn<bool>("odbc");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("mode");
+        for (const bool odbc : {false, true}) {
+            for (const char *engine : {"InnoDB", "Aria"}) {
+                for (const char *mode : {"", "OVERWRITE"})
+                    QTest::addRow("%s, %s, %s", odbc ? "ODBC" : "MySQL kind", engine, *mode ? mode : "APPEND")
+                        << odbc << QString::fromLatin1(engine) << QString::fromLatin1(mode);
+            }
+        }
+    }
+    void rowNearThePacket()
+    {
+        QFETCH(bool, odbc);
+        QFETCH(QString, engine);
+        QFETCH(QString, mode);
+        REQUIRE_MARIADB();
+        REQUIRE_ODBC();
+        if (!m_db)
+            m_db.emplace();
+        const qint64 packet = m_db->Rows(QStringLiteral("SELECT @@max_allowed_packet")).value(0).toLongLong();
+        // keys of 500 characters; row 10's bytes: the packet less what the
+        // INSERT of the row carries besides them
+        const qint64 size = packet - 538;
+        SQLiteFile source({QStringLiteral("CREATE TABLE s (n INTEGER PRIMARY KEY, a TEXT, e BLOB)"),
+                           QStringLiteral("WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 20) "
+                                          "INSERT INTO s SELECT n, printf('%0500d', n), CASE n WHEN 10 THEN zeroblob(%1) END FROM r")
+                               .arg(size)});
+        m_db->Exec(QStringLiteral("CREATE OR REPLACE TABLE near (a VARCHAR(500) PRIMARY KEY, e LONGBLOB) ENGINE=") + engine);
+        const bool overwrite = !mode.isEmpty();
+        if (overwrite)
+            m_db->Exec(QStringLiteral("INSERT INTO near VALUES (LPAD('10', 500, '0'), NULL)"));
+        auto to = MariaDBConnection(odbc);
+        const QString said = ImportWhole(*to, source.Path(), QStringLiteral("SELECT a, e FROM s"), QStringLiteral("near"),
+                                         QStringLiteral("a, e"), overwrite ? QStringLiteral("a") : QString(), mode);
+        if (overwrite) {
+            QVERIFY2(said.startsWith(QStringLiteral("19 rows imported, 1 rows failed; the first failed with: Row 10 of the source "
+                                                    "was not written: its statement would take ")),
+                     qPrintable(said));
+            QVERIFY2(said.endsWith(QStringLiteral(" bytes, more than the %1 bytes the server takes in one statement "
+                                                  "(max_allowed_packet); field 'e' holds %2 of them")
+                                       .arg(packet)
+                                       .arg(size)),
+                     qPrintable(said));
+        } else {
+            QCOMPARE(said, QStringLiteral("20"));
+        }
+        // the connection goes on
+        QVERIFY(SessionInserts(*to) > 0);
+        to->Close();
+        QCOMPARE(m_db->Rows(QStringLiteral("SELECT COUNT(*), SUM(LENGTH(e)), SUM(a = LPAD(10, 500, '0')) FROM near")),
+                 QStringList{QStringLiteral("20|%1|1").arg(overwrite ? QStringLiteral("NULL") : QString::number(size))});
+        m_db->Exec(QStringLiteral("DROP TABLE near"));
     }
 };
 

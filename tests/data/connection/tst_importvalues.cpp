@@ -13,6 +13,7 @@
 #include "platform/dataset/dataset.h"
 #include "support/firebirdfile.h"
 #include "support/mariadbconnection.h"
+#include "support/sqlitefile.h"
 #include "support/savedfiles.h"
 #include "support/temporaryhome.h"
 #include "support/testservers.h"
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <clocale>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -91,6 +93,30 @@ private:
 
     // The connection to the test's MariaDB database, its password saved.
     void Connect(TConnectionMySQL &maria) const { ConnectTo(maria, *m_maria); }
+
+    // The connection to the test's MariaDB database through its ODBC driver.
+    std::unique_ptr<TConnection> MariaDBThroughOdbc() const
+    {
+        const MariaDBServer &server = m_maria->Server();
+        auto ado = std::make_unique<TConnectionADO>();
+        ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                                          .arg(server.Host).arg(server.Port)
+                                          .arg(m_maria->Name(), server.User, server.Password));
+        return ado;
+    }
+
+    // A connection to a SQLite file: the SQLite kind's, or through SQLite's ODBC driver.
+    static std::unique_ptr<TConnection> SQLiteConnection(const QString &path, bool odbc)
+    {
+        if (odbc) {
+            auto ado = std::make_unique<TConnectionADO>();
+            ado->SetPlainConnectionString(QStringLiteral("DRIVER={SQLite3};Database=") + path);
+            return ado;
+        }
+        auto lite = std::make_unique<TConnectionSQLite>();
+        lite->SetDatabaseName(path);
+        return lite;
+    }
 
     // Runs the child under the locale (LANG, nothing set above it) into a fresh folder.
     QString ImportUnder(const QString &lang)
@@ -401,12 +427,7 @@ private slots:
         source->Open();
         std::unique_ptr<TConnection> target;
         if (odbc) {
-            const MariaDBServer &server = m_maria->Server();
-            auto ado = std::make_unique<TConnectionADO>();
-            ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                              .arg(server.Host).arg(server.Port)
-                                              .arg(m_maria->Name(), server.User, server.Password));
-            target = std::move(ado);
+            target = MariaDBThroughOdbc();
         } else {
             target = std::make_unique<TConnectionMySQL>();
             target->Assign(maria);
@@ -416,6 +437,181 @@ private slots:
         target->Close();
         const QString select = QStringLiteral("SELECT ID, CAST(T AS CHAR) FROM %1 ORDER BY ID");
         QCOMPARE(m_maria->Rows(select.arg(QStringLiteral("TIMESCOPY"))), m_maria->Rows(select.arg(QStringLiteral("TIMES"))));
+    }
+
+    // Texts, bytes and integers between kinds: each copy holds what the
+    // source holds, read by each database's own client (its value of the
+    // first row; a second row of NULL is written beside it), or that one row
+    // fails alone with a message that names it: a text with bytes that are
+    // no UTF-8 where the target cannot hold them (a binary column gets the
+    // bytes), bytes into a text column as the text their UTF-8 is, a text
+    // into a binary column as its UTF-8, a number there as its text, an
+    // integer beyond the signed range where the column holds it (and where
+    // it does not, refused with every digit), and SQLite's texts through
+    // ODBC as the texts they are.
+    void importedAsHeld_data()
+    {
+        QTest::addColumn<QString>("source");   // maria, sqlite, odbc sqlite
+        QTest::addColumn<QString>("sourceType");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("target");   // maria, odbc maria, fire, sqlite, odbc sqlite
+        QTest::addColumn<QString>("targetType");
+        QTest::addColumn<QString>("read");     // the target's client reads SELECT <read> FROM DSTV
+        QTest::addColumn<QString>("stored");   // or the failed row's message
+        const QString noUtf8 = QStringLiteral("Row 1 of the source was not written: the text for field 'V' holds bytes that "
+                                              "are no UTF-8, which the database cannot hold as they are");
+        const QString beyondSigned = QStringLiteral(" is not a valid value for field 'V'. The allowed range is "
+                                                    "-9223372036854775808 to 9223372036854775807");
+        const QString beyondUnsigned = QStringLiteral(" is not a valid value for field 'V'. The allowed range is 0 to "
+                                                      "18446744073709551615");
+        const QString liteForm = QStringLiteral("typeof(V) || ' ' || quote(V)");
+        const QString liteBytes = QStringLiteral("typeof(V) || ' ' || hex(V)");
+        const QString fireBytes = QStringLiteral("CAST(V AS VARCHAR(10) CHARACTER SET OCTETS)");
+        const QString unsignedMaximum = QStringLiteral("18446744073709551615");
+        const QString cafeNoUtf8 = QStringLiteral("CAST(X'636166E9' AS TEXT)");
+
+        QTest::newRow("nan text through ODBC") << "odbc sqlite" << "NUMERIC" << "'nan'" << "sqlite" << "NUMERIC" << liteForm
+                                               << "text 'nan'";
+        QTest::newRow("inf text through ODBC") << "odbc sqlite" << "NUMERIC" << "'inf'" << "sqlite" << "NUMERIC" << liteForm
+                                               << "text 'inf'";
+        QTest::newRow("-inf text through ODBC") << "odbc sqlite" << "DECIMAL(10,2)" << "'-inf'" << "sqlite" << "NUMERIC"
+                                                << liteForm << "text '-inf'";
+        QTest::newRow("infinite real through ODBC") << "odbc sqlite" << "NUMERIC" << "-1e999" << "sqlite" << "NUMERIC"
+                                                    << liteForm << "real -Inf";
+
+        QTest::newRow("unsigned maximum") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "maria" << "BIGINT UNSIGNED"
+                                          << "CAST(V AS CHAR)" << unsignedMaximum;
+        QTest::newRow("unsigned maximum through ODBC") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "odbc maria"
+                                                       << "BIGINT UNSIGNED" << "CAST(V AS CHAR)" << unsignedMaximum;
+        QTest::newRow("unsigned maximum into a decimal") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "maria"
+                                                         << "DECIMAL(20,0)" << "CAST(V AS CHAR)" << unsignedMaximum;
+        QTest::newRow("unsigned maximum into SQLite's text") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "sqlite"
+                                                             << "TEXT" << liteForm << "text '18446744073709551615'";
+        QTest::newRow("unsigned maximum into SQLite's integer") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "sqlite"
+                                                                << "INTEGER" << liteForm << unsignedMaximum + beyondSigned;
+        QTest::newRow("unsigned maximum into a signed column") << "maria" << "BIGINT UNSIGNED" << unsignedMaximum << "maria"
+                                                               << "BIGINT" << "CAST(V AS CHAR)" << unsignedMaximum + beyondSigned;
+        QTest::newRow("2^63 into Firebird") << "maria" << "BIGINT UNSIGNED" << "9223372036854775808" << "fire" << "BIGINT"
+                                            << "V" << "9223372036854775808" + beyondSigned;
+        QTest::newRow("decimal rounding to the unsigned maximum")
+            << "maria" << "DECIMAL(21,1)" << "18446744073709551614.5" << "maria" << "BIGINT UNSIGNED" << "CAST(V AS CHAR)"
+            << unsignedMaximum;
+        QTest::newRow("decimal rounding beyond the unsigned maximum")
+            << "maria" << "DECIMAL(21,1)" << "18446744073709551615.5" << "maria" << "BIGINT UNSIGNED" << "CAST(V AS CHAR)"
+            << "18446744073709551616" + beyondUnsigned;
+        QTest::newRow("negative into an unsigned column") << "maria" << "BIGINT" << "-1" << "odbc maria" << "BIGINT UNSIGNED"
+                                                          << "CAST(V AS CHAR)" << "-1" + beyondUnsigned;
+
+        QTest::newRow("text that is no UTF-8 into MariaDB") << "sqlite" << "TEXT" << cafeNoUtf8 << "maria" << "VARCHAR(10)"
+                                                            << "HEX(V)" << noUtf8;
+        QTest::newRow("text that is no UTF-8 through ODBC into MariaDB")
+            << "sqlite" << "TEXT" << cafeNoUtf8 << "odbc maria" << "VARCHAR(10)" << "HEX(V)" << noUtf8;
+        QTest::newRow("text that is no UTF-8 into Firebird") << "sqlite" << "TEXT" << cafeNoUtf8 << "fire" << "VARCHAR(10)"
+                                                             << fireBytes << noUtf8;
+        QTest::newRow("text that is no UTF-8 through ODBC into SQLite")
+            << "sqlite" << "TEXT" << cafeNoUtf8 << "odbc sqlite" << "TEXT" << liteBytes << "text 636166E9";
+        QTest::newRow("text that is no UTF-8 into bytes") << "sqlite" << "TEXT" << cafeNoUtf8 << "maria" << "VARBINARY(10)"
+                                                          << "HEX(V)" << "636166E9";
+        QTest::newRow("text that is no UTF-8 through ODBC into bytes")
+            << "sqlite" << "TEXT" << cafeNoUtf8 << "odbc maria" << "VARBINARY(10)" << "HEX(V)" << "636166E9";
+        QTest::newRow("text that is no UTF-8 into Firebird's bytes") << "sqlite" << "TEXT" << cafeNoUtf8 << "fire" << "BLOB"
+                                                                     << fireBytes << "636166E9";
+        QTest::newRow("text into bytes") << "sqlite" << "TEXT" << "'é'" << "maria" << "VARBINARY(10)" << "HEX(V)" << "C3A9";
+        QTest::newRow("text into Firebird's bytes") << "sqlite" << "TEXT" << "'é'" << "fire" << "BLOB" << fireBytes << "C3A9";
+        QTest::newRow("UTF-8 bytes into text") << "maria" << "VARBINARY(10)" << "x'C3A9'" << "maria" << "VARCHAR(10)"
+                                               << "HEX(V)" << "C3A9";
+        QTest::newRow("UTF-8 bytes into Firebird's text") << "maria" << "VARBINARY(10)" << "x'C3A9'" << "fire" << "VARCHAR(10)"
+                                                          << "V" << "é";
+        QTest::newRow("other bytes into text") << "maria" << "VARBINARY(10)" << "x'E9'" << "maria" << "VARCHAR(10)" << "HEX(V)"
+                                               << noUtf8;
+        QTest::newRow("other bytes through ODBC into SQLite's text") << "maria" << "VARBINARY(10)" << "x'E9'" << "odbc sqlite"
+                                                                     << "TEXT" << liteBytes << "text E9";
+        QTest::newRow("integer into bytes") << "maria" << "INT" << "12" << "maria" << "VARBINARY(10)" << "HEX(V)" << "3132";
+        QTest::newRow("float into bytes through ODBC") << "maria" << "DOUBLE" << "1.5" << "odbc maria" << "BLOB" << "HEX(V)"
+                                                       << "312E35";
+        QTest::newRow("integer into Firebird's bytes") << "maria" << "INT" << "-12" << "fire" << "BLOB" << fireBytes << "2D3132";
+    }
+    void importedAsHeld()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, sourceType);
+        QFETCH(QString, literal);
+        QFETCH(QString, target);
+        QFETCH(QString, targetType);
+        QFETCH(QString, read);
+        QFETCH(QString, stored);
+        if (source.startsWith(QLatin1String("odbc")) || target.startsWith(QLatin1String("odbc")))
+            REQUIRE_TEST_SERVER("ODBCSYSINI", "ODBC driver registration");
+        QTemporaryDir dir;
+        const QString rows = QStringLiteral("(1, %1), (2, NULL)").arg(literal);
+
+        // the source's rows
+        std::unique_ptr<TConnection> from;
+        if (source == QLatin1String("maria")) {
+            m_maria->Exec(QStringLiteral("CREATE OR REPLACE TABLE SRCV (ID INT PRIMARY KEY, V %1)").arg(sourceType));
+            m_maria->Exec(QStringLiteral("INSERT INTO SRCV VALUES %1").arg(rows));
+            auto maria = std::make_unique<TConnectionMySQL>();
+            Connect(*maria);
+            from = std::move(maria);
+        } else {
+            const QString path = dir.filePath(QStringLiteral("source.db"));
+            QCOMPARE(SQLiteClient(path, QStringLiteral("CREATE TABLE SRCV (ID INTEGER PRIMARY KEY, V %1); "
+                                                       "INSERT INTO SRCV VALUES %2;").arg(sourceType, rows)),
+                     QString());
+            from = SQLiteConnection(path, source.startsWith(QLatin1String("odbc")));
+        }
+        from->Open();
+        std::unique_ptr<TDataSet> rowsRead(from->CreateQuery(nullptr, QStringLiteral("SELECT ID, V FROM SRCV ORDER BY ID"), {}));
+        rowsRead->Open();
+
+        // the target's table, and what its client reads of the first row
+        const QString create = QStringLiteral("CREATE TABLE DSTV (ID INTEGER NOT NULL PRIMARY KEY, V %1)").arg(targetType);
+        std::unique_ptr<TConnection> into;
+        std::optional<FirebirdFile> firebird;
+        std::function<QString()> held;
+        if (target.endsWith(QLatin1String("maria"))) {
+            m_maria->Exec(QStringLiteral("DROP TABLE IF EXISTS DSTV"));
+            m_maria->Exec(create);
+            if (target == QLatin1String("maria")) {
+                auto maria = std::make_unique<TConnectionMySQL>();
+                Connect(*maria);
+                into = std::move(maria);
+            } else {
+                into = MariaDBThroughOdbc();
+            }
+            held = [&] { return m_maria->Rows(QStringLiteral("SELECT %1 FROM DSTV WHERE ID = 1").arg(read)).value(0); };
+        } else if (target == QLatin1String("fire")) {
+            firebird.emplace(QStringList{create});
+            auto fire = std::make_unique<TConnectionIB>();
+            fire->SetDatabaseName(firebird->Path());
+            fire->SetUserName(QStringLiteral("SYSDBA"));
+            fire->SetSavePassword(true);
+            into = std::move(fire);
+            held = [&] {
+                const QString out = QString::fromUtf8(
+                    firebird->Isql(QStringLiteral("SET LIST ON; SELECT %1 AS R FROM DSTV WHERE ID = 1;").arg(read).toUtf8()));
+                return out.trimmed().section(QLatin1Char(' '), 1).trimmed();
+            };
+        } else {
+            const QString path = dir.filePath(QStringLiteral("target.db"));
+            QCOMPARE(SQLiteClient(path, create + QLatin1Char(';')), QString());
+            into = SQLiteConnection(path, target.startsWith(QLatin1String("odbc")));
+            held = [=] { return SQLiteClient(path, QStringLiteral("SELECT %1 FROM DSTV WHERE ID = 1;").arg(read)).trimmed(); };
+        }
+        into->Open();
+        QString outcome;
+        try {
+            QCOMPARE(into->ImportData(*rowsRead, QStringLiteral("DSTV"), QStringLiteral("ID, V"), QString(), QString()), 2);
+            outcome = held();
+        } catch (const Exception &e) {
+            outcome = e.message().section(QStringLiteral("; the first failed with: "), 1);
+            // the one row failed alone
+            QCOMPARE(e.message().section(QStringLiteral("; "), 0, 0), QStringLiteral("1 rows imported, 1 rows failed"));
+        }
+        into->Close();
+        rowsRead.reset();
+        from->Close();
+        QCOMPARE(outcome, stored);
     }
 };
 

@@ -54,6 +54,8 @@ public:
         if (!query.exec(statement))
             qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
     }
+    // A name quoted for the database's own SQL.
+    virtual QString Quoted(const QString &name) const = 0;
     // The rows affected the database's own client reports.
     int NativeCount(const QString &statement) const
     {
@@ -99,6 +101,7 @@ public:
         return QStringLiteral("DRIVER={SQLite3};Database=") + m_path;
     }
     QSqlDatabase Native() const override { return QSqlDatabase::database(m_name, false); }
+    QString Quoted(const QString &name) const override { return QLatin1Char('"') + name + QLatin1Char('"'); }
 
 private:
     QTemporaryDir m_dir;
@@ -116,6 +119,7 @@ public:
             .arg(server.Host).arg(server.Port).arg(m_database.Name(), server.User, server.Password);
     }
     QSqlDatabase Native() const override { return m_database.Connection(); }
+    QString Quoted(const QString &name) const override { return QLatin1Char('`') + name + QLatin1Char('`'); }
 
 private:
     MariaDBDatabase m_database;
@@ -198,6 +202,55 @@ private slots:
             names << textOf(*query);
         names.sort();
         QCOMPARE(names, (QStringList{"Ann", "Bob", "Cy"}));
+    }
+
+    // Catalogue calls take a table's name as a search pattern: a name's "_",
+    // "%" and "\" give the columns of that table alone, for the tree's
+    // scripts and the editor's completion (which may give the name in other
+    // letter case).
+    void columnsOfNamesWithWildcards_data() { addTargets(); }
+    void columnsOfNamesWithWildcards()
+    {
+        MAKE_TARGET(target);
+        const QList<std::pair<QString, QString>> tables{
+            {"a_b", "ab"}, {"aXb", "axb"}, {"a%b", "apb"}, {"t_1", "t_1c"}, {"t11", "t11c"}, {"\\back", "bk"}};
+        QStringList expected;
+        for (const auto &[table, column] : tables) {
+            target->Exec(QStringLiteral("CREATE TABLE %1 (%2 INTEGER, %2_2 INTEGER)").arg(target->Quoted(table), column));
+            expected << table + QStringLiteral(": ") + column + QLatin1Char(',') + column + QStringLiteral("_2");
+        }
+        auto ado = openADO(target->ConnectionString());
+        QStringList listed;
+        for (const auto &[table, column] : tables) {
+            QStringList fields;
+            ado->GetFieldNames(table, fields);
+            listed << table + QStringLiteral(": ") + fields.join(QLatin1Char(','));
+        }
+        QCOMPARE(listed, expected);
+
+        QCOMPARE(ado->GetInsertSQL(QStringLiteral("a_b")),
+                 QStringLiteral("INSERT INTO a_b(\r\nab,\r\nab_2\r\n)\r\nVALUES (\r\n:ab,\r\n:ab_2\r\n)"));
+        const QStringList *completion = ado->FieldNames(QStringLiteral("T_1"));
+        QVERIFY(completion);
+        QCOMPARE(*completion, (QStringList{"t_1c", "t_1c_2"}));
+    }
+
+    // Where names differ only in letter case (MariaDB on Linux), the one
+    // named exactly.
+    void columnsOfNamesDifferingInCase()
+    {
+        REQUIRE_ODBC();
+        REQUIRE_MARIADB();
+        MariaDBTarget target;
+        target.Exec(QStringLiteral("CREATE TABLE `a_b` (lower_one INTEGER)"));
+        target.Exec(QStringLiteral("CREATE TABLE `A_B` (upper_one INTEGER)"));
+        auto ado = openADO(target.ConnectionString());
+        QStringList fields;
+        ado->GetFieldNames(QStringLiteral("A_B"), fields);
+        QCOMPARE(fields, QStringList{"upper_one"});
+        fields.clear();
+        ado->GetFieldNames(QStringLiteral("A_b"), fields);
+        QCOMPARE(fields, QStringList{});
     }
 
     // A query that has not read all its rows counts them with the text

@@ -6,6 +6,7 @@
 // anew, and the exports and parameters of the same values. Dates and times
 // with every digit a column keeps, in the hours time zones skip, under the
 // zones that skip them; MySQL's zero dates; ODBC's fractions of a second.
+#include "app/dialogs/paramsform.h"
 #include "app/statements.h"
 #include "data/connection/connection.h"
 #include "data/kinds/ado/connectionado.h"
@@ -19,6 +20,7 @@
 #include "platform/dataset/datasource.h"
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
+#include "platform/widgets/modal.h"
 #include "support/exportreadback.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
@@ -55,10 +57,12 @@ public:
     // Whether d, t and dt are dates and times; the SQLite kind reads the
     // texts SQLite holds in them.
     virtual bool TypedDates() const { return true; }
-    // Runs a statement with the database's own client or a connection of the
-    // test's; the first row of a SELECT as its values joined by "|".
+    // Runs a statement on the kind's database, by the test's own connection or client.
     virtual void Exec(const QString &statement) const = 0;
-    virtual QString Row(const QString &select) const = 0;
+    // What the database's own client reads for a SELECT: a text a row, values joined by "|".
+    virtual QStringList Rows(const QString &select) const = 0;
+    // Its first row.
+    QString Row(const QString &select) const { return Rows(select).value(0); }
     // The database's own text of a value of a column.
     virtual QString AsText(const QString &column) const { return column; }
     // The types of a date-time and of a time column that keep the digits of a
@@ -74,6 +78,12 @@ QString Row1(bool timeFractions)
         .arg(timeFractions ? QStringLiteral("00:30:05.123") : QStringLiteral("00:30:05"));
 }
 const QString Row2 = QStringLiteral("2, '2075-12-31', '23:59:59', '2024-02-29 00:00:00', -0.5");
+
+// What the sqlite3 client reads: a text a row.
+QStringList SQLiteRows(const QString &path, const QString &select)
+{
+    return SQLiteClient(path, select + QLatin1Char(';')).trimmed().split(QLatin1Char('\n'));
+}
 
 class MariaDBKind : public Kind
 {
@@ -105,10 +115,10 @@ public:
     bool TimeFractions() const override { return !m_odbc; }
     const MariaDBDatabase &Database() const { return m_database; }
     void Exec(const QString &statement) const override { m_database.Exec(statement); }
-    QString Row(const QString &select) const override { return m_database.Rows(select).value(0); }
     QString AsText(const QString &column) const override { return QStringLiteral("CAST(%1 AS CHAR)").arg(column); }
     QString DateTimeType() const override { return QStringLiteral("DATETIME(6)"); }
     QString TimeType() const override { return QStringLiteral("TIME(6)"); }
+    QStringList Rows(const QString &select) const override { return m_database.Rows(select); }
     QString Stored(int id) const override
     {
         return m_database.Rows(QStringLiteral("SELECT CAST(d AS CHAR), CAST(t AS CHAR), CAST(dt AS CHAR), CAST(n AS CHAR) "
@@ -143,11 +153,11 @@ public:
     }
     QString Table() const override { return QStringLiteral("V"); }
     void Exec(const QString &statement) const override { m_file.Exec(statement); }
-    QString Row(const QString &select) const override { return m_file.Rows(select).value(0); }
     QString AsText(const QString &column) const override { return QStringLiteral("CAST(%1 AS VARCHAR(30))").arg(column); }
     QString DateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
     QString TimeType() const override { return QStringLiteral("TIME"); }
     int Digits() const override { return 4; }
+    QStringList Rows(const QString &select) const override { return m_file.Rows(select); }
 
 private:
     FirebirdFile m_file;
@@ -178,10 +188,11 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, strftime('%Y-%m-%d %H:%M:%f', dt), n FROM v "
                                                           "WHERE id = %1;").arg(id)).trimmed();
     }
-    void Exec(const QString &statement) const override { SQLiteClient(m_file.Path(), statement + QLatin1Char(';')); }
-    QString Row(const QString &select) const override
+    QStringList Rows(const QString &select) const override { return SQLiteRows(m_file.Path(), select); }
+
+    void Exec(const QString &statement) const override
     {
-        return SQLiteClient(m_file.Path(), select + QLatin1Char(';')).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(SQLiteClient(m_file.Path(), statement + QLatin1Char(';')), QString());
     }
     QString DateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
     QString TimeType() const override { return QStringLiteral("TIME"); }
@@ -213,10 +224,11 @@ public:
         return SQLiteClient(m_file.Path(), QStringLiteral("SELECT d, t, dt, n, typeof(d) || typeof(t) || typeof(dt) || typeof(n) "
                                                           "FROM v WHERE id = %1;").arg(id)).trimmed();
     }
-    void Exec(const QString &statement) const override { SQLiteClient(m_file.Path(), statement + QLatin1Char(';')); }
-    QString Row(const QString &select) const override
+    QStringList Rows(const QString &select) const override { return SQLiteRows(m_file.Path(), select); }
+
+    void Exec(const QString &statement) const override
     {
-        return SQLiteClient(m_file.Path(), select + QLatin1Char(';')).section(QLatin1Char('\n'), 0, 0);
+        QCOMPARE(SQLiteClient(m_file.Path(), statement + QLatin1Char(';')), QString());
     }
     QString DateTimeType() const override { return QStringLiteral("DATETIME"); }
     QString TimeType() const override { return QStringLiteral("TIME"); }
@@ -302,6 +314,95 @@ QLineEdit *OpenEditor(const TDBGridEh &grid)
             return editor;
     }
     return nullptr;
+}
+
+// A text typed in the parameters dialog for a column of table p, and the
+// rows that hold the value typed; %1 stands for the locale's decimal
+// separator, %2 for its text of the date 5 March 2024.
+struct TypedParameter
+{
+    QString Column;
+    QString Typed;
+    QList<int> Ids;
+};
+
+// Table p of a kind: values at their column's full precision beside
+// neighbours that a double or a time of milliseconds does not tell apart,
+// and the texts typed to find them.
+struct ParameterTable
+{
+    QStringList Statements;
+    QList<TypedParameter> Typed;
+};
+
+ParameterTable ParametersOf(const QString &kind)
+{
+    // a double's every digit, and the double next to it
+    const QList<TypedParameter> doubles{{"r", "0%130000000000000004", {1}}, {"r", "0%13", {2}}};
+    if (kind.contains(QLatin1String("MariaDB"))) {
+        ParameterTable table{
+            {"CREATE TABLE p (id INT PRIMARY KEY, n DECIMAL(38,10), r DOUBLE, t TIME(6), dt DATETIME(6))",
+             "INSERT INTO p VALUES (1, 1234567890123456789012345678.1234567891, 0.1e0 + 0.2e0, '12:30:15.123456', "
+             "'2024-03-05 12:30:15.123456'), (2, 1234567890123456789012345678.1234567892, 0.3, '12:30:15.123', "
+             "'2024-03-05 12:30:15.123'), (3, 0, 0, '24:00:00', '2024-03-05 00:00:00'), "
+             "(4, 0, 0, '00:00:00', '2024-03-06 00:00:00')"},
+            doubles + QList<TypedParameter>{{"n", "1234567890123456789012345678%11234567891", {1}},
+                                           {"t", "12:30:15.123456", {1}},
+                                           {"t", "12:30:15%1123456", {1}},
+                                           {"t", "24:00:00", {3}},
+                                           {"dt", "2024-03-05 12:30:15.123456", {1}},
+                                           {"dt", "2024-03-05T12:30:15.123456", {1}},
+                                           {"dt", "%2 12:30:15%1123456", {1}}}};
+        // (ODBC's structure of a time has no fraction of a second)
+        if (!kind.startsWith(QLatin1String("ODBC")))
+            table.Typed << TypedParameter{"t", "12:30:15.123", {2}};
+        return table;
+    }
+    if (kind == QLatin1String("Firebird")) {
+        return {{"CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), r DOUBLE PRECISION, t TIME, dt TIMESTAMP)",
+                 "INSERT INTO p VALUES (1, 12345678901234.5678, 0.1e0 + 0.2e0, '12:30:15.1234', '2024-03-05 12:30:15.1234')",
+                 "INSERT INTO p VALUES (2, 12345678901234.5679, 0.3, '12:30:15.1230', '2024-03-05 12:30:15.1230')"},
+                doubles + QList<TypedParameter>{{"n", "12345678901234%15678", {1}},
+                                               {"t", "12:30:15.1234", {1}},
+                                               {"t", "12:30:15%11234", {1}},
+                                               {"t", "12:30:15.123", {2}},
+                                               {"dt", "2024-03-05 12:30:15.1234", {1}},
+                                               {"dt", "2024-03-05T12:30:15.1234", {1}},
+                                               {"dt", "%2 12:30:15%11234", {1}}}};
+    }
+    // SQLite compares the texts it holds: each form finds the rows written in it
+    return {{"CREATE TABLE p (id INTEGER PRIMARY KEY, n TEXT, r REAL, t TIME, dt DATETIME)",
+             "INSERT INTO p VALUES (1, '1234567890123456789012345678.1234567891', 0.1 + 0.2, '12:30', "
+             "'2024-03-05T12:30:15.250'), (2, '1234567890123456789012345678.1234567892', 0.3, '12:30:00', "
+             "'2024-03-05 12:30:15.250'), (3, NULL, NULL, '24:00:00', '2024-03-05 12:30'), "
+             "(4, NULL, NULL, '00:00:00', '2024-03-05 12:30:00'), "
+             "(5, NULL, NULL, '12:30:15.123456', '2024-03-05 12:30:15.123456'), "
+             "(6, NULL, NULL, '12:30:15.123', '2024-03-05 12:30:15.123')"},
+            doubles + QList<TypedParameter>{{"n", "1234567890123456789012345678%11234567891", {1}},
+                                           {"t", "12:30", {1}},
+                                           {"t", "12:30:00", {2}},
+                                           {"t", "24:00:00", {3}},
+                                           {"t", "00:00:00", {4}},
+                                           {"t", "12:30:15.123456", {5}},
+                                           {"t", "12:30:15.123", {6}},
+                                           {"dt", "2024-03-05T12:30:15.250", {1}},
+                                           {"dt", "2024-03-05 12:30:15.250", {2}},
+                                           {"dt", "2024-03-05 12:30", {3}},
+                                           {"dt", "2024-03-05 12:30:00", {4}},
+                                           {"dt", "2024-03-05 12:30:15.123456", {5}},
+                                           {"dt", "%2 12:30:15%1123456", {5}}}};
+}
+
+// The ids of the rows of p whose column equals the parameter p.
+QList<int> FoundIds(TConnection &connection, const QString &column, const TTarvelParams &params)
+{
+    std::unique_ptr<TDataSet> query(
+        connection.CreateQuery(nullptr, QStringLiteral("SELECT id FROM p WHERE %1 = :p ORDER BY id").arg(column), params));
+    query->Open();
+    QList<int> ids;
+    for (; !query->Eof(); query->Next())
+        ids << query->FieldByName(QStringLiteral("id"))->AsInteger();
+    return ids;
 }
 
 void AddKindsAndLocales()
@@ -576,6 +677,55 @@ private slots:
         t->SetText(QStringLiteral(" -02:30:00.25 "));
         table->Post();
         QCOMPARE(database.Rows(select).mid(0, 2), (QStringList{"100:00:00.500", "-02:30:00.250"}));
+    }
+
+    // A value typed in the parameters dialog as its column holds it finds
+    // the rows that hold it, every digit of it, and no other; the next run
+    // shows the text typed again, and confirmed unchanged it finds the same
+    // rows.
+    void typedParametersFindTheRowsHoldingThem_data() { AddKindsAndLocales(); }
+    void typedParametersFindTheRowsHoldingThem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, locale);
+        REQUIRE_KIND(kind);
+        const TFormatSettings settings = TFormatSettings::fromLocale(QLocale(locale));
+        FormatSettings() = settings;
+        const auto target = MakeKind(kind);
+        const ParameterTable table = ParametersOf(kind);
+        for (const QString &statement : table.Statements)
+            target->Exec(statement);
+        const auto connection = target->Connect();
+        connection->Open();
+        QStringList faults;
+        for (const TypedParameter &parameter : table.Typed) {
+            const QString typed = QString(parameter.Typed)
+                                      .replace(QStringLiteral("%1"), settings.DecimalSeparator)
+                                      .replace(QStringLiteral("%2"), DateToStr(QDate(2024, 3, 5)));
+            const QString what = parameter.Column + QStringLiteral(" = ") + typed;
+            TTarvelParams last;
+            QStringList shown;
+            for (int run = 0; run < 2; ++run) {
+                TTarvelParams params{{QStringLiteral("p"), QVariant()}};
+                ScopedModalHook hook([&](QDialog &dialog) {
+                    auto &form = static_cast<TParametersForm &>(dialog);
+                    form.show();
+                    shown << form.eValue->text();
+                    if (run == 0)
+                        form.eValue->setText(typed);
+                    QTest::mouseClick(form.btnOk, Qt::LeftButton);
+                    return form.result();
+                });
+                EditParams(params, last);
+                const QList<int> ids = FoundIds(*connection, parameter.Column, params);
+                if (ids != parameter.Ids)
+                    faults << QStringLiteral("%1: run %2 found %3 rows, the first %4").arg(what).arg(run + 1).arg(ids.size()).arg(ids.value(0));
+                RememberParams(params, last);
+            }
+            if (shown.value(1) != typed)
+                faults << QStringLiteral("%1: shown the next run as %2").arg(what, shown.value(1));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
     // Every export writes the texts the grid shows (a spreadsheet the
@@ -886,6 +1036,91 @@ private slots:
         const QString held = QStringLiteral("SELECT %1 FROM f WHERE id = %2").arg(target->AsText(QStringLiteral("t")));
         QCOMPARE(target->Row(held.arg(1)), QStringLiteral("13:30:15.123"));
         QCOMPARE(target->Row(held.arg(2)), QStringLiteral("20:17:40.500"));
+    }
+
+    // Every integer a column holds is shown with all its digits and, typed
+    // back, leaves it as it was: MariaDB's BIGINT UNSIGNED beyond the signed
+    // range (through its kind and through ODBC), and SQLite's 64-bit
+    // integers in its INTEGER and SMALLINT columns (through ODBC as through
+    // the kind). An integer typed anew is stored with every digit; one
+    // beyond the column's range is refused with every digit of it and of the
+    // range, the stored value kept.
+    void integersTypedBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("held");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("beyond");
+        QTest::addColumn<QString>("range");
+        const QString unsignedRange = QStringLiteral("0 to 18446744073709551615");
+        const QString signedRange = QStringLiteral("-9223372036854775808 to 9223372036854775807");
+        for (const char *kind : {"MariaDB", "ODBC MariaDB"}) {
+            QTest::addRow("%s, BIGINT UNSIGNED", kind)
+                << QString::fromLatin1(kind) << "BIGINT UNSIGNED"
+                << QStringList{"18446744073709551615", "9223372036854775808", "0"} << "18446744073709551614"
+                << "18446744073709551616" << unsignedRange;
+            QTest::addRow("%s, BIGINT UNSIGNED below zero", kind)
+                << QString::fromLatin1(kind) << "BIGINT UNSIGNED" << QStringList{"1"} << "9223372036854775807" << "-1"
+                << unsignedRange;
+            QTest::addRow("%s, BIGINT", kind) << QString::fromLatin1(kind) << "BIGINT"
+                                              << QStringList{"-9223372036854775808", "9223372036854775807"}
+                                              << "-9007199254740993" << "9223372036854775808" << signedRange;
+        }
+        for (const char *kind : {"ODBC SQLite", "SQLite"}) {
+            QTest::addRow("%s, INTEGER", kind) << QString::fromLatin1(kind) << "INTEGER"
+                                               << QStringList{"9007199254740993", "-9223372036854775808"} << "5000000000"
+                                               << "9223372036854775808" << signedRange;
+            QTest::addRow("%s, SMALLINT", kind) << QString::fromLatin1(kind) << "SMALLINT" << QStringList{"70000"}
+                                                << "-5000000000" << "99999999999999999999" << signedRange;
+        }
+    }
+    void integersTypedBack()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, type);
+        QFETCH(QStringList, held);
+        QFETCH(QString, typed);
+        QFETCH(QString, beyond);
+        QFETCH(QString, range);
+        REQUIRE_KIND(kind);
+        const auto target = MakeKind(kind);
+        target->Exec(QStringLiteral("CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, x %1)").arg(type));
+        for (int i = 0; i < held.size(); ++i)
+            target->Exec(QStringLiteral("INSERT INTO w VALUES (%1, %2)").arg(i + 1).arg(held.at(i)));
+        const QString select = QStringLiteral("SELECT CAST(x AS CHAR(30)) FROM w ORDER BY id");
+        QCOMPARE(target->Rows(select), held);
+
+        const auto connection = target->Connect();
+        connection->Open();
+        std::unique_ptr<TDataSet> table(connection->CreateTable(nullptr, QStringLiteral("w")));
+        table->Open();
+        TField *x = table->FieldByName(QStringLiteral("x"));
+        for (const QString &value : held) {
+            QCOMPARE(x->DisplayText(), value);
+            QCOMPARE(x->Text(), value);
+            table->Edit();
+            x->SetText(x->Text());
+            table->Post();
+            table->Next();
+        }
+        QCOMPARE(target->Rows(select), held);
+
+        table->First();
+        table->Edit();
+        x->SetText(typed);
+        table->Post();
+        QCOMPARE(target->Rows(select).value(0), typed);
+
+        table->Edit();
+        try {
+            x->SetText(beyond);
+            QFAIL("the value beyond the range was taken");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), QStringLiteral("%1 is not a valid value for field 'x'. The allowed range is %2").arg(beyond, range));
+        }
+        table->Cancel();
+        QCOMPARE(target->Rows(select).value(0), typed);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -187,6 +188,16 @@ private slots:
         QTest::newRow("en_US") << "en_US" << "7/20/1969" << "1:30:45 PM" << "7/20/1969 1:30:45.123 PM";
         QTest::newRow("de_DE") << "de_DE" << "20.07.1969" << "13:30:45" << "20.07.1969 13:30:45,123";
         QTest::newRow("fr_FR") << "fr_FR" << "20/07/1969" << "13:30:45" << "20/07/1969 13:30:45,123";
+        // a zone dropped with its brackets, words between the numbers given
+        // the locale's separator, a separator after the year kept, right-to-left marks gone
+        QTest::newRow("es_ES") << "es_ES" << "20/7/1969" << "13:30:45" << "20/7/1969 13:30:45,123";
+        QTest::newRow("zh_TW") << "zh_TW" << "1969/7/20" << "13:30:45" << "1969/7/20 13:30:45.123";
+        QTest::newRow("ja_JP") << "ja_JP" << "1969/07/20" << "13:30:45" << "1969/07/20 13:30:45.123";
+        QTest::newRow("ko_KR") << "ko_KR" << "1969. 7. 20." << "오후 1:30:45" << "1969. 7. 20. 오후 1:30:45.123";
+        QTest::newRow("fr_CH") << "fr_CH" << "20.07.1969" << "13:30:45" << "20.07.1969 13:30:45,123";
+        QTest::newRow("hu_HU") << "hu_HU" << "1969. 07. 20." << "13:30:45" << "1969. 07. 20. 13:30:45,123";
+        QTest::newRow("bg_BG") << "bg_BG" << "20.07.1969" << "13:30:45" << "20.07.1969 13:30:45,123";
+        QTest::newRow("ar_EG") << "ar_EG" << "20/7/1969" << "1:30:45 م" << "20/7/1969 1:30:45٫123 م";
     }
     void localeTexts()
     {
@@ -303,6 +314,105 @@ private slots:
         TWallTime cut;
         QVERIFY(TryStrToTime(QStringLiteral("23:59:59") + s.DecimalSeparator + QStringLiteral("99999999"), cut, s));
         QCOMPARE(cut, TWallTime(23, 59, 59, 999999));
+    }
+
+    // Under every locale Qt knows, a date, a time and a date-time are shown
+    // as numbers joined by the locale's separators alone (with its AM/PM
+    // marker, and a date's separator after the year where the locale writes
+    // one) and read back as the same value: no brackets of a zone left, no
+    // numbers run together where words stood between them, no invisible marks.
+    void everyLocaleReadsBackWhatItShows()
+    {
+        const QList<QDate> dates = {QDate(1, 1, 1),     QDate(99, 3, 5),    QDate(1899, 12, 30), QDate(1969, 7, 20),
+                                    QDate(2001, 9, 1),  QDate(2024, 2, 29), QDate(9999, 12, 31)};
+        const QList<QTime> times = {QTime(0, 0),         QTime(0, 0, 0, 1), QTime(1, 2, 3, 500), QTime(9, 5, 7),
+                                    QTime(12, 0),        QTime(12, 59, 59, 999), QTime(13, 30, 45), QTime(23, 59, 59, 999)};
+        QMap<QString, QString> faults;   // the first of each locale
+        const auto fault = [&faults](const QLocale &locale, const QString &what, const QString &text) {
+            if (!faults.contains(locale.name()))
+                faults.insert(locale.name(), QStringLiteral("%1: %2 '%3'").arg(locale.name(), what, text));
+        };
+        for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+            const TFormatSettings s = TFormatSettings::fromLocale(locale);
+            for (const QChar separator : {s.DateSeparator, s.TimeSeparator}) {
+                if (separator.isLetterOrNumber() || separator.isMark() || separator.isSpace())
+                    fault(locale, QStringLiteral("separator"), separator);
+            }
+            const QString date = QRegularExpression::escape(QString(s.DateSeparator));
+            const QString time = QRegularExpression::escape(QString(s.TimeSeparator));
+            const QRegularExpression dateForm(QStringLiteral("^\\d{1,4}%1 ?\\d{1,4}%1 ?\\d{1,4}%1?$").arg(date));
+            const QRegularExpression timeForm(QStringLiteral("^\\d{1,2}%1\\d\\d%1\\d\\d(%2\\d\\d\\d)?$")
+                                                  .arg(time, QRegularExpression::escape(QString(s.DecimalSeparator))));
+            // the time's numbers once its AM/PM marker is taken out
+            const auto numbers = [&s](QString text) {
+                for (const QString &marker : {s.TimePMString, s.TimeAMString}) {
+                    if (!marker.isEmpty() && text.contains(marker))
+                        return text.remove(marker).trimmed();
+                }
+                return text;
+            };
+            for (const QDate &d : dates) {
+                const QString text = DateToStr(d, s);
+                QDate read;
+                if (!dateForm.match(text).hasMatch() || !text.contains(QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'))))
+                    fault(locale, QStringLiteral("date shown"), text);
+                if (!TryStrToDate(text, read, s) || read != d)
+                    fault(locale, QStringLiteral("date read back"), text);
+                for (const QTime &t : {QTime(0, 0), QTime(12, 0, 0, 500), QTime(23, 59, 59, 999)}) {
+                    const QString dateTime = DateTimeToStr(QDateTime(d, t), s);
+                    QDateTime readDateTime;
+                    const QString rest = dateTime.mid(text.size()).trimmed();
+                    if (!dateTime.startsWith(text) || dateTime.contains(QLatin1String("  "))
+                        || (!rest.isEmpty() && !timeForm.match(numbers(rest)).hasMatch()))
+                        fault(locale, QStringLiteral("date-time shown"), dateTime);
+                    if (!TryStrToDateTime(dateTime, readDateTime, s) || readDateTime != QDateTime(d, t))
+                        fault(locale, QStringLiteral("date-time read back"), dateTime);
+                }
+            }
+            for (const QTime &t : times) {
+                const QString text = TimeToStr(t, s);
+                QTime read;
+                if (!timeForm.match(numbers(text)).hasMatch() || text.contains(QLatin1String("  ")))
+                    fault(locale, QStringLiteral("time shown"), text);
+                if (!TryStrToTime(text, read, s) || read != t)
+                    fault(locale, QStringLiteral("time read back"), text);
+            }
+        }
+        for (const QString &first : std::as_const(faults))
+            qWarning().noquote() << first;
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringList(faults.keys()).join(QLatin1Char(' '))));
+    }
+
+    // What a user of these locales types or pastes: a date with or without
+    // the separator after its year, the invisible marks of a right-to-left
+    // text, blanks of other widths; a separator after the year only where
+    // the locale writes one.
+    void typedInTheLocalesWay_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDate day(1969, 7, 20);
+        QTest::newRow("separator after the year") << "hu_HU" << "1969. 07. 20." << QDateTime(day, QTime(0, 0));
+        QTest::newRow("without it") << "hu_HU" << "1969.7.20" << QDateTime(day, QTime(0, 0));
+        QTest::newRow("and a time") << "sr_RS" << "20.7.1969. 13:30:45" << QDateTime(day, QTime(13, 30, 45));
+        QTest::newRow("two after the year") << "hu_HU" << "1969. 07. 20.." << QDateTime();
+        QTest::newRow("where the locale writes none") << "de_DE" << "20.07.1969." << QDateTime();
+        QTest::newRow("right-to-left marks") << "ar_EG" << "20\u200F/7\u200F/1969 1:30:45 م" << QDateTime(day, QTime(13, 30, 45));
+        QTest::newRow("ideographic space") << "ja_JP" << "1969/07/20\u300013:30:45" << QDateTime(day, QTime(13, 30, 45));
+        QTest::newRow("no-break space") << "fr_FR" << "20/07/1969\u00A013:30:45" << QDateTime(day, QTime(13, 30, 45));
+        QTest::newRow("marker before the hour") << "ko_KR" << "1969. 7. 20. 오전 12:05:00" << QDateTime(day, QTime(0, 5));
+    }
+    void typedInTheLocalesWay()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        const TFormatSettings s = TFormatSettings::fromLocale(QLocale(locale));
+        QDateTime value;
+        QCOMPARE(TryStrToDateTime(text, value, s), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(value, expected);
     }
 
     void floats_data()

@@ -8,10 +8,15 @@
 
 #include <cerrno>
 #include <climits>
-
 #include <csignal>
+#include <memory>
+#include <utility>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +56,201 @@ bool writePieces(WholeFile &file, const QByteArray &bytes, qsizetype piece)
     }
     return true;
 }
+
+// A 16-bit checksum of a host name and of the process id space of this
+// process: what names the machine to a process.
+quint16 machineChecksum(const QByteArray &host)
+{
+    char space[64] = {};
+    const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+    return qChecksum(host + '/' + QByteArray(space, length > 0 ? length : 0));
+}
+
+QByteArray hostName()
+{
+    char host[HOST_NAME_MAX + 1] = {};
+    ::gethostname(host, sizeof host - 1);
+    return host;
+}
+
+void sendLine(int fd, const QByteArray &line)
+{
+    const QByteArray bytes = line + '\n';
+    [[maybe_unused]] const ssize_t sent = ::write(fd, bytes.constData(), size_t(bytes.size()));
+}
+
+// A writer of a file whose new file is written and waits, finished, under
+// a name of its own until Commit: in this process, or in another that runs
+// on until then.
+class TLiveWriter
+{
+public:
+    enum TWhere {
+        ThisProcess,
+        OtherProcess,
+        // in a process forked off after the new file was named, whose parent,
+        // that named it, has ended
+        ProcessIdGone,
+        // in a process with a process id space and a host name of its own,
+        // named so that a checksum of the two is this process's, and with a
+        // process id that names no process here
+        Sandbox,
+    };
+    // Start's answer when no sandbox can be made here.
+    static inline const QString NoSandbox = QStringLiteral("no sandbox");
+
+    TLiveWriter(const QString &target, const QByteArray &bytes, TWhere where)
+        : m_target(target)
+        , m_bytes(bytes)
+        , m_where(where)
+    {
+    }
+    ~TLiveWriter()
+    {
+        if (m_toWriter >= 0)
+            ::close(m_toWriter);   // a writer still waiting ends without its commit
+        if (m_fromWriter >= 0)
+            ::close(m_fromWriter);
+        reap();
+    }
+    TLiveWriter(const TLiveWriter &) = delete;
+    TLiveWriter &operator=(const TLiveWriter &) = delete;
+
+    // Starts the writer and waits until its new file waits: empty, else why
+    // it did not.
+    QString Start()
+    {
+        if (m_where == ThisProcess) {
+            return ErrorOf([this] {
+                m_here = std::make_unique<WholeFile>(m_target);
+                m_here->Open();
+                m_here->Write(m_bytes);
+                m_here->Finish();
+            });
+        }
+        int toWriter[2];
+        int fromWriter[2];
+        if (::pipe2(toWriter, O_CLOEXEC) != 0 || ::pipe2(fromWriter, O_CLOEXEC) != 0)
+            return qt_error_string(errno);
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(toWriter[1]);
+            ::close(fromWriter[0]);
+            runWriter(toWriter[0], fromWriter[1]);
+        }
+        ::close(toWriter[0]);
+        ::close(fromWriter[1]);
+        m_toWriter = toWriter[1];
+        m_fromWriter = fromWriter[0];
+        const QString answer = receive();
+        if (m_where == ProcessIdGone)
+            reap();
+        return answer == QLatin1String("waiting") ? QString() : answer;
+    }
+
+    // Lets the writer commit: empty when it did, else its error.
+    QString Commit()
+    {
+        if (m_where == ThisProcess)
+            return ErrorOf([this] { m_here->Commit(); });
+        sendLine(m_toWriter, "commit");
+        const QString answer = receive();
+        reap();
+        return answer == QLatin1String("committed") ? QString() : answer;
+    }
+
+private:
+    // The writer's side, in the child.
+    [[noreturn]] void runWriter(int fromTest, int toTest)
+    {
+        if (m_where == Sandbox && !enterSandbox(toTest))
+            ::_exit(0);
+        try {
+            WholeFile file(m_target);
+            file.Open();
+            file.Write(m_bytes);
+            file.Finish();
+            if (m_where == ProcessIdGone && ::fork() != 0)
+                ::_exit(0);
+            sendLine(toTest, "waiting");
+            char go = 0;
+            if (::read(fromTest, &go, 1) != 1)
+                ::_exit(1);
+            file.Commit();
+            sendLine(toTest, "committed");
+        } catch (const std::exception &error) {
+            sendLine(toTest, error.what());
+        }
+        ::_exit(0);
+    }
+
+    // Goes on in the first process of a process id space of its own, with a
+    // host name whose checksum with it is this process's; false, having
+    // said so, when there is no sandbox.
+    static bool enterSandbox(int toTest)
+    {
+        const quint16 here = machineChecksum(hostName());
+        if (::unshare(CLONE_NEWPID | CLONE_NEWUTS) != 0) {
+            sendLine(toTest, NoSandbox.toUtf8());
+            return false;
+        }
+        const pid_t first = ::fork();
+        if (first != 0) {
+            int status = 0;
+            ::waitpid(first, &status, 0);
+            ::_exit(0);
+        }
+        for (int i = 0;; ++i) {
+            const QByteArray host = "sandbox-" + QByteArray::number(i);
+            if (machineChecksum(host) != here)
+                continue;
+            if (::sethostname(host.constData(), size_t(host.size())) != 0) {
+                sendLine(toTest, "no host name of its own");
+                return false;
+            }
+            break;
+        }
+        // the writer: a process of the sandbox whose id names no process
+        // outside (the /proc mounted is the outside's)
+        for (;;) {
+            const pid_t writer = ::fork();
+            if (writer == 0) {
+                if (::access(("/proc/" + QByteArray::number(::getpid())).constData(), F_OK) != 0)
+                    return true;
+                ::_exit(3);
+            }
+            int status = 0;
+            if (::waitpid(writer, &status, 0) != writer || !WIFEXITED(status) || WEXITSTATUS(status) != 3)
+                ::_exit(0);
+        }
+    }
+
+    // The writer's next line, or why there is none.
+    QString receive()
+    {
+        QByteArray line;
+        char c = 0;
+        pollfd ready{m_fromWriter, POLLIN, 0};
+        while (::poll(&ready, 1, 60000) == 1 && ::read(m_fromWriter, &c, 1) == 1 && c != '\n')
+            line += c;
+        return c == '\n' ? QString::fromUtf8(line) : QStringLiteral("the writer gave no answer");
+    }
+
+    void reap()
+    {
+        int status = 0;
+        if (m_child > 0)
+            ::waitpid(std::exchange(m_child, -1), &status, 0);
+    }
+
+    QString m_target;
+    QByteArray m_bytes;
+    TWhere m_where;
+    std::unique_ptr<WholeFile> m_here;
+    pid_t m_child = -1;
+    int m_toWriter = -1;
+    int m_fromWriter = -1;
+};
 
 } // namespace
 
@@ -306,8 +506,8 @@ private slots:
 
     // A writer killed while its new file has a name of its own (waiting for
     // its commit, or from the start where the file system has no unnamed
-    // files) leaves it behind; the next file written in the folder removes
-    // it, but never the file another writer still has waiting.
+    // files) leaves it behind; the next write of the same file removes it,
+    // and a write of another file never looks at it.
     void leftBehindByAKilledWriter_data()
     {
         QTest::addColumn<bool>("finished");
@@ -338,22 +538,83 @@ private slots:
         QCOMPARE(::waitpid(writer, &status, 0), writer);
         QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         QCOMPARE(ReadFile(target), QByteArray("old"));
-        QCOMPARE(FilesIn(m_dir->path()).size(), finished || !unnamed ? 2 : 1);
+        const int left = finished || !unnamed ? 1 : 0;
+        QCOMPARE(FilesIn(m_dir->path()).size(), 1 + left);
 
-        WholeFile waiting(path(QStringLiteral("waiting.txt")));
-        waiting.Open();
-        waiting.Write("waits");
-        waiting.Finish();
         WholeFile::Save("other", path(QStringLiteral("other.txt")));
-        QStringList left = FilesIn(m_dir->path());
-        QCOMPARE(left.size(), 3);
-        QCOMPARE(left.mid(0, 2), QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt")}));
-        QVERIFY2(left.at(2).startsWith(QLatin1String("waiting.txt.")), qPrintable(left.at(2)));
-        waiting.Commit();
-        QCOMPARE(FilesIn(m_dir->path()),
-                 QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt"), QStringLiteral("waiting.txt")}));
-        QCOMPARE(ReadFile(path(QStringLiteral("waiting.txt"))), QByteArray("waits"));
-        QCOMPARE(ReadFile(target), QByteArray("old"));
+        QCOMPARE(FilesIn(m_dir->path()).size(), 2 + left);
+        WholeFile::Save("new", target);
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt")}));
+        QCOMPARE(ReadFile(target), QByteArray("new"));
+    }
+
+    // A writer's new file, waiting under its own name for its commit, stays
+    // while others write the same file, wherever the writer runs: in this
+    // process, in another, in one whose process id this machine does not
+    // know (as on another machine that shares the folder), and in a sandbox
+    // with process ids of its own. Each write of the others then commits,
+    // and the writer's commit comes last.
+    void aLiveWritersNewFileStays_data()
+    {
+        QTest::addColumn<int>("where");
+        QTest::newRow("in this process") << int(TLiveWriter::ThisProcess);
+        QTest::newRow("in another process") << int(TLiveWriter::OtherProcess);
+        QTest::newRow("in a process whose id is gone here") << int(TLiveWriter::ProcessIdGone);
+        QTest::newRow("in a sandbox of its own") << int(TLiveWriter::Sandbox);
+    }
+    void aLiveWritersNewFileStays()
+    {
+        QFETCH(int, where);
+        const QString target = path(QStringLiteral("out.txt"));
+        WriteFile(target, "old");
+        const QByteArray bytes = content(100000, 'w');
+        TLiveWriter writer(target, bytes, TLiveWriter::TWhere(where));
+        const QString started = writer.Start();
+        if (started == TLiveWriter::NoSandbox)
+            QSKIP("a sandbox with process ids of its own is made only by root");
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QCOMPARE(FilesIn(m_dir->path()).size(), 2);
+
+        for (int i = 0; i < 3; ++i) {
+            WholeFile::Save(content(10, char('a' + i)), target);
+            QCOMPARE(ReadFile(target), content(10, char('a' + i)));
+        }
+        WholeFile::Save("other", path(QStringLiteral("other.txt")));
+        QCOMPARE(FilesIn(m_dir->path()).size(), 3);
+
+        QCOMPARE(writer.Commit(), QString());
+        QCOMPARE(ReadFile(target), bytes);
+        QCOMPARE(FilesIn(m_dir->path()), QStringList({QStringLiteral("other.txt"), QStringLiteral("out.txt")}));
+    }
+
+    // The mounts whose flock() locks stay on this machine, where a writer on
+    // another one holds a lock this one never sees: NFS with local locks for
+    // flock (nolock among them), SMB without byte-range locks.
+    void locksKeptOnOneMachine_data()
+    {
+        QTest::addColumn<QByteArray>("mount");
+        QTest::addColumn<bool>("local");
+        const QByteArray nfs = "612 29 0:58 / /srv/shared rw,relatime shared:310 - nfs4 server:/export rw,vers=4.2,"
+                               "rsize=1048576,hard,proto=tcp,timeo=600,sec=sys,local_lock=";
+        QTest::newRow("NFS, locks on the server") << nfs + "none,addr=10.0.0.2" << false;
+        QTest::newRow("NFS, POSIX locks local") << nfs + "posix,addr=10.0.0.2" << false;
+        QTest::newRow("NFS, flock local") << nfs + "flock,addr=10.0.0.2" << true;
+        QTest::newRow("NFS, nolock") << QByteArray("612 29 0:58 / /srv/shared rw - nfs server:/export rw,vers=3,"
+                                                   "nolock,local_lock=all,addr=10.0.0.2") << true;
+        QTest::newRow("SMB, locks on the server")
+            << QByteArray("612 29 0:58 / /srv/shared rw - cifs //server/share rw,vers=3.1.1,cache=strict") << false;
+        QTest::newRow("SMB, nobrl")
+            << QByteArray("612 29 0:58 / /srv/shared rw - cifs //server/share rw,vers=3.1.1,nobrl") << true;
+        QTest::newRow("another device's mount")
+            << QByteArray("612 29 0:59 / /srv/other rw - nfs server:/other rw,local_lock=all") << false;
+    }
+    void locksKeptOnOneMachine()
+    {
+        QFETCH(QByteArray, mount);
+        QFETCH(bool, local);
+        const QByteArray mountInfo = "1 0 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n" + mount
+            + "\n700 612 0:60 / /srv/shared/sub rw - tmpfs tmpfs rw\n";
+        QCOMPARE(MountKeepsLocksLocal(mountInfo, makedev(0, 58)), local);
     }
 
     // Through a symbolic link the file it names is replaced; the link stays.

@@ -9,9 +9,9 @@ namespace {
 // A one-field dataset in insert mode, so the field can be written and read.
 struct OneField
 {
-    explicit OneField(TFieldType type, int size = 0)
+    explicit OneField(TFieldType type, int size = 0, TFieldAttributes attributes = {})
     {
-        dataSet.FieldDefs().Add(QStringLiteral("F"), type, size);
+        dataSet.FieldDefs().Add(QStringLiteral("F"), type, size).Attributes = attributes;
         dataSet.Open();
         dataSet.Append();
         field = dataSet.FieldByName(QStringLiteral("F"));
@@ -123,6 +123,12 @@ private slots:
         QTest::newRow("memo keeps its text") << int(ftMemo) << QVariant("line\nline") << "line\nline" << QVariant("line\nline") << "";
         QTest::newRow("memo keeps empty text") << int(ftMemo) << QVariant("") << "" << QVariant("") << "";
         QTest::newRow("bytes as they are") << int(ftVarBytes) << QVariant(QByteArray("\x00" "a", 2)) << QString::fromLatin1("\x00" "a", 2) << QVariant(QByteArray("\x00" "a", 2)) << "";
+        // a text given as a value is its UTF-8, a byte that was no UTF-8 (a lone surrogate) that byte
+        QTest::newRow("bytes of a text given") << int(ftVarBytes) << QVariant(QStringLiteral("é")) << QStringLiteral("Ã©")
+                                               << QVariant(QByteArray("\xc3\xa9")) << "";
+        QTest::newRow("bytes of a text that was no UTF-8")
+            << int(ftBlob) << QVariant(QStringLiteral("caf") + QChar(0xDCE9)) << QStringLiteral("caf\u00e9")
+            << QVariant(QByteArray("caf\xe9")) << "";
         QTest::newRow("memo from bytes is UTF-8") << int(ftMemo) << QVariant(QByteArray("\xc3\xa9t\xc3\xa9")) << QString::fromUtf8("\xc3\xa9t\xc3\xa9") << QVariant(QString::fromUtf8("\xc3\xa9t\xc3\xa9")) << "";
     }
     void conversions()
@@ -310,6 +316,105 @@ private slots:
         } catch (const EConvertError &e) {
             QCOMPARE(e.message(), error);
             QVERIFY(f.field->IsNull());
+        }
+    }
+
+    // Every integer a column holds is shown with all its digits and taken
+    // back typed so: a 64-bit unsigned one beyond the signed range too. A
+    // value beyond the field's range is refused with every digit of the
+    // value and of the range; a float beyond it by the float's text.
+    void integersKeepEveryDigit_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("isUnsigned");
+        QTest::addColumn<QVariant>("given");   // a text is typed
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("error");
+        const QString unsignedRange = QStringLiteral(" is not a valid value for field 'F'. The allowed range is 0 to 18446744073709551615");
+        const QString signedRange = QStringLiteral(" is not a valid value for field 'F'. The allowed range is "
+                                                   "-9223372036854775808 to 9223372036854775807");
+        const QString intRange = QStringLiteral(" is not a valid value for field 'F'. The allowed range is -2147483648 to 2147483647");
+        const quint64 maximum = std::numeric_limits<quint64>::max();
+        QTest::newRow("unsigned maximum typed") << int(ftLargeint) << true << QVariant("18446744073709551615")
+                                                << QVariant(qulonglong(maximum)) << "";
+        QTest::newRow("unsigned maximum given") << int(ftLargeint) << true << QVariant(qulonglong(maximum))
+                                                << QVariant(qulonglong(maximum)) << "";
+        QTest::newRow("unsigned, 2^63 typed") << int(ftLargeint) << true << QVariant(" 9223372036854775808 ")
+                                              << QVariant(qulonglong(1) << 63) << "";
+        QTest::newRow("unsigned, within the signed range") << int(ftLargeint) << true << QVariant("+42") << QVariant(qint64(42)) << "";
+        QTest::newRow("unsigned, 2^64 as a float") << int(ftLargeint) << true << QVariant(0x1p64) << QVariant()
+                                                   << "1.84467440737096E+19" + unsignedRange;
+        QTest::newRow("unsigned, one beyond") << int(ftLargeint) << true << QVariant("18446744073709551616") << QVariant()
+                                              << "18446744073709551616" + unsignedRange;
+        QTest::newRow("unsigned, negative") << int(ftLargeint) << true << QVariant("-1") << QVariant() << "-1" + unsignedRange;
+        QTest::newRow("unsigned, negative given") << int(ftLargeint) << true << QVariant(qint64(-5)) << QVariant()
+                                                  << "-5" + unsignedRange;
+        QTest::newRow("signed, 2^63") << int(ftLargeint) << false << QVariant("9223372036854775808") << QVariant()
+                                      << "9223372036854775808" + signedRange;
+        QTest::newRow("signed, unsigned maximum given") << int(ftLargeint) << false << QVariant(qulonglong(maximum))
+                                                        << QVariant() << "18446744073709551615" + signedRange;
+        QTest::newRow("signed, beyond 64 bits") << int(ftLargeint) << false << QVariant("-99999999999999999999") << QVariant()
+                                                << "-99999999999999999999" + signedRange;
+        QTest::newRow("signed minimum") << int(ftLargeint) << false << QVariant("-9223372036854775808")
+                                        << QVariant(std::numeric_limits<qint64>::min()) << "";
+        QTest::newRow("32 bits, 2^53 + 1") << int(ftInteger) << false << QVariant("9007199254740993") << QVariant()
+                                           << "9007199254740993" + intRange;
+        QTest::newRow("32 bits, 2^53 + 1 given") << int(ftInteger) << false << QVariant(qint64(9007199254740993LL)) << QVariant()
+                                                 << "9007199254740993" + intRange;
+        QTest::newRow("no integer") << int(ftLargeint) << true << QVariant("1e3") << QVariant() << "'1e3' is not a valid integer value";
+        QTest::newRow("decimal of an unsigned maximum") << int(ftBCD) << false << QVariant(qulonglong(maximum))
+                                                        << QVariant("18446744073709551615") << "";
+    }
+    void integersKeepEveryDigit()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, isUnsigned);
+        QFETCH(QVariant, given);
+        QFETCH(QVariant, value);
+        QFETCH(QString, error);
+        OneField f{TFieldType(type), 0, isUnsigned ? TFieldAttributes(faUnsigned) : TFieldAttributes()};
+        try {
+            if (given.typeId() == QMetaType::QString)
+                f.field->SetText(given.toString());
+            else
+                f.field->SetAsVariant(given);
+            QVERIFY2(error.isEmpty(), "no error was raised");
+        } catch (const Exception &e) {
+            QCOMPARE(e.message(), error);
+            QVERIFY(f.field->IsNull());
+            return;
+        }
+        QCOMPARE(f.field->AsVariant(), value);
+        // shown with every digit, and that text typed back is the same value
+        const QString text = f.field->Text();
+        QCOMPARE(f.field->DisplayText(), text);
+        QCOMPARE(text, value.toString());
+        f.field->Clear();
+        f.field->SetText(text);
+        QCOMPARE(f.field->AsVariant(), value);
+    }
+
+    // A value beyond what the accessor's type holds is refused with its digits.
+    void largeIntegerAccessors()
+    {
+        OneField f{ftLargeint, 0, faUnsigned};
+        f.field->SetText(QStringLiteral("18446744073709551615"));
+        QCOMPARE(f.field->AsFloat(), 0x1p64);
+        QCOMPARE(f.field->AsString(), QStringLiteral("18446744073709551615"));
+        try {
+            f.field->AsLargeInt();
+            QFAIL("no error was raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("18446744073709551615 is not a valid value for field 'F'. The allowed "
+                                                 "range is -9223372036854775808 to 9223372036854775807"));
+        }
+        f.field->SetText(QStringLiteral("9007199254740993"));
+        try {
+            f.field->AsInteger();
+            QFAIL("no error was raised");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("9007199254740993 is not a valid value for field 'F'. The allowed "
+                                                 "range is -2147483648 to 2147483647"));
         }
     }
 

@@ -174,8 +174,6 @@ private slots:
         QTest::newRow("SQLite INTEGER") << "INTEGER" << QStringList{"1", "-5", "2147483647", "'abc'", nul};
         QTest::newRow("SQLite BIGINT") << "BIGINT" << QStringList{"9000000000", "-9000000000", nul};
         QTest::newRow("SQLite SMALLINT") << "SMALLINT" << QStringList{"7", "-7", nul};
-        QTest::newRow("SQLite REAL") << "REAL" << QStringList{"1.5", "-0.25", "1e308", "'x'", nul};
-        QTest::newRow("SQLite NUMERIC") << "NUMERIC(10,2)" << QStringList{"12.34", "-1", nul};
         QTest::newRow("SQLite VARCHAR") << "VARCHAR(10)"
                                         << QStringList{"'abc'", "''", "'longer than its ten characters'",
                                                        "'Grüße, € and 😀'", nul};
@@ -272,6 +270,42 @@ private slots:
         makeTable(*target, type, {value});
         target->Connect();
         QCOMPARE(column(*target, QStringLiteral("SELECT x FROM v")), QVariantList{expected});
+    }
+
+    // SQLite's number columns (REAL, NUMERIC; DECIMAL, which its driver
+    // reports as a text) are read as SQLite holds their values, where Qt's
+    // driver reads a float or nothing: its integers and reals as the
+    // numbers they are (an infinite real as SQLite writes it, Inf), any
+    // text as the text it is, also one that names a float in C's way.
+    void sqliteNumbersAndTexts_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QVariantList>("expected");
+        const double infinity = std::numeric_limits<double>::infinity();
+        const QStringList texts{"'nan'", "'inf'", "'-inf'", "'infinity'", "'NaN'", "'0x10'", "'+5x'", "'12abc'", "1e999",
+                                "-1e999", "12.5", "-7", "9007199254740993", "NULL"};
+        const QVariantList read{"nan", "inf", "-inf", "infinity", "NaN", "0x10", "+5x", "12abc", infinity, -infinity, 12.5,
+                                qlonglong(-7), qlonglong(9007199254740993LL), Null()};
+        QTest::newRow("SQLite NUMERIC") << "NUMERIC" << texts << read;
+        QTest::newRow("SQLite DECIMAL") << "DECIMAL(10,2)" << texts << read;
+        QTest::newRow("SQLite NUMERIC(10,2)") << "NUMERIC(10,2)" << QStringList{"12.34", "-1", "NULL"}
+                                              << QVariantList{12.34, qlonglong(-1), Null()};
+        QTest::newRow("SQLite REAL") << "REAL" << QStringList{"1.5", "-0.25", "1e308", "'x'", "'nan'", "2", "NULL"}
+                                     << QVariantList{1.5, -0.25, 1e308, "x", "nan", 2.0, Null()};
+    }
+    void sqliteNumbersAndTexts()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, values);
+        QFETCH(QVariantList, expected);
+        MAKE_TARGET(target);
+        makeTable(*target, type, values);
+        target->Connect();
+        const QVariantList read = column(*target, QStringLiteral("SELECT x FROM v ORDER BY id"));
+        QCOMPARE(read.size(), expected.size());
+        for (int i = 0; i < read.size(); ++i)
+            QCOMPARE(describe(read.at(i)), describe(expected.at(i)));
     }
 
     // Values longer than any buffer the cursor starts with come whole, in

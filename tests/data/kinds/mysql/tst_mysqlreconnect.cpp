@@ -16,7 +16,7 @@
 namespace {
 
 const QString TransactionLost = QStringLiteral("The connection to the server was lost, and with it the changes of the "
-                                               "open transaction. Close the connection and open it again.");
+                                               "open transaction. Rollback ends the transaction and connects again.");
 
 // What a test does with the connection and a table opened on it.
 using Action = std::function<void(TConnectionMySQL &, TDataSet &)>;
