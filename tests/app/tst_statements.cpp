@@ -4,6 +4,7 @@
 #include "data/kinds/sqlite/connectionsqlite.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/variants.h"
 #include "platform/widgets/modal.h"
@@ -44,6 +45,16 @@ QString errorOf(const std::function<void()> &run)
         return e.message();
     }
     return QStringLiteral("(no error)");
+}
+
+// A time of day, and a date and time, as the databases' values hold them.
+QVariant wallTime(int hour, int minute, int second = 0, int microsecond = 0)
+{
+    return QVariant::fromValue(TWallTime(hour, minute, second, microsecond));
+}
+QVariant wallDateTime(const QDate &date, int hour, int minute, int second = 0, int microsecond = 0)
+{
+    return QVariant::fromValue(TWallDateTime(date, TWallTime(hour, minute, second, microsecond)));
 }
 
 TTarvelParam param(const QString &name, const QVariant &value = QVariant())
@@ -269,27 +280,30 @@ private slots:
         QTest::newRow("date in quotes") << "dot" << "\"05.03.2006\"" << QVariant(march5);
         QTest::newRow("ISO date where dates are ISO") << "iso" << "2006-03-05" << QVariant(march5);
         QTest::newRow("ISO date where dates are written otherwise, never 1998") << "dot" << "2006-03-05" << QVariant(march5);
-        QTest::newRow("ISO date and time") << "comma" << "2006-03-05 00:00:00" << QVariant(QDateTime(march5, QTime(0, 0), Qt::UTC));
+        QTest::newRow("ISO date and time") << "comma" << "2006-03-05 00:00:00" << wallDateTime(march5, 0, 0);
         QTest::newRow("ISO date and time with a T and milliseconds")
-            << "dot" << "2006-03-05T10:30:45.250" << QVariant(QDateTime(march5, QTime(10, 30, 45, 250), Qt::UTC));
-        QTest::newRow("ISO time with a fraction of a second") << "comma" << "10:30:45.5" << QVariant(QTime(10, 30, 45, 500));
-        QTest::newRow("zeros beyond the milliseconds") << "dot" << "10:30:45.1230000" << QVariant(QTime(10, 30, 45, 123));
+            << "dot" << "2006-03-05T10:30:45.250" << wallDateTime(march5, 10, 30, 45, 250000);
+        QTest::newRow("ISO time with a fraction of a second") << "comma" << "10:30:45.5" << wallTime(10, 30, 45, 500000);
+        QTest::newRow("zeros beyond the microseconds") << "dot" << "10:30:45.1230000" << wallTime(10, 30, 45, 123000);
+        QTest::newRow("a seventh digit stays text") << "dot" << "10:30:45.1234567" << QVariant(QStringLiteral("10:30:45.1234567"));
         QTest::newRow("hour 24 is no time of day") << "dot" << "24:00:00" << QVariant(QStringLiteral("24:00:00"));
         QTest::newRow("hour 24 of a date")
             << "comma" << "2006-03-05 24:00:00" << QVariant(QStringLiteral("2006-03-05 24:00:00"));
-        QTest::newRow("ISO time with microseconds stays text")
-            << "comma" << "10:30:45.123456" << QVariant(QStringLiteral("10:30:45.123456"));
-        QTest::newRow("ISO date and time with a T and ten-thousandths stays text, a blank for the T")
-            << "dot" << "2006-03-05T10:30:45.1234" << QVariant(QStringLiteral("2006-03-05 10:30:45.1234"));
-        QTest::newRow("time with microseconds, decimal comma") << "comma" << "10:30:45,123456"
-                                                               << QVariant(QStringLiteral("10:30:45.123456"));
+        QTest::newRow("ISO time with microseconds") << "comma" << "10:30:45.123456" << wallTime(10, 30, 45, 123456);
+        QTest::newRow("ISO date and time with a T and ten-thousandths")
+            << "dot" << "2006-03-05T10:30:45.1234" << wallDateTime(march5, 10, 30, 45, 123400);
+        QTest::newRow("ISO date and time with seven digits stays text, a blank for the T")
+            << "dot" << "2006-03-05T10:30:45.1234567" << QVariant(QStringLiteral("2006-03-05 10:30:45.1234567"));
+        QTest::newRow("time with microseconds, decimal comma") << "comma" << "10:30:45,123456" << wallTime(10, 30, 45, 123456);
         QTest::newRow("date and time with microseconds, decimal comma")
-            << "comma" << "05.03.2006 10:30:45,123456" << QVariant(QStringLiteral("2006-03-05 10:30:45.123456"));
-        QTest::newRow("time with milliseconds, decimal comma") << "comma" << "10:30:45,120" << QVariant(QTime(10, 30, 45, 120));
+            << "comma" << "05.03.2006 10:30:45,123456" << wallDateTime(march5, 10, 30, 45, 123456);
+        QTest::newRow("time with seven digits, decimal comma stays text")
+            << "comma" << "10:30:45,1234567" << QVariant(QStringLiteral("10:30:45.1234567"));
+        QTest::newRow("time with milliseconds, decimal comma") << "comma" << "10:30:45,120" << wallTime(10, 30, 45, 120000);
         QTest::newRow("ISO form of no date stays text") << "dot" << "2006-02-30" << QVariant(QStringLiteral("2006-02-30"));
         QTest::newRow("another locale's date stays text") << "iso" << "05.03.2006" << QVariant(QStringLiteral("05.03.2006"));
-        QTest::newRow("time") << "dot" << "10:30" << QVariant(QTime(10, 30));
-        QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << QVariant(QDateTime(march5, QTime(10, 30), Qt::UTC));
+        QTest::newRow("time") << "dot" << "10:30" << wallTime(10, 30);
+        QTest::newRow("date and time") << "comma" << "05.03.2006 10:30" << wallDateTime(march5, 10, 30);
         QTest::newRow("phone number") << "dot" << "555-1234" << QVariant(QStringLiteral("555-1234"));
         QTest::newRow("quoted text") << "dot" << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
         QTest::newRow("bare word") << "dot" << "abc" << QVariant(QStringLiteral("abc"));
@@ -329,10 +343,10 @@ private slots:
         QTest::newRow("text that looks like a number") << "dot" << QVariant(QStringLiteral("0123")) << "'0123'"
                                                        << QVariant(QStringLiteral("0123"));
         QTest::newRow("date") << "dot" << QVariant(QDate(2024, 1, 5)) << "\"05.01.2024\"" << QVariant(QDate(2024, 1, 5));
-        QTest::newRow("date and time") << "iso" << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15), Qt::UTC))
-                                       << "\"2024-01-05 09:15:00\""
-                                       << QVariant(QDateTime(QDate(2024, 1, 5), QTime(9, 15), Qt::UTC));
-        QTest::newRow("time") << "dot" << QVariant(QTime(9, 15)) << "\"09:15:00\"" << QVariant(QTime(9, 15));
+        QTest::newRow("date and time") << "iso" << wallDateTime(QDate(2024, 1, 5), 9, 15) << "\"2024-01-05 09:15:00\""
+                                       << wallDateTime(QDate(2024, 1, 5), 9, 15);
+        QTest::newRow("time") << "dot" << wallTime(9, 15) << "\"09:15:00\"" << wallTime(9, 15);
+        QTest::newRow("time with microseconds") << "comma" << wallTime(9, 15, 0, 5) << "\"09:15:00,000005\"" << wallTime(9, 15, 0, 5);
         QTest::newRow("decimal comma") << "comma" << QVariant(2.5) << "2,5" << QVariant(2.5);
         QTest::newRow("every digit of a double") << "comma" << QVariant(0.1 + 0.2) << "0,30000000000000004"
                                                  << QVariant(0.1 + 0.2);
@@ -495,8 +509,8 @@ private slots:
         QFETCH(QStringList, shown);
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         const TTarvelParams values{param(QStringLiteral("d"), QDate(1969, 7, 20)),
-                                   param(QStringLiteral("t"), QTime(0, 30, 5, 123)),
-                                   param(QStringLiteral("dt"), QDateTime(QDate(1969, 7, 20), QTime(12, 30, 45, 500), Qt::UTC)),
+                                   param(QStringLiteral("t"), wallTime(0, 30, 5, 123000)),
+                                   param(QStringLiteral("dt"), wallDateTime(QDate(1969, 7, 20), 12, 30, 45, 500000)),
                                    param(QStringLiteral("n"), 1.5)};
         TTarvelParams last;
         RememberParams(values, last);
@@ -540,18 +554,22 @@ private slots:
             const QString real = QStringLiteral("0") + point + QStringLiteral("30000000000000004");
             add("every digit of a double", real, real, 0.1 + 0.2);
             add("ISO date and time with a T", "2024-03-05T12:30:15.250", "2024-03-05T12:30:15.250",
-                QDateTime(QDate(2024, 3, 5), QTime(12, 30, 15, 250), Qt::UTC));
-            add("ISO time without seconds", "12:30", "12:30", QTime(12, 30));
+                wallDateTime(QDate(2024, 3, 5), 12, 30, 15, 250000));
+            add("ISO time without seconds", "12:30", "12:30", wallTime(12, 30));
             add("hour 24", "24:00:00", "24:00:00", QStringLiteral("24:00:00"));
             add("ISO microseconds", "2024-03-05 12:30:15.123456", "2024-03-05 12:30:15.123456",
-                QStringLiteral("2024-03-05 12:30:15.123456"));
-            const QString micro = date + QStringLiteral(" 12:30:15") + point + QStringLiteral("123456");
-            add("microseconds in the locale's form", micro, micro, QStringLiteral("2024-03-05 12:30:15.123456"));
+                wallDateTime(QDate(2024, 3, 5), 12, 30, 15, 123456));
+            add("ISO seven digits", "2024-03-05 12:30:15.1234567", "2024-03-05 12:30:15.1234567",
+                QStringLiteral("2024-03-05 12:30:15.1234567"));
             // (the C locale's dates are those of the ISO form)
-            const QDateTime minute(QDate(2024, 3, 5), QTime(12, 30), Qt::UTC);
-            if (QLatin1String(name) != QLatin1String("C"))
+            const TWallDateTime micro(QDate(2024, 3, 5), TWallTime(12, 30, 15, 123456));
+            const TWallDateTime minute(QDate(2024, 3, 5), TWallTime(12, 30, 0));
+            if (QLatin1String(name) != QLatin1String("C")) {
+                add("microseconds in the locale's form", date + QStringLiteral(" 12:30:15") + point + QStringLiteral("123456"),
+                    QLatin1Char('"') + DateTimeToStr(micro, settings) + QLatin1Char('"'), QVariant::fromValue(micro));
                 add("a date and time in the locale's form", date + QStringLiteral(" 12:30"),
-                    QLatin1Char('"') + DateTimeToStr(minute, settings) + QLatin1Char('"'), minute);
+                    QLatin1Char('"') + DateTimeToStr(minute, settings) + QLatin1Char('"'), QVariant::fromValue(minute));
+            }
         }
     }
     void typedTextsComeBackTheNextRun()
@@ -612,12 +630,11 @@ private slots:
         });
         FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
         const QVariant value = TypeParamValue(typed);
-        QCOMPARE(value.typeId(), QMetaType::QDateTime);
-        const QDateTime dateTime = value.toDateTime();
-        QVERIFY(dateTime.isValid());
-        QCOMPARE(dateTime.date(), QDate(2024, 3, 31));
-        QCOMPARE(dateTime.time().hour(), 2);
-        QCOMPARE(dateTime.time().minute(), 30);
+        QVERIFY(IsWallDateTime(value));
+        const TWallDateTime dateTime = WallDateTimeOf(value);
+        QCOMPARE(dateTime.Date(), QDate(2024, 3, 31));
+        QCOMPARE(dateTime.Time().Hour(), 2);
+        QCOMPARE(dateTime.Time().Minute(), 30);
     }
 
     void editParamsCancelAbortsAndNoParamsAskNothing()

@@ -340,7 +340,7 @@ ParameterTable ParametersOf(const QString &kind)
     // a double's every digit, and the double next to it
     const QList<TypedParameter> doubles{{"r", "0%130000000000000004", {1}}, {"r", "0%13", {2}}};
     if (kind.contains(QLatin1String("MariaDB"))) {
-        ParameterTable table{
+        return {
             {"CREATE TABLE p (id INT PRIMARY KEY, n DECIMAL(38,10), r DOUBLE, t TIME(6), dt DATETIME(6))",
              "INSERT INTO p VALUES (1, 1234567890123456789012345678.1234567891, 0.1e0 + 0.2e0, '12:30:15.123456', "
              "'2024-03-05 12:30:15.123456'), (2, 1234567890123456789012345678.1234567892, 0.3, '12:30:15.123', "
@@ -352,11 +352,8 @@ ParameterTable ParametersOf(const QString &kind)
                                            {"t", "24:00:00", {3}},
                                            {"dt", "2024-03-05 12:30:15.123456", {1}},
                                            {"dt", "2024-03-05T12:30:15.123456", {1}},
-                                           {"dt", "%2 12:30:15%1123456", {1}}}};
-        // (ODBC's structure of a time has no fraction of a second)
-        if (!kind.startsWith(QLatin1String("ODBC")))
-            table.Typed << TypedParameter{"t", "12:30:15.123", {2}};
-        return table;
+                                           {"dt", "%2 12:30:15%1123456", {1}},
+                                           {"t", "12:30:15.123", {2}}}};
     }
     if (kind == QLatin1String("Firebird")) {
         return {{"CREATE TABLE p (id INTEGER NOT NULL PRIMARY KEY, n NUMERIC(18,4), r DOUBLE PRECISION, t TIME, dt TIMESTAMP)",
@@ -681,8 +678,9 @@ private slots:
 
     // A value typed in the parameters dialog as its column holds it finds
     // the rows that hold it, every digit of it, and no other; the next run
-    // shows the text typed again, and confirmed unchanged it finds the same
-    // rows.
+    // shows the text typed again (a date or time the locale's way as the
+    // value's own text), and confirmed unchanged it is the same value and
+    // finds the same rows.
     void typedParametersFindTheRowsHoldingThem_data() { AddKindsAndLocales(); }
     void typedParametersFindTheRowsHoldingThem()
     {
@@ -705,6 +703,7 @@ private slots:
             const QString what = parameter.Column + QStringLiteral(" = ") + typed;
             TTarvelParams last;
             QStringList shown;
+            QVariantList values;
             for (int run = 0; run < 2; ++run) {
                 TTarvelParams params{{QStringLiteral("p"), QVariant()}};
                 ScopedModalHook hook([&](QDialog &dialog) {
@@ -717,12 +716,16 @@ private slots:
                     return form.result();
                 });
                 EditParams(params, last);
+                values << params.at(0).Value;
                 const QList<int> ids = FoundIds(*connection, parameter.Column, params);
                 if (ids != parameter.Ids)
                     faults << QStringLiteral("%1: run %2 found %3 rows, the first %4").arg(what).arg(run + 1).arg(ids.size()).arg(ids.value(0));
                 RememberParams(params, last);
             }
-            if (shown.value(1) != typed)
+            const bool exact = values.at(0).typeId() == values.at(1).typeId() && values.at(0) == values.at(1);
+            const bool local = parameter.Typed.contains(QLatin1Char('%'));
+            const bool clock = IsWallTime(values.at(0)) || IsWallDateTime(values.at(0));
+            if (!exact || (shown.value(1) != typed && !(local && clock)))
                 faults << QStringLiteral("%1: shown the next run as %2").arg(what, shown.value(1));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
