@@ -429,18 +429,17 @@ QVariant ParamValueText(const QVariant &value)
     case QMetaType::QString:
         return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QLatin1String("''"))
                + QLatin1Char('\'');
-    case QMetaType::QDate:
-    case QMetaType::QTime:
-    case QMetaType::QDateTime:
-        return QLatin1Char('"') + VarToStr(value) + QLatin1Char('"');
     case QMetaType::Double:
     case QMetaType::Float:
         // every digit that tells the double from every other, so that it reads back as the same double
         return InvariantFloat(value.toDouble()).replace(QLatin1Char('.'), FormatSettings().DecimalSeparator);
-    default:
-        if (IsWallTime(value) || IsWallDateTime(value))
+    default: {
+        QDate date;
+        TWallTime time;
+        if (WallClockOf(value, date, time))
             return QLatin1Char('"') + VarToStr(value) + QLatin1Char('"');
         return value;
+    }
     }
 }
 

@@ -336,8 +336,17 @@ void TBTRVField::SetValue(QByteArray &record, const QVariant &value, const TBTRV
         return;
     case btTimeStamp: {
         // the reading a field holds, in the zone the record manager's time stamps are shown in
+        if (empty) {
+            writeBits(p, 0, 8);
+            return;
+        }
         const TWallDateTime reading = ToWallDateTime(value);
-        writeBits(p, empty ? 0 : quint64(BTRVTicksFromDateTime(QDateTime(reading.Date(), reading.Time().ToTime(), BTRVLocalZone()))), 8);
+        const QDateTime instant(reading.Date(), reading.Time().ToTime(), BTRVLocalZone());
+        // a reading the zone's clocks skip is no instant: Qt would move it on
+        if (!instant.isValid() || instant.date() != reading.Date() || instant.time() != reading.Time().ToTime())
+            Error(QStringLiteral("The time %1 of field %2 does not exist in the time zone %3: its clocks skip it")
+                      .arg(DateTimeToStr(reading), m_fieldName, QString::fromUtf8(BTRVLocalZone().id())));
+        writeBits(p, quint64(BTRVTicksFromDateTime(instant)), 8);
         return;
     }
     case btBit:

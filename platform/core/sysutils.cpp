@@ -505,26 +505,9 @@ QDateTime DoubleToDateTime(double value)
     return QDateTime(day, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::UTC);
 }
 
-QDateTime ZeroDateTime()
-{
-    return QDateTime(dateBase, QTime(0, 0), Qt::UTC);
-}
-
 QDate ZeroDate()
 {
     return dateBase;
-}
-
-QString IsoWithMilliseconds(const QString &text)
-{
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        return text;
-    qsizetype end = point + 1;
-    while (end < text.size() && text.at(end) >= QLatin1Char('0') && text.at(end) <= QLatin1Char('9'))
-        ++end;
-    const qsizetype extra = end - (point + 4);
-    return extra > 0 ? QString(text).remove(point + 4, extra) : text;
 }
 
 QString FormatDateTime(const QString &format, const QDateTime &value, const TFormatSettings &settings)

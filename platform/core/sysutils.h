@@ -62,16 +62,9 @@ bool IsDateTimeValue(double value);
 // time to the microsecond, the QDateTime (in Qt::UTC) to the millisecond.
 TWallDateTime DoubleToWallDateTime(double value);
 QDateTime DoubleToDateTime(double value);
-// 1899-12-30 00:00, in Qt::UTC.
-QDateTime ZeroDateTime();
-// Its day, 1899-12-30: the date a time of day alone stands on.
+// 1899-12-30, the day date-time numbers count from: the date a time of
+// day alone stands on.
 QDate ZeroDate();
-
-// An ISO 8601 text with any digits of a fraction of a second beyond the
-// milliseconds a QTime holds dropped: Qt's ISO readers round them, which
-// carries 23:59:59.9996 into the next day and the last instant of 9999 into
-// the year 10000. Anything after the fraction (a zone) stays.
-QString IsoWithMilliseconds(const QString &text);
 
 // A value in a format of the class library's pattern language ("z" its
 // milliseconds, "c" DateTimeToStr's text); a QDateTime by the date and time

@@ -277,8 +277,23 @@ QString TWallDateTime::ToIso() const
     if (!IsValid())
         return QString();
     const QDate date = Date();
+    char chars[32];
+    char *out = chars;
+    if (date.year() >= 1 && date.year() <= 9999) {
+        // the date's digits written here, as the time's: one text made per value
+        int year = date.year();
+        for (int i = 3; i >= 0; --i, year /= 10)
+            out[i] = char('0' + year % 10);
+        out += 4;
+        for (const int part : {date.month(), date.day()}) {
+            *out++ = '-';
+            *out++ = char('0' + part / 10);
+            *out++ = char('0' + part % 10);
+        }
+        *out++ = ' ';
+        return QString::fromLatin1(chars, IsoTimeChars(Time(), out) - chars);
+    }
     QString text = date.toString(Qt::ISODate);
-    char chars[16];
     text += QLatin1Char(' ');
     text += QLatin1String(chars, IsoTimeChars(Time(), chars) - chars);
     return text;
@@ -303,7 +318,7 @@ bool WallClockOf(const QVariant &value, QDate &date, TWallTime &time)
     switch (value.typeId()) {
     case QMetaType::QDate:
         date = value.toDate();
-        time = TWallTime(0, 0, 0);
+        time = date.isValid() ? TWallTime(0, 0, 0) : TWallTime();
         return true;
     case QMetaType::QTime:
         date = QDate();

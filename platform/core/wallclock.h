@@ -120,7 +120,8 @@ inline const TWallDateTime &WallDateTimeOf(const QVariant &value)
 
 // The wall-clock reading of a variant holding a date, a time or a date-time
 // (QDate, QTime, QDateTime or one of the types above; a date's time is
-// midnight, a time's date invalid): false for any other value.
+// midnight, a time's date invalid, both invalid for an invalid date): false
+// for any other value.
 bool WallClockOf(const QVariant &value, QDate &date, TWallTime &time);
 // The time, or the date and time, such a variant reads (a date-time's
 // time; a time's date invalid); invalid for any other value.

@@ -463,9 +463,10 @@ QString CastType(const XSQLVAR &parameter)
 // The statement with the parameters the driver would not bind whole given
 // as texts the database reads itself (CAST(CAST(? AS VARCHAR(n)) AS type)):
 // a NUMERIC or DECIMAL one of 10 digits or more, which the driver binds
-// through a double; and, where values are known, a number, date or time
-// given a text (a decimal no double holds, a time with ten-thousandths),
-// which the driver would read through a double or a time of milliseconds.
+// through a double; every TIME and TIMESTAMP, which BindValues gives as the
+// text of its ten-thousandths (the driver binds milliseconds); and, where
+// values are known, a number or date given a text (a decimal no double
+// holds), which the driver would read through a double.
 QString ExactParameterTexts(const QSqlDatabase &database, const QString &statement, const QVariantList *values)
 {
     const QList<qsizetype> marks = statement.contains(QLatin1Char('?')) ? ParameterMarks(statement) : QList<qsizetype>();
@@ -597,8 +598,10 @@ QString FirebirdTimeText(const TWallTime &time)
 
 QVariantList TFirebirdDialect::BindValues(const QVariantList &values) const
 {
+    // the list is copied only where a value changes
     QVariantList bound = values;
-    for (QVariant &value : bound) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
         if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QString)
             continue;
         QDate date;
@@ -606,7 +609,7 @@ QVariantList TFirebirdDialect::BindValues(const QVariantList &values) const
         if (!WallClockOf(value, date, time) || !time.IsValid())
             continue;
         const QString clock = FirebirdTimeText(time);
-        value = date.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ') + clock : clock;
+        bound[i] = date.isValid() ? date.toString(Qt::ISODate) + QLatin1Char(' ') + clock : clock;
     }
     return bound;
 }

@@ -71,20 +71,32 @@ QVariant TOdbcDialect::BoundTemporal(const QVariant &value) const
     if (!date.isValid())
         return time.Microsecond() != 0 ? QVariant(InvariantTime(time)) : QVariant(time.ToTime());
     // MySQL's and SQLite's drivers write a time stamp's fraction to the
-    // millisecond: its text keeps every digit (and is what SQLite holds)
+    // millisecond: its text keeps every digit (and is what SQLite holds);
+    // Qt's driver binds one to the millisecond, so elsewhere a time stamp
+    // with digits beyond goes as its text too, which the database reads or
+    // refuses with its own message
     const TWallDateTime dateTime(date, time);
-    if (IsMySQLFamily() || IsSQLite())
+    if (IsMySQLFamily() || IsSQLite() || time.Microsecond() % 1000 != 0)
         return InvariantDateTime(dateTime);
     return dateTime.ToDateTime();
 }
 
 QVariantList TOdbcDialect::BindValues(const QVariantList &values) const
 {
+    // the list is copied only where a value changes
     QVariantList bound = values;
-    for (QVariant &value : bound) {
-        value = BoundTemporal(value);
-        if (IsMySQLFamily() && value.typeId() == QMetaType::QString)
-            value = value.toString().toUtf8();
+    const bool utf8 = IsMySQLFamily();
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
+        const int type = value.typeId();
+        const bool temporal = type == QMetaType::QTime || type == QMetaType::QDateTime || IsWallTime(value)
+                              || IsWallDateTime(value);
+        if (!temporal && !(utf8 && type == QMetaType::QString))
+            continue;
+        QVariant given = temporal ? BoundTemporal(value) : value;
+        if (utf8 && given.typeId() == QMetaType::QString)
+            given = given.toString().toUtf8();
+        bound[i] = std::move(given);
     }
     return bound;
 }

@@ -96,12 +96,14 @@ QVariant TSqlDialect::FieldValue(const TField &field, const QVariant &stored) co
 
 QVariantList TSqlDialect::BindValues(const QVariantList &values) const
 {
+    // the list is copied only where a value changes
     QVariantList bound = values;
-    for (QVariant &value : bound) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QVariant &value = values.at(i);
         if (IsWallTime(value))
-            value = WallTimeOf(value).ToTime();
+            bound[i] = WallTimeOf(value).ToTime();
         else if (IsWallDateTime(value))
-            value = WallDateTimeOf(value).ToDateTime();
+            bound[i] = WallDateTimeOf(value).ToDateTime();
     }
     return bound;
 }

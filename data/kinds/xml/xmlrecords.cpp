@@ -6,6 +6,7 @@
 #include "foundation/safexml.h"
 #include "foundation/stringutils.h"
 #include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/fields.h"
 
 #include <QFile>
@@ -257,9 +258,14 @@ private:
             return date.toString(Qt::ISODate);
         }
         case tdtTime: {
-            const QTime time = m_layout.TimeFormat.isEmpty() ? m_timeField.ToNative(text).toTime()
-                                                             : TimeByMask(text.trimmed(), m_layout.TimeFormat);
-            return time.toString(QStringLiteral("HH:mm:ss.zzz"));
+            const TWallTime time = m_layout.TimeFormat.isEmpty()
+                                       ? ToWallTime(m_timeField.ToNative(text))
+                                       : TWallTime::FromTime(TimeByMask(text.trimmed(), m_layout.TimeFormat));
+            // the dataset's times keep milliseconds: more digits are refused, never cut
+            if (time.Microsecond() % 1000 != 0)
+                throw EConvertError(QStringLiteral("'%1' has digits beyond the millisecond, which the table's times "
+                                                   "do not keep").arg(text));
+            return time.ToTime().toString(QStringLiteral("HH:mm:ss.zzz"));
         }
         case tdtBool:
             return boolean(text) ? QStringLiteral("T") : QStringLiteral("F");

@@ -5,6 +5,8 @@
 #include "support/dialogrecorder.h"
 
 #include <QTimeZone>
+#include "platform/core/sysutils.h"
+#include "platform/core/wallclock.h"
 #include "support/errormessage.h"
 
 #include <QtTest>
@@ -221,6 +223,11 @@ private slots:
             << "T1: The value 'ABCDE' is longer than the 4 characters of field PRICE(CUST.BTR).";
         QTest::newRow("lstring counts its blanks") << int(btLString) << 4 << 0 << QVariant("ABC ")
             << "T1: The value 'ABC ' is longer than the 3 characters of field PRICE(CUST.BTR).";
+        // the hour the zone's clocks skip holds no instant
+        const TWallDateTime skipped(QDate(2024, 3, 31), TWallTime(2, 30, 0));
+        QTest::newRow("time stamp in a skipped hour") << int(btTimeStamp) << 8 << 0 << QVariant::fromValue(skipped)
+            << "T1: The time " + DateTimeToStr(skipped) + " of field PRICE does not exist in the time zone "
+                   "Europe/Ljubljana: its clocks skip it(CUST.BTR).";
     }
 
     void refusedValues()
@@ -240,7 +247,7 @@ private slots:
         QByteArray record(field->PhysicalLength(), '\x55');
         const QByteArray before = record;
         QCOMPARE(ErrorOf([&] { field->SetValue(record, value, text); }), message);
-        if (type == btBCD || IsBTRVStringType(TBTRVDataType(type)))
+        if (type == btBCD || type == btTimeStamp || IsBTRVStringType(TBTRVDataType(type)))
             QCOMPARE(record, before);
     }
 

@@ -397,6 +397,9 @@ private slots:
         QTest::newRow("a Boolean that is none of its texts")
             << QByteArray("<orders><order><id>maybe</id></order></orders>") << "/orders" << "id:4:5"
             << QStringList{"'maybe'"};
+        QTest::newRow("a time with digits beyond the millisecond")
+            << QByteArray("<orders><order><id>12:30:15.123456</id></order></orders>") << "/orders" << "id:5:15"
+            << QStringList{"'12:30:15.123456'", "field 'id'", "millisecond"};
     }
     void refusals()
     {

@@ -102,6 +102,12 @@ private slots:
         QTest::newRow("time with ten-thousandths") << int(ftTime) << QVariant("12:00:00.1239") << "12:00:00.1239" << Clock(12, 0, 0, 123900) << "";
         QTest::newRow("time from a QTime") << int(ftTime) << QVariant(QTime(12, 0, 0, 5)) << "12:00:00.005" << Clock(12, 0, 0, 5000) << "";
         QTest::newRow("date-time in a skipped hour") << int(ftDateTime) << QVariant("2024-03-31 02:30:00.000001") << "2024-03-31 02:30:00.000001" << Stamp(QDate(2024, 3, 31), 2, 30, 0, 1) << "";
+        // a date, time or date-time that is none is null, never the day date-time numbers count from
+        for (const int type : {int(ftTime), int(ftDateTime)}) {
+            QTest::addRow("%d from an invalid date", type) << type << QVariant(QDate()) << "" << QVariant() << "";
+            QTest::addRow("%d from an invalid time", type) << type << QVariant(QTime()) << "" << QVariant() << "";
+            QTest::addRow("%d from an invalid date-time", type) << type << QVariant(QDateTime()) << "" << QVariant() << "";
+        }
         QTest::newRow("date-time from day count") << int(ftDateTime) << QVariant(2.5) << "1900-01-01 12:00:00" << Stamp(QDate(1900, 1, 1), 12, 0, 0) << "";
         QTest::newRow("string from float") << int(ftString) << QVariant(0.5) << "0.5" << QVariant("0.5") << "";
         QTest::newRow("string keeps empty text") << int(ftString) << QVariant("") << "" << QVariant("") << "";
