@@ -95,15 +95,7 @@ private:
     void Connect(TConnectionMySQL &maria) const { ConnectTo(maria, *m_maria); }
 
     // The connection to the test's MariaDB database through its ODBC driver.
-    std::unique_ptr<TConnection> MariaDBThroughOdbc() const
-    {
-        const MariaDBServer &server = m_maria->Server();
-        auto ado = std::make_unique<TConnectionADO>();
-        ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                          .arg(server.Host).arg(server.Port)
-                                          .arg(m_maria->Name(), server.User, server.Password));
-        return ado;
-    }
+    std::unique_ptr<TConnection> MariaDBThroughOdbc() const { return MariaDBConnection(*m_maria, true); }
 
     // A connection to a SQLite file: the SQLite kind's, or through SQLite's ODBC driver.
     static std::unique_ptr<TConnection> SQLiteConnection(const QString &path, bool odbc)

@@ -11,9 +11,7 @@
 #include "data/connection/connection.h"
 #include "data/kinds/ado/connectionado.h"
 #include "data/kinds/ib/connectionib.h"
-#include "data/kinds/mysql/connectionmysql.h"
 #include "data/kinds/sqlite/connectionsqlite.h"
-#include "foundation/scrambler/tokens.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
@@ -21,6 +19,7 @@
 #include "platform/dataset/field.h"
 #include "platform/widgets/dbgrideh.h"
 #include "platform/widgets/modal.h"
+#include "support/mariadbconnection.h"
 #include "support/exportreadback.h"
 #include "support/firebirdfile.h"
 #include "support/sqlitefile.h"
@@ -95,22 +94,7 @@ public:
     }
     std::unique_ptr<TConnection> Connect() const override
     {
-        const MariaDBServer &server = m_database.Server();
-        if (m_odbc) {
-            auto ado = std::make_unique<TConnectionADO>();
-            ado->SetPlainConnectionString(QStringLiteral("DRIVER={MariaDB Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                              .arg(server.Host).arg(server.Port)
-                                              .arg(m_database.Name(), server.User, server.Password));
-            return ado;
-        }
-        auto maria = std::make_unique<TConnectionMySQL>();
-        maria->SetHost(server.Host);
-        maria->SetPort(server.Port);
-        maria->SetDatabaseName(m_database.Name());
-        maria->SetUserName(server.User);
-        maria->SetPassword(EncodeToken(server.Password));
-        maria->SetSavePassword(true);
-        return maria;
+        return MariaDBConnection(m_database, m_odbc);
     }
     bool TimeFractions() const override { return !m_odbc; }
     const MariaDBDatabase &Database() const { return m_database; }
