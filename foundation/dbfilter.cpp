@@ -4,6 +4,7 @@
 #include "platform/core/sysutils.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/fields.h"
+#include "platform/dataset/variants.h"
 
 #include <QLocale>
 #include <QVarLengthArray>
@@ -75,6 +76,37 @@ T wholeNumber(const QVariant &constant, const char *type)
     if (!(value >= double(std::numeric_limits<T>::min()) && value < -double(std::numeric_limits<T>::min())))
         cannotConvert(constant, type);
     return T(value);
+}
+
+// The date and time a field's value reads, to the microsecond: a date at
+// its midnight, a time on the day date-time numbers count from; a text as a
+// date-time field reads it; any other value as its AsDateTime gives it.
+TWallDateTime wallClockOf(const TField &field)
+{
+    const QVariant value = field.AsVariant();
+    QDate date;
+    TWallTime time;
+    if (WallClockOf(value, date, time))
+        return TWallDateTime(date.isValid() ? date : ZeroDate(), time);
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        TWallDateTime read;
+        return TryStrToDateTime(text, read) || ReadIsoDateTime(text, read) ? read : StrToWallDateTime(text);
+    }
+    return TWallDateTime::FromDateTime(field.AsDateTime());
+}
+
+// Date-times compare as the wall-clock values they are, every digit of a
+// second counted; a number as the days it is.
+bool compareDateTimes(const TWallDateTime &value, const TField *right, const QVariant &constant, quint8 op)
+{
+    if (right)
+        return compareOrdered(value, wallClockOf(*right), op);
+    const TWallDateTime other = FilterConstant::AsWallDateTime(constant);
+    if (other.IsValid())
+        return compareOrdered(value, other, op);
+    // a number beyond the last (or before the first) date lies above (below) every date
+    return compareOrdered(DateTimeToDouble(value), FilterConstant::AsFloat(constant), op);
 }
 
 // Compiles a filter text into postfix items.
@@ -176,7 +208,8 @@ private:
         case tkString: expr.Constant = m_parser.Token; break;
         case tkNumber: expr.Constant = StrToFloat(m_parser.Token); break;
         case tkDate:
-            expr.Constant = m_parser.Token.isEmpty() ? QVariant(0) : QVariant(StrToDateTime(m_parser.Token));
+            expr.Constant = m_parser.Token.isEmpty() ? QVariant(0)
+                                                     : QVariant::fromValue(StrToWallDateTime(m_parser.Token));
             break;
         case tkBoolean: expr.Constant = m_parser.Token == QLatin1String("TRUE"); break;
         case tkNull: expr.Operator = expr.Operator == opNotEqual ? opIsNotNull : opIsNull; break;
@@ -195,12 +228,7 @@ private:
 
 QString FilterConstant::AsString(const QVariant &constant)
 {
-    switch (constant.typeId()) {
-    case QMetaType::Double: return FloatToStr(constant.toDouble());
-    case QMetaType::QDateTime: return DateTimeToStr(constant.toDateTime());
-    case QMetaType::Bool: return constant.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return constant.toString();
-    }
+    return VarToStr(constant);
 }
 
 double FilterConstant::AsFloat(const QVariant &constant)
@@ -214,7 +242,7 @@ double FilterConstant::AsFloat(const QVariant &constant)
     }
     case QMetaType::QDateTime: return DateTimeToDouble(constant.toDateTime());
     case QMetaType::Bool: return constant.toBool() ? 1 : 0;
-    default: return constant.toDouble();
+    default: return IsWallDateTime(constant) ? DateTimeToDouble(WallDateTimeOf(constant)) : constant.toDouble();
     }
 }
 
@@ -237,13 +265,22 @@ bool FilterConstant::AsBoolean(const QVariant &constant)
 
 double FilterConstant::AsDateTime(const QVariant &constant)
 {
+    if (constant.typeId() == QMetaType::QString)
+        return DateTimeToDouble(AsWallDateTime(constant));
+    return AsFloat(constant);
+}
+
+TWallDateTime FilterConstant::AsWallDateTime(const QVariant &constant)
+{
+    if (IsWallDateTime(constant))
+        return WallDateTimeOf(constant);
     if (constant.typeId() == QMetaType::QString) {
-        QDateTime value;
+        TWallDateTime value;
         if (!TryStrToDateTime(constant.toString(), value))
             cannotConvert(constant, "Date");
-        return DateTimeToDouble(value);
+        return value;
     }
-    return AsFloat(constant);
+    return DoubleToWallDateTime(AsFloat(constant));
 }
 
 long double FilterConstant::CurrencyOrder(double value)
@@ -358,9 +395,7 @@ bool TdsDBFilter::evaluateComparison(const TCustomExpr &expr) const
     case ftDate:
     case ftTime:
     case ftDateTime:
-        return compareOrdered(DateTimeToDouble(left.AsDateTime()),
-                              right ? DateTimeToDouble(right->AsDateTime()) : FilterConstant::AsDateTime(constant),
-                              expr.Operator);
+        return compareDateTimes(wallClockOf(left), right, constant, expr.Operator);
     default:
         // types a filter cannot compare never pass
         return false;

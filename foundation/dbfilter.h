@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/filterparser.h"
+#include "platform/core/wallclock.h"
 #include "platform/dataset/dbtypes.h"
 
 #include <QCollator>
@@ -21,8 +22,9 @@ struct TCustomExpr
     // a TFilterOperator, or the first character of an operator text that is
     // none of them (evaluating it raises "Undefined operator.")
     quint8 Operator = 0;
-    // QString (string), double (number), QDateTime (date), int 0 (empty
-    // date), bool (TRUE/FALSE); invalid for NULL and for a field
+    // QString (string), double (number), TWallDateTime (date, with every
+    // digit of a second typed up to the sixth), int 0 (empty date), bool
+    // (TRUE/FALSE); invalid for NULL and for a field
     QVariant Constant;
     TField *RightField = nullptr;
 };
@@ -91,6 +93,10 @@ qint64 AsLargeInt(const QVariant &constant);
 bool AsBoolean(const QVariant &constant);
 // Days since 1899-12-30, the fraction of a day as the time.
 double AsDateTime(const QVariant &constant);
+// The same as a wall-clock value to the microsecond: a text read in the
+// format settings, a number as the days it is (invalid for a number no
+// date-time is, see IsDateTimeValue).
+TWallDateTime AsWallDateTime(const QVariant &constant);
 // A currency amount as currencies compare: its ten-thousandths rounded to
 // an integer, or scaled as they are beyond what a currency holds.
 long double CurrencyOrder(double value);

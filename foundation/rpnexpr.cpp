@@ -69,13 +69,30 @@ const char *typeName(VKind kind)
                             .arg(QLatin1String(typeName(from)), QLatin1String(typeName(to))));
 }
 
-double dateNumber(const QVariant &value)
+// The wall-clock value of a date operand, or of a string read as one, to
+// the microsecond; a time alone stands on the day of date-time numbers.
+TWallDateTime wallDate(const QVariant &value)
 {
+    if (kindOf(value) == VKind::String) {
+        TWallDateTime date;
+        if (!TryStrToDateTime(value.toString(), date))
+            cannotConvert(VKind::String, VKind::Date);
+        return date;
+    }
     QDate date;
     TWallTime time;
     WallClockOf(value, date, time);
-    // a time alone stands on the day of date-time numbers
-    return DateTimeToDouble(date.isValid() ? date : ZeroDate(), time);
+    return TWallDateTime(date.isValid() ? date : ZeroDate(), time);
+}
+
+// Dates in arithmetic are doubles, days since the base date: within 65536
+// days of it (1720-07-25 to 2079-06-05) a double tells every microsecond
+// apart, beyond them its unit is above a microsecond (some 10 at the year
+// 1), and a date computed there may land microseconds off. Comparisons of
+// two dates compare the wall-clock values themselves (see compare).
+double dateNumber(const QVariant &value)
+{
+    return DateTimeToDouble(wallDate(value));
 }
 
 double toNumber(const QVariant &value)
@@ -96,18 +113,6 @@ double toNumber(const QVariant &value)
     cannotConvert(VKind::Null, VKind::Number);
 }
 
-// A date operand compared with or added to a string reads the string as a date.
-double toDateNumber(const QVariant &value)
-{
-    if (kindOf(value) == VKind::String) {
-        QDateTime date;
-        if (!TryStrToDateTime(value.toString(), date))
-            cannotConvert(VKind::String, VKind::Date);
-        return DateTimeToDouble(date);
-    }
-    return toNumber(value);
-}
-
 double checked(double result)
 {
     if (std::isnan(result))
@@ -122,7 +127,7 @@ QVariant dateResult(double days)
     checked(days);
     if (!IsDateTimeValue(days))
         throw EVariantError(QStringLiteral("Floating point overflow"));
-    return DoubleToDateTime(days);
+    return QVariant::fromValue(DoubleToWallDateTime(days));
 }
 
 // A Boolean operand of AND, OR and NOT: a Boolean, or a string "True"/"False".
@@ -184,9 +189,13 @@ int compare(const QVariant &left, const QVariant &right)
     const VKind l = kindOf(left), r = kindOf(right);
     if ((l == VKind::String || l == VKind::Empty) && (r == VKind::String || r == VKind::Empty))
         return VarToStr(left).compare(VarToStr(right));
-    const bool dates = l == VKind::Date || r == VKind::Date;
-    const double a = dates ? toDateNumber(left) : toNumber(left);
-    const double b = dates ? toDateNumber(right) : toNumber(right);
+    const auto dateOrString = [](VKind kind) { return kind == VKind::Date || kind == VKind::String; };
+    if (dateOrString(l) && dateOrString(r)) {
+        // a date and a date or its text: every digit of a second counts, in every year
+        const TWallDateTime a = wallDate(left), b = wallDate(right);
+        return a < b ? -1 : (a > b ? 1 : 0);
+    }
+    const double a = toNumber(left), b = toNumber(right);
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
@@ -597,7 +606,7 @@ void TdsRPNParser::ParseFactor()
         append(std::make_unique<TRPNOperand>(m_expr, StrToFloat(m_tokenText)));
         break;
     case TRPNTokenKind::Date:
-        append(std::make_unique<TRPNOperand>(m_expr, StrToDateTime(m_tokenText)));
+        append(std::make_unique<TRPNOperand>(m_expr, QVariant::fromValue(StrToWallDateTime(m_tokenText))));
         break;
     case TRPNTokenKind::Boolean:
         append(std::make_unique<TRPNOperand>(m_expr, m_tokenText == QLatin1String("TRUE")));

@@ -32,16 +32,18 @@ QString exactNumber(double value)
         .replace(u'.', FormatSettings().DecimalSeparator);
 }
 
-// A date-time as text the filter reads back exactly: four-digit years and
-// the milliseconds.
-QString exactDateTime(const QDateTime &value)
+// A date-time as text the filter reads back exactly: four-digit years, the
+// milliseconds, and the microseconds where there are any.
+QString exactDateTime(const TWallDateTime &value)
 {
     const TFormatSettings &settings = FormatSettings();
     QString dateFormat = settings.ShortDateFormat;
     if (!dateFormat.contains(QLatin1String("yyyy")))
         dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return FormatDateTime(dateFormat, value, settings) + u' '
-        + FormatDateTime(QStringLiteral("hh:nn:ss.zzz"), value, settings);
+    QString text = FormatDateTime(dateFormat + QLatin1String(" hh:nn:ss.zzz"), value.Date(), value.Time(), settings);
+    if (const int beyond = value.Time().Microsecond() % 1000)
+        text += QString::number(beyond).rightJustified(3, u'0');
+    return text;
 }
 
 QString quoted(const QString &text, QChar quote)
@@ -95,15 +97,16 @@ private:
                 valueText = expr.Constant.toString();
                 written = quoted(valueText, u'\'');
                 break;
-            case QMetaType::QDateTime:
-                valueText = exactDateTime(expr.Constant.toDateTime());
-                written = quoted(valueText, u'"');
-                break;
             case QMetaType::Bool:
                 valueText = written = expr.Constant.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 break;
             default:
-                valueText = written = exactNumber(expr.Constant.toDouble());
+                if (IsWallDateTime(expr.Constant)) {
+                    valueText = exactDateTime(WallDateTimeOf(expr.Constant));
+                    written = quoted(valueText, u'"');
+                } else {
+                    valueText = written = exactNumber(expr.Constant.toDouble());
+                }
                 break;
             }
         }

@@ -137,7 +137,7 @@ void TExtendedFilter::ParseExtendedChain()
         switch (parser.TokenKind) {
         case tkString: term.Constant = parser.Token; break;
         case tkNumber: term.Constant = StrToFloat(parser.Token); break;
-        case tkDate: term.Constant = StrToDateTime(parser.Token); break;
+        case tkDate: term.Constant = QVariant::fromValue(StrToWallDateTime(parser.Token)); break;
         case tkBoolean: term.Constant = parser.Token == QLatin1String("TRUE"); break;
         default: fail(": String, number, date, time or bool expected but '", "' found.");
         }

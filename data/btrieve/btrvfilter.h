@@ -44,7 +44,7 @@ struct TBTRVExpression
 {
     QString FieldName;
     quint8 Operator = 0;  // TFilterOperator, 1 to 6
-    QVariant Constant;    // QString, double, QDateTime or bool
+    QVariant Constant;    // QString, double, TWallDateTime or bool
     quint8 Connector = 0; // to the next term: 0 last, 1 AND, 2 OR
 };
 

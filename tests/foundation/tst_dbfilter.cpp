@@ -2,6 +2,7 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/sysutils.h"
 #include "platform/dataset/memorydataset.h"
+#include "support/timezone.h"
 
 #include <QtTest>
 
@@ -57,6 +58,41 @@ QString errorOf(TdsDBFilter &filter)
         return e.message();
     }
     return QStringLiteral("(no error)");
+}
+
+QVariant wall(QDate date, int hour, int minute, int second, int usecs = 0)
+{
+    return QVariant::fromValue(TWallDateTime(date, TWallTime(hour, minute, second, usecs)));
+}
+
+// Date-times and times to the microsecond: three readings within one
+// millisecond, two in the hour Berlin skips in spring, two at the end of
+// year 9999 that no double tells apart; Ms holds the first three cut to
+// the millisecond.
+std::unique_ptr<TMemoryDataSet> microsecondFixture()
+{
+    const QVariant null = Null();
+    const QDate march5(2024, 3, 5), march31(2024, 3, 31), last(9999, 12, 31);
+    auto dataSet = std::make_unique<TMemoryDataSet>();
+    TFieldDefs &defs = dataSet->FieldDefs();
+    defs.Add(QStringLiteral("Id"), ftInteger);
+    defs.Add(QStringLiteral("Dt"), ftDateTime);
+    defs.Add(QStringLiteral("Ms"), ftDateTime);
+    defs.Add(QStringLiteral("At"), ftTime);
+    const QVariant ms = wall(march5, 12, 30, 15, 123000);
+    const QList<QVariantList> rows = {
+        {1, wall(march5, 12, 30, 15, 123456), ms, QVariant::fromValue(TWallTime(12, 30, 15, 123456))},
+        {2, wall(march5, 12, 30, 15, 123999), ms, QVariant::fromValue(TWallTime(12, 30, 15, 123999))},
+        {3, ms, ms, QVariant::fromValue(TWallTime(12, 30, 15, 123000))},
+        {4, wall(march31, 2, 30, 0, 1), null, QVariant::fromValue(TWallTime(2, 30, 0, 1))},
+        {5, wall(march31, 2, 30, 0), null, QVariant::fromValue(TWallTime(2, 30, 0))},
+        {6, wall(last, 23, 59, 59, 999999), null, null},
+        {7, wall(last, 23, 59, 59, 999990), null, null},
+    };
+    dataSet->Open();
+    for (const QVariantList &row : rows)
+        dataSet->AppendRecord(row);
+    return dataSet;
 }
 
 } // namespace
@@ -254,6 +290,43 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
         QCOMPARE(MatchWildcard(value, pattern), matches);
+    }
+
+    // Dates and times compare by every digit of a second they hold, the
+    // constant's too, in the machine's zone with daylight saving and in the
+    // locale's notation; a number is the days it is.
+    void microseconds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<int>>("ids");
+        using L = QList<int>;
+        QTest::newRow("milliseconds match only themselves") << "C" << "Dt = \"2024-03-05 12:30:15.123\"" << L{3};
+        QTest::newRow("microseconds, de_DE") << "de_DE" << "Dt = \"05.03.2024 12:30:15,123456\"" << L{1};
+        QTest::newRow("ten-thousandths") << "C" << "Dt > \"2024-03-05 12:30:15.1234\"" << L{1, 2, 4, 5, 6, 7};
+        QTest::newRow("below the next millisecond") << "de_DE" << "Dt < \"05.03.2024 12:30:15,124\"" << L{1, 2, 3};
+        QTest::newRow("skipped hour") << "de_DE" << "Dt = \"31.03.2024 02:30:00,000001\"" << L{4};
+        QTest::newRow("skipped hour <=") << "C" << "Dt <= \"2024-03-31 02:30:00\"" << L{1, 2, 3, 5};
+        QTest::newRow("year 9999") << "C" << "Dt > \"9999-12-31 23:59:59.99999\"" << L{6};
+        QTest::newRow("field against field") << "C" << "Dt > Ms" << L{1, 2};
+        QTest::newRow("time") << "C" << "At = \"12:30:15.123456\"" << L{1};
+        QTest::newRow("time, de_DE") << "de_DE" << "At > \"02:30:00\" AND At < \"12:30:15,123001\"" << L{3, 4};
+        QTest::newRow("text constant") << "de_DE" << "Dt = '05.03.2024 12:30:15,123999'" << L{2};
+        QTest::newRow("number of days") << "C" << "Dt >= 45356.5" << L{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("number beyond the dates") << "C" << "Dt < 3000000" << L{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("number before the dates") << "C" << "Dt < -700000" << L{};
+    }
+    void microseconds()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, filter);
+        QFETCH(QList<int>, ids);
+        const TimeZoneScope berlin("Europe/Berlin");
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        const auto dataSet = microsecondFixture();
+        TdsDBFilter dbFilter(dataSet.get());
+        dbFilter.SetFilterText(filter);
+        QCOMPARE(selected(*dataSet, dbFilter), ids);
     }
 
     // 64-bit integers compare exactly, negative ones included.

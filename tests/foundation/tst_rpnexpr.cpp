@@ -1,5 +1,6 @@
 #include "foundation/rpnexpr.h"
 #include "platform/core/sysutils.h"
+#include "support/timezone.h"
 
 #include <QtTest>
 
@@ -51,6 +52,11 @@ public:
     QVariantHash fields;
 };
 
+QVariant wall(QDate date, int hour = 0, int minute = 0, int second = 0, int usecs = 0)
+{
+    return QVariant::fromValue(TWallDateTime(date, TWallTime(hour, minute, second, usecs)));
+}
+
 } // namespace
 
 class TestRPNExpr : public QObject
@@ -82,11 +88,9 @@ private slots:
         QTest::newRow("TRUE") << "TRUE" << dot << QVariant(true);
         QTest::newRow("string comparison") << "'abc' < 'abd'" << dot << QVariant(true);
         QTest::newRow("not equal") << "3 <> 3" << dot << QVariant(false);
-        QTest::newRow("date") << "\"05.01.2024\"" << dot << QVariant(QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
-        QTest::newRow("date plus days") << "\"05.01.2024\" + 2" << dot
-                                        << QVariant(QDateTime(QDate(2024, 1, 7), QTime(0, 0)));
-        QTest::newRow("last day") << "\"31.12.9999\" + 0,5" << QChar(QLatin1Char(','))
-                                  << QVariant(QDateTime(QDate(9999, 12, 31), QTime(12, 0)));
+        QTest::newRow("date") << "\"05.01.2024\"" << dot << wall(QDate(2024, 1, 5));
+        QTest::newRow("date plus days") << "\"05.01.2024\" + 2" << dot << wall(QDate(2024, 1, 7));
+        QTest::newRow("last day") << "\"31.12.9999\" + 0,5" << QChar(QLatin1Char(',')) << wall(QDate(9999, 12, 31), 12);
         QTest::newRow("days between dates") << "\"06.01.2024\" - \"05.01.2024\"" << dot << QVariant(1.0);
         QTest::newRow("date against its text") << "\"05.01.2024\" = '05.01.2024'" << dot << QVariant(true);
         QTest::newRow("text after a closing parenthesis is ignored") << "1 + 2) + 3" << dot << QVariant(3.0);
@@ -100,6 +104,50 @@ private slots:
         QFETCH(QVariant, expected);
         FormatSettings() = pinned(decimal);
         const QVariant value = evaluate(text);
+        QCOMPARE(value.typeId(), expected.typeId());
+        QCOMPARE(value, expected);
+    }
+
+    // Date operands keep every digit of a second: literals, texts read as
+    // dates and [fields] holding wall-clock values, in the machine's zone
+    // with daylight saving and in the locale's notation.
+    void microseconds_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("expected");
+        const QDate march5(2024, 3, 5);
+        QTest::newRow("literal") << "de_DE" << "\"05.03.2024 12:30:15,123456\"" << wall(march5, 12, 30, 15, 123456);
+        QTest::newRow("field = literal") << "C" << "[dt] = \"2024-03-05 12:30:15.123456\"" << QVariant(true);
+        QTest::newRow("field = literal, de_DE") << "de_DE" << "[dt] = \"05.03.2024 12:30:15,123456\"" << QVariant(true);
+        QTest::newRow("field = text") << "de_DE" << "[dt] = '05.03.2024 12:30:15,123456'" << QVariant(true);
+        QTest::newRow("field is not its milliseconds") << "C" << "[dt] = '2024-03-05 12:30:15.123'" << QVariant(false);
+        QTest::newRow("field < ten-thousandths") << "C" << "[dt] < \"2024-03-05 12:30:15.1235\"" << QVariant(true);
+        QTest::newRow("skipped hour") << "de_DE" << "[skipped] = '31.03.2024 02:30:00,000001'" << QVariant(true);
+        QTest::newRow("skipped hour, below the next microsecond")
+            << "C" << "[skipped] < \"2024-03-31 02:30:00.000002\"" << QVariant(true);
+        QTest::newRow("year 9999, beyond a double's digits")
+            << "C" << "[late] > \"9999-12-31 23:59:59.99999\"" << QVariant(true);
+        QTest::newRow("field plus a day") << "C" << "[dt] + 1" << wall(QDate(2024, 3, 6), 12, 30, 15, 123456);
+        QTest::newRow("time field against a time") << "de_DE" << "[at] < \"12:30:15,123457\"" << QVariant(true);
+    }
+    void microseconds()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(QVariant, expected);
+        const TimeZoneScope berlin("Europe/Berlin");
+        FormatSettings() = TFormatSettings::fromLocale(QLocale(locale));
+        Provider provider;
+        provider.fields.insert(QStringLiteral("dt"), wall(QDate(2024, 3, 5), 12, 30, 15, 123456));
+        provider.fields.insert(QStringLiteral("skipped"), wall(QDate(2024, 3, 31), 2, 30, 0, 1));
+        provider.fields.insert(QStringLiteral("late"), wall(QDate(9999, 12, 31), 23, 59, 59, 999999));
+        provider.fields.insert(QStringLiteral("at"), QVariant::fromValue(TWallTime(12, 30, 15, 123456)));
+        TdsRPNExpr expr;
+        expr.Provider = &provider;
+        expr.Expression = text;
+        expr.Compile();
+        const QVariant value = expr.Evaluate();
         QCOMPARE(value.typeId(), expected.typeId());
         QCOMPARE(value, expected);
     }

@@ -381,6 +381,7 @@ private slots:
         QTest::newRow("every digit") << "Price > 0.30000000000000004" << false << "Price > 0.30000000000000004";
         QTest::newRow("date") << "Born >= \"2020-01-31\"" << false << "Born >= \"2020-01-31 00:00:00.000\"";
         QTest::newRow("time with milliseconds") << "At < \"10:00:00.500\"" << false << "At < \"1899-12-30 10:00:00.500\"";
+        QTest::newRow("time with ten-thousandths") << "At < \"10:00:00.5004\"" << false << "At < \"1899-12-30 10:00:00.500400\"";
         QTest::newRow("boolean") << "Flag = TRUE" << false << "Flag = TRUE";
         QTest::newRow("number against a text") << "Name = 5" << false << "Name = 5";
         QTest::newRow("empty") << "" << false << "";
